@@ -270,7 +270,12 @@ void BM_YearListsPrepared(benchmark::State &state) {
   state.counters["journal_beyond_pages_MiB"] = (journal.peak_rise - journal.page_bytes) / bench::kMiB;
   state.counters["peak_MiB"] = bench::PeakMemory() / bench::kMiB;
 }
-BENCHMARK(BM_YearListsPrepared)->Arg(36)->Arg(122)->Arg(365)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_YearListsPrepared)
+    ->Arg(kYear.days / 10)
+    ->Arg(kYear.days / 3)
+    ->Arg(kYear.days)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 }  // namespace
 
