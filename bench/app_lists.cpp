@@ -6,6 +6,11 @@
 // rows in the same order; and the week's journal prepared into its finished
 // pages from the kept template. The database is ORBISCA_BENCH_DB, or the
 // generated one the other benchmarks share (made once when missing).
+//
+// Then a year of a busy shop (a database of its own): the whole stock list
+// and the whole journal list prepared from their kept templates in one run,
+// each one's pages a second, the ratio of the two rates and the peak memory
+// beside the bytes of the finished pages.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -13,11 +18,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <chrono>
+#include <ctime>
 #include <memory>
 
 #include "app/menulogic.h"
 #include "app/selezioneform.h"
 #include "app/stampe.h"
+#include "bench/memory.h"
 #include "platform/jet/jetsql.h"
 #include "platform/vcl/forms.h"
 #include "report/engine/component/kvreport.h"
@@ -30,6 +38,17 @@ constexpr double kWeekStart = 400;  // days after the journal's first day
 constexpr double kWeek = 6;
 const char *const kDistributor = "F3";  // one of the seven
 
+// A copy of `source` of the benchmark's own in `folder` under the temporary
+// folder, made once per run by the caller.
+QString CopyToFolder(const QString &source, const QString &folder_name) {
+  const QString folder = QDir::temp().filePath(folder_name);
+  QDir(folder).removeRecursively();
+  QDir().mkpath(folder);
+  const QString path = folder + QStringLiteral("/orbisca4.mdb");
+  QFile::copy(source, path);
+  return path;
+}
+
 // A copy of its own of the shared database, made once per run.
 QString DatabasePath() {
   static const QString copy = [] {
@@ -39,20 +58,17 @@ QString DatabasePath() {
       source = QDir::temp().filePath(QStringLiteral("orbisca_bench_%1.mdb").arg(kOptions.journal_rows));
       if (!QFileInfo::exists(source)) tools::CreateLargeDatabase(source, kOptions);
     }
-    const QString folder = QDir::temp().filePath(QStringLiteral("orbisca_lists_bench"));
-    QDir(folder).removeRecursively();
-    QDir().mkpath(folder);
-    const QString path = folder + QStringLiteral("/orbisca4.mdb");
-    QFile::copy(source, path);
-    return path;
+    return CopyToFolder(source, QStringLiteral("orbisca_lists_bench"));
   }();
   return copy;
 }
 
+// The main window's logic and the selection form over the database at
+// `path`, with the criteria the week's benchmarks use.
 struct Lists {
-  Lists() {
-    logic.percorso = QFileInfo(DatabasePath()).absolutePath() + QLatin1Char('/');  // the copy's folder
-    logic.Database->SetDatabase(DatabasePath());
+  explicit Lists(const QString &path) {
+    logic.percorso = QFileInfo(path).absolutePath() + QLatin1Char('/');  // the copy's folder
+    logic.Database->SetDatabase(path);
     logic.Database->Open();
     logic.Periodo->Open();
     form = std::make_unique<app::Tselezioneform>(nullptr, &logic);
@@ -65,6 +81,8 @@ struct Lists {
     form.reset();
     logic.Database->Close();
   }
+  Lists(const Lists &) = delete;
+  Lists &operator=(const Lists &) = delete;
   app::TMenuLogic logic;
   std::unique_ptr<app::Tselezioneform> form;
 };
@@ -77,7 +95,7 @@ std::unique_ptr<Lists> &TheLists() {
 }
 
 Lists &Get() {
-  if (!TheLists()) TheLists() = std::make_unique<Lists>();
+  if (!TheLists()) TheLists() = std::make_unique<Lists>(DatabasePath());
   return *TheLists();
 }
 
@@ -171,6 +189,93 @@ void BM_JournalWeekPrepared(benchmark::State &state) {
   state.counters["pages"] = pages;
 }
 BENCHMARK(BM_JournalWeekPrepared)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// A year of a busy shop: 40 000 stock rows and 400 000 journal rows over
+// 365 days, generated once under the temporary folder and copied per run.
+const tools::LargeDatabaseOptions kYear{40000, 400000, 365};
+
+QString YearDatabasePath() {
+  static const QString copy = [] {
+    const QString source = QDir::temp().filePath(QStringLiteral("orbisca_bench_year_%1.mdb").arg(kYear.journal_rows));
+    if (!QFileInfo::exists(source)) tools::CreateLargeDatabase(source, kYear);
+    return CopyToFolder(source, QStringLiteral("orbisca_year_bench"));
+  }();
+  return copy;
+}
+
+// One list prepared from its kept template as "Stampa" does it: the
+// dataset opened under the selection, then the pages made.
+struct Prepared {
+  int pages = 0;
+  double seconds = 0;
+  // The processor time it took: the rates are of it, so that other work on
+  // the machine does not move them.
+  double cpu_seconds = 0;
+  double peak_rise = 0;   // how far the resident memory rose at its peak
+  double page_bytes = 0;  // the finished pages' own bytes
+  double PagesPerSecond() const { return cpu_seconds > 0 ? pages / cpu_seconds : 0; }
+};
+
+Prepared PrepareList(benchmark::State &state, app::TStampeLogic &stampe, report::TkvReport &report, app::TLista which) {
+  report.ClearReport();
+  report.EMFPages().Clear();
+  report.LoadFromFile(QStringLiteral(ORBISCA_SOURCE_DIR "/app/templates/") + app::UseOf(which).template_file);
+  Prepared done;
+  const double start = bench::SettledMemory();
+  bench::ResetPeakMemory();
+  const auto begin = std::chrono::steady_clock::now();
+  const std::clock_t cpu_begin = std::clock();
+  if (!stampe.Open(which) || !report.PrepareReport()) state.SkipWithError("a list did not prepare");
+  done.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+  done.cpu_seconds = double(std::clock() - cpu_begin) / CLOCKS_PER_SEC;
+  done.peak_rise = bench::PeakMemory() - start;
+  done.pages = report.EMFPages().Count();
+  done.page_bytes = bench::FinishedPageBytes(report);
+  stampe.Close(which);
+  return done;
+}
+
+// The stock list over every article and the journal list over the first
+// `days` days of the year (all of it: no dates chosen), in one run: each
+// one's pages a second, the stock list's rate over the journal's, and the
+// journal's peak memory beside the bytes of its pages. Run on a tenth, a
+// third and all of the year, the memory beyond the pages stays flat.
+void BM_YearListsPrepared(benchmark::State &state) {
+  TheLists().reset();  // one selection form at a time: the templates name it
+  Lists year(YearDatabasePath());
+  app::TStampeLogic &stampe = *year.form->Logic;
+  stampe.selezione = {};
+  const auto days = int(state.range(0));
+  if (days < kYear.days) stampe.selezione.giornale.a = kYear.first_day + days - 1;
+  report::TkvReport report(nullptr);
+  report.SetShowProgress(false);
+  report.ProcessMessages = [] {};
+  stampe.SetReport(&report);
+  Prepared stock, journal;
+  for (auto _ : state) {
+    stock = PrepareList(state, stampe, report, app::TLista::Giacenze);
+    journal = PrepareList(state, stampe, report, app::TLista::Movimenti);
+  }
+  state.counters["stock_pages"] = stock.pages;
+  state.counters["stock_s"] = stock.seconds;
+  state.counters["stock_cpu_s"] = stock.cpu_seconds;
+  state.counters["stock_pages_per_s"] = stock.PagesPerSecond();
+  state.counters["journal_pages"] = journal.pages;
+  state.counters["journal_s"] = journal.seconds;
+  state.counters["journal_cpu_s"] = journal.cpu_seconds;
+  state.counters["journal_pages_per_s"] = journal.PagesPerSecond();
+  state.counters["rate_ratio"] = journal.PagesPerSecond() > 0 ? stock.PagesPerSecond() / journal.PagesPerSecond() : 0;
+  state.counters["journal_peak_rise_MiB"] = journal.peak_rise / bench::kMiB;
+  state.counters["journal_pages_MiB"] = journal.page_bytes / bench::kMiB;
+  state.counters["journal_beyond_pages_MiB"] = (journal.peak_rise - journal.page_bytes) / bench::kMiB;
+  state.counters["peak_MiB"] = bench::PeakMemory() / bench::kMiB;
+}
+BENCHMARK(BM_YearListsPrepared)
+    ->Arg(kYear.days / 10)
+    ->Arg(kYear.days / 3)
+    ->Arg(kYear.days)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 }  // namespace
 

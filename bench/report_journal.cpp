@@ -9,15 +9,13 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
-#include <malloc.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <fstream>
-#include <string>
 
 #include "bench/large_database.h"
+#include "bench/memory.h"
 #include "bench/qt_main.h"
 #include "dao/vudaodatabase.h"
 #include "dao/vudaotable.h"
@@ -29,25 +27,10 @@
 
 namespace {
 
-constexpr double kMiB = 1024.0 * 1024.0;
-
-// The resident memory of the process now and at its peak since the last
-// ResetPeakMemory, in bytes (Linux's VmRSS and VmHWM).
-double StatusBytes(const char *key) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  const std::string prefix = std::string(key) + ":";
-  while (std::getline(status, line)) {
-    if (line.rfind(prefix, 0) == 0) return std::stod(line.substr(prefix.size())) * 1024.0;
-  }
-  return 0;
-}
-void ResetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
-// What is resident now, once the heap has given back what earlier runs freed.
-double SettledMemory() {
-  malloc_trim(0);
-  return StatusBytes("VmRSS");
-}
+using bench::kMiB;
+using bench::ResetPeakMemory;
+using bench::SettledMemory;
+using bench::StatusBytes;
 
 // The list: a title, one row per journal line (day, code, quantity, price,
 // kind) and the page number.
@@ -87,15 +70,6 @@ struct JournalList {
   static void Memo(report::TkvPage *page, int x, int y, int dx, int dy, const QString &text) {
     report::SetMemoText(page->Add<report::TkvMemoView>(x, y, dx, dy), text);
   }
-  double PageBytes() const {
-    double bytes = 0;
-    for (int i = 0; i < report->EMFPages().Count(); ++i) {
-      const report::TkvEMFPage *page = report->EMFPages().Page(i);
-      if (page->Picture) bytes += double(page->Picture->SaveToBytes().size());
-    }
-    return bytes;
-  }
-
   vcl::TComponent owner{nullptr};
   dao::TVuDaoDatabase database;
   dao::TVuDaoTable *journal = nullptr;
@@ -105,7 +79,7 @@ struct JournalList {
 // Counters: the pages and their bytes, and how far the resident memory
 // rose above `start` at its peak, in all and beyond the pages.
 void Report(benchmark::State &state, const JournalList &list, double start, double peak) {
-  const double pages = list.PageBytes();
+  const double pages = bench::FinishedPageBytes(*list.report);
   state.counters["rows"] = double(state.range(0));
   state.counters["pages"] = list.report->EMFPages().Count();
   state.counters["pages_MiB"] = pages / kMiB;

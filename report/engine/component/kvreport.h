@@ -288,6 +288,7 @@ class TkvReport : public vcl::TComponent, public TkvPrepareHost {
   void BeforePrint(TkvView *view) override {
     if (OnBeforeBandPrint) OnBeforeBandPrint(view);
   }
+  bool WatchesBands() const override { return bool(OnBeforeBandPrint); }
   void DrawingObject(TkvView *view) override {
     if (OnDrawObject) OnDrawObject(view);
   }

@@ -108,7 +108,16 @@ void TkvReport::RunPasses(bool counting_pass_first) {
     final_pass_ = false;
     counting_pass_ = true;
     page_spans_.clear();
-    DoBuildReport();
+    {
+      TkvEngineState &engine = kvEngine();
+      struct Counting {
+        TkvEngineState &engine;
+        bool saved;
+        ~Counting() { engine.Counting = saved; }
+      } counting{engine, engine.Counting};
+      engine.Counting = true;
+      DoBuildReport();
+    }
     counting_pass_ = false;
     first_pass_pages_ = emf_pages_.Count();
     if (interleave_pages_ && !terminated_) ComputeInterleave();

@@ -149,7 +149,7 @@ void TkvView::CalcDrawRect() {
 }
 
 void TkvView::DrawBackground() {
-  if (kvEngine().Calculating || Canvas == nullptr) return;
+  if (kvEngine().Calculating || kvEngine().Counting || Canvas == nullptr) return;
   const bool printing = Printing();
   if (printing && FillColor == kvNoColor) return;
   vcl::TBrush *brush = Canvas->Brush();
@@ -159,7 +159,7 @@ void TkvView::DrawBackground() {
 }
 
 void TkvView::DrawFrame() {
-  if (kvEngine().Calculating || Canvas == nullptr) return;
+  if (kvEngine().Calculating || kvEngine().Counting || Canvas == nullptr) return;
   const int lines = FrameTyp & frAll;
   const bool printing = Printing();
   if (printing && lines == 0) return;

@@ -257,6 +257,9 @@ void TkvMemoView::PrepareLines() {
 // Memo: drawing
 
 void TkvMemoView::DrawOneLine(const QString &line, int px, int py, bool clipped) {
+  // The lines are still laid out and measured, so a split memo goes on
+  // from the same line as in the final pass.
+  if (kvEngine().Counting) return;
   if (!clipped) {
     Canvas->TextOut(px, py, line);
     return;

@@ -45,6 +45,10 @@ struct TkvEngineState {
   int Version = kvCurrentVersion;  // template version being read
   int DrawMode = kvDrawDesign;     // kvDrawDesign or kvDrawPrinting
   bool Calculating = false;        // objects are laid out but nothing drawn
+  // The counting pass of a double pass runs: every object expands, lays out
+  // and counts as in the final pass, but texts, fills and frames are not
+  // recorded, as that pass's pictures are thrown away.
+  bool Counting = false;
 
   // The first error met while preparing; later ones are dropped so that the
   // user sees the cause rather than its consequences.

@@ -961,9 +961,14 @@ void TkvPreparation::OpenGroups(const std::vector<TkvBand *> &groups) {
 }
 
 // The memos of the group footers are expanded with the row that is still
-// current, before the source moves on.
+// current, before the source moves on. A footer prints on its group's last
+// row (the source steps back to it) and expands again there, so the texts
+// made ahead are only seen by a report that watches its bands before they
+// print; for any other the memos are not expanded ahead, which on a long
+// list of short groups was a large share of the work.
 void TkvPreparation::ExpandGroupFooters(const std::vector<TkvBand *> &groups) {
   TkvEngineState &engine = E();
+  const bool ahead = r_.WatchesBands();
   for (TkvBand *g : groups) {
     TkvBand *footer = g->GroupFooter;
     if (footer == nullptr || !footer->HasObjects() || Failed()) continue;
@@ -975,10 +980,12 @@ void TkvPreparation::ExpandGroupFooters(const std::vector<TkvBand *> &groups) {
     for (TkvView *v : footer->Objects) {
       auto *memo = dynamic_cast<TkvMemoView *>(v);
       if (memo == nullptr || memo->Parent != footer) continue;
-      engine.CurView = memo;
-      const std::int16_t highlight = memo->HighlightOn;
-      memo->ExpandMemo();
-      memo->HighlightOn = highlight;
+      if (ahead) {
+        engine.CurView = memo;
+        const std::int16_t highlight = memo->HighlightOn;
+        memo->ExpandMemo();
+        memo->HighlightOn = highlight;
+      }
       const QString key = memo->Name + u'=';
       auto it = std::find_if(footer->ExpandFlags.begin(), footer->ExpandFlags.end(),
                              [&](const QString &f) { return f.startsWith(key, Qt::CaseInsensitive); });

@@ -43,6 +43,9 @@ class TkvPrepareHost : public TkvReportContext {
   virtual void PumpMessages() = 0;
   virtual void BeforePrint(TkvView *view) = 0;
   virtual void DrawingObject(TkvView *view) = 0;
+  // Whether something is told of each band before it prints (and may read
+  // what its memos hold then).
+  virtual bool WatchesBands() const { return true; }
   // A template page is about to be formed, and was formed (`failed` when
   // an error stopped it).
   virtual void BeginTemplatePage(int /*index*/) {}

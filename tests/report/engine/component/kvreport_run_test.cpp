@@ -69,6 +69,58 @@ TEST_F(ComponentTest, DoublePassGivesTheTotalAndCountsAgainstIt) {
   EXPECT_FALSE(KvSharedProgressForm()->Visible());
 }
 
+// The first of two passes records no drawing but lays out as the second:
+// the same pages, with the same texts on each, as one pass gives, for
+// plain rows, a memo split over pages and wrapped memos that stretch.
+TEST_F(ComponentTest, TwoPassesGiveThePagesOfOne) {
+  struct Layout {
+    const char *name;
+    std::function<void(TkvPage *)> build;
+  };
+  const QString long_text =
+      QStringLiteral("Il giornale arriva in edicola il martedi e torna indietro dopo trenta giorni");
+  const std::vector<Layout> layouts = {
+      {"righe", [](TkvPage *) {}},
+      {"divisa",
+       [](TkvPage *page) {
+         TkvBandView *band = page->AddBand(btReportSummary, 300, 420);
+         band->Flags |= flBandBreaked;
+         QStringList lines;
+         for (int i = 1; i <= 20; ++i) lines << QStringLiteral("Parte %1").arg(i);
+         AddMemo(page, 40, 300, 200, 410, lines.join(u'\n'));
+       }},
+      {"adattata",
+       [&long_text](TkvPage *page) {
+         for (auto &v : page->Views)
+           if (v->FrameTyp == btMasterData && dynamic_cast<TkvBandView *>(v.get()) != nullptr) v->Flags |= flStretched;
+         TkvMemoView *memo = AddMemo(page, 300, 40, 90, 20, long_text + QStringLiteral(" [LINE#]"));
+         memo->Flags |= flStretched | flWordWrap;
+         memo->FrameTyp = frAll;
+       }},
+  };
+  Rows(&owner, "Righe", 12);
+  for (const Layout &layout : layouts) {
+    report->ClearReport();
+    TkvPage *page = report->Pages().Page(0);
+    ListPage(page, "Righe", "Riga", 4);
+    SetMemoText(page->Views.back().get(), "Pagina [PAGE#] di [TOTALPAGES]");
+    layout.build(page);
+    report->SetShowProgress(false);
+    ASSERT_TRUE(report->PrepareReport()) << layout.name << report->ErrorText().toStdString();
+    const std::vector<QStringList> one = PageTexts();
+    report->SetDoublePass(true);
+    ASSERT_TRUE(report->PrepareReport()) << layout.name;
+    const std::vector<QStringList> two = PageTexts();
+    ASSERT_EQ(two.size(), one.size()) << layout.name;
+    EXPECT_GE(one.size(), 3U) << layout.name;
+    for (size_t i = 0; i < one.size(); ++i) {
+      QStringList expected = one[i];
+      expected.replaceInStrings(QStringLiteral(" di 0"), QStringLiteral(" di %1").arg(one.size()));
+      EXPECT_EQ(two[i], expected) << layout.name << " " << i;
+    }
+  }
+}
+
 TEST_F(ComponentTest, ACancelInTheFirstOfTwoPassesEndsThePreparation) {
   FourRowsAPage(&owner, report, 5, "Pagina [PAGE#]");
   report->SetDoublePass(true);
