@@ -154,7 +154,7 @@ void DBEngine::CompactDatabase(const QString &source, const QString &target, con
     rc = sqlite3_step(stmt);
     if (rc == SQLITE_DONE) rc = SQLITE_OK;
   }
-  const QString msg = QString::fromUtf8(sqlite3_errmsg(store->Db()));
+  const rtl::TFailureKind kind = detail::SqliteFailureKind(store->Db(), rc);
   sqlite3_finalize(stmt);
   store->Close();
   if (rc != SQLITE_OK) {
@@ -163,8 +163,10 @@ void DBEngine::CompactDatabase(const QString &source, const QString &target, con
     QFile::remove(target + QStringLiteral("-journal"));
     const bool damaged = (rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB;
     if (damaged) detail::NoteDamage(source);
+    // What went wrong in the user's words; the source was only read.
     Raise(damaged ? kErrDamaged : kErrEngine,
-          QStringLiteral("Impossibile compattare «%1» in «%2»: %3.").arg(source, target, msg));
+          rtl::FailureText(QStringLiteral("Impossibile compattare «%1» in «%2»").arg(source, target), kind,
+                           QStringLiteral("Il database «%1» non è stato modificato.").arg(source)));
   }
 }
 
