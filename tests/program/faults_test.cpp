@@ -123,6 +123,7 @@ TEST_F(FaultsTest, BackupNameTakenByAFolder) {
   QString log;
   EXPECT_EQ(SellAndClose(folder, {}, &log), 0) << log.toStdString();
   EXPECT_TRUE(log.contains(QStringLiteral("exit: archive failed"))) << log.toStdString();
+  EXPECT_TRUE(NotItalian(ShownMessages(log)).isEmpty()) << log.toStdString();
   EXPECT_TRUE(QFileInfo(folder.Backup()).isDir());
   EXPECT_TRUE(QFile::exists(folder.Backup() + QStringLiteral("/lettera.txt")));
   ExpectDatabaseWhole(folder.Database(), kArticles.size() + 1);
@@ -186,6 +187,7 @@ TEST_F(FaultsTest, DiskFull) {
   EXPECT_TRUE(log.contains(QStringLiteral("exit: repair and compaction failed")) ||
               log.contains(QStringLiteral("exit: archive failed")))
       << log.toStdString();
+  EXPECT_TRUE(NotItalian(ShownMessages(log)).isEmpty()) << log.toStdString();
   ExpectDatabaseWhole(data + QStringLiteral("/orbisca4.mdb"), kArticles.size() + 20000 + 1);
   // Nothing half-written stays on the full disk (the list templates the
   // start gives the folder are whole ones); an archive that fitted is
