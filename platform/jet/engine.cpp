@@ -10,6 +10,7 @@
 #include <QFileInfo>
 
 #include "platform/jet/store.h"
+#include "platform/rtl/workfiles.h"
 
 namespace jet {
 
@@ -165,8 +166,11 @@ void DBEngine::CompactDatabase(const QString &source, const QString &target, con
     if (damaged) detail::NoteDamage(source);
     // What went wrong in the user's words; the source was only read.
     Raise(damaged ? kErrDamaged : kErrEngine,
-          rtl::FailureText(QStringLiteral("Impossibile compattare «%1» in «%2»").arg(source, target), kind,
-                           QStringLiteral("Il database «%1» non è stato modificato.").arg(source)));
+          rtl::FailureText(rtl::IsWorkFileName(QFileInfo(target).fileName())
+                               // a work file's name says nothing to the user
+                               ? QStringLiteral("Impossibile compattare «%1»").arg(source)
+                               : QStringLiteral("Impossibile compattare «%1» in «%2»").arg(source, target),
+                           kind, QStringLiteral("Il database «%1» non è stato modificato.").arg(source)));
   }
 }
 

@@ -248,7 +248,9 @@ TEST_F(FaultsTest, DiskFilledUpDuringTheDay) {
                        QStringLiteral("Impostazioni non salvate: Impossibile scrivere il file «%1/orbiscacfg.ini»: il "
                                       "disco è pieno. Il file è rimasto com'era.")
                            .arg(data),
-                       QStringLiteral("Impossibile compattare «%1/orbisca4.mdb» in «").arg(data),
+                       QStringLiteral("Impossibile compattare «%1/orbisca4.mdb»: il disco è pieno. Il database "
+                                      "«%1/orbisca4.mdb» non è stato modificato.")
+                           .arg(data),
                        QStringLiteral("Backup automatico non possibile ! La nuova copia di sicurezza «%1/backup4.cab» "
                                       "non si è potuta scrivere: il disco è pieno. La copia di sicurezza «%1/"
                                       "backup4.cab» è stata lasciata com'era")
