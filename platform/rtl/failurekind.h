@@ -5,7 +5,7 @@
 // is not there, a damaged file, a file that is not a database. Every layer
 // that lets such a failure reach a window maps its code to a kind here and
 // says, in Italian, what happened and what to do; what was kept is said by
-// the caller, which knows it. A library's own text goes to the log only.
+// the caller, which knows it. A library's own text never reaches a window.
 #pragma once
 
 #include <QString>
