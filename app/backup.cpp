@@ -7,6 +7,7 @@
 #include "app/menulogic.h"
 #include "app/schema/schema.h"
 #include "platform/jet/engine.h"
+#include "platform/rtl/failurekind.h"
 #include "platform/rtl/ignorefailure.h"
 #include "platform/vcl/dialogs.h"
 #include "platform/vcl/forms.h"
@@ -43,30 +44,62 @@ void WriteBackupCabinet(TQbCabWriter &writer, const QString &percorso) {
   }
 }
 
+namespace {
+
+// What became of the last archive when no new one was written.
+QString KeptArchiveText(const QString &percorso) {
+  const QString backup_path = percorso + kBackupFileName;
+  const QString backup = QDir::toNativeSeparators(backup_path);
+  return QFileInfo(backup_path).isFile()
+             ? QStringLiteral(
+                   "La copia di sicurezza «%1» è stata lasciata com'era e conserva i dati dell'ultimo backup riuscito.")
+                   .arg(backup)
+             : QStringLiteral("Non c'è ancora una copia di sicurezza «%1».").arg(backup);
+}
+
+// A failed archive: `first_line`, why in the user's words (the system's
+// reason of a cabinet failure, the text of the program's own refusals),
+// what was kept and what to do.
+QString FailedBackupText(const QString &first_line, const QString &percorso, const std::exception &failure) {
+  const QString backup = QDir::toNativeSeparators(percorso + kBackupFileName);
+  QString why;
+  rtl::TFailureKind kind = rtl::TFailureKind::Other;
+  if (const auto *cabinet = dynamic_cast<const EQbCabinet *>(&failure); cabinet != nullptr) {
+    kind = rtl::FailureKindOfErrno(cabinet->SystemError());
+    if (!cabinet->IsFdi() &&
+        (cabinet->ErrorCode() == cab::FCIERR_OPEN_SRC || cabinet->ErrorCode() == cab::FCIERR_READ_SRC))
+      why = QStringLiteral("Un file della cartella dei dati non si è potuto leggere per copiarlo: %1.")
+                .arg(rtl::FailureCause(kind));
+  } else if (const auto *own = dynamic_cast<const rtl::Exception *>(&failure); own != nullptr) {
+    why = own->Message();
+  }
+  if (why.isEmpty())
+    why = QStringLiteral("La nuova copia di sicurezza «%1» non si è potuta scrivere: %2.")
+              .arg(backup, rtl::FailureCause(kind));
+  QString text = first_line + QLatin1Char('\n') + why + QLatin1Char('\n') + KeptArchiveText(percorso);
+  if (const QString advice = rtl::FailureAdvice(kind); !advice.isEmpty() && kind != rtl::TFailureKind::Other)
+    text += QLatin1Char(' ') + advice;
+  return text;
+}
+
+}  // namespace
+
 bool AutomaticBackup(const QString &percorso, TQbCabWriter *writer) {
   try {
     TQbCabWriter own;
     WriteBackupCabinet(writer != nullptr ? *writer : own, percorso);
     return true;
-  } catch (const std::exception &) {
-    vcl::ShowMessage(kAutomaticBackupFailed);
+  } catch (const std::exception &e) {
+    vcl::ShowMessage(FailedBackupText(kAutomaticBackupFailed, percorso, e));
     return false;
   }
 }
 
 QString KeptBackupText(const QString &first_line, const TArchiveVerdict &verdict, const QString &percorso) {
-  const QString backup_path = percorso + kBackupFileName;
-  const QString backup = QDir::toNativeSeparators(backup_path);
   const QString why =
       verdict.Why() + (verdict.kind == TArchiveVerdict::TKind::Missing ? QStringLiteral(": non è stato copiato niente.")
                                                                        : QStringLiteral(": non è stato copiato."));
-  const QString kept = QFileInfo(backup_path).isFile()
-                           ? QStringLiteral(
-                                 "La copia di sicurezza «%1» è stata lasciata com'era e conserva i dati dell'ultimo "
-                                 "backup riuscito.")
-                                 .arg(backup)
-                           : QStringLiteral("Non c'è ancora una copia di sicurezza «%1».").arg(backup);
-  return first_line + QLatin1Char('\n') + why + QLatin1Char('\n') + kept;
+  return first_line + QLatin1Char('\n') + why + QLatin1Char('\n') + KeptArchiveText(percorso);
 }
 
 TArchiveVerdict JudgeForBackup(const TMenuLogic &logic) {
@@ -183,9 +216,9 @@ void TBackup::btn_backupClick() {
   if (const TArchiveVerdict now = JudgeForBackup(*logic_); !now.Sound()) return keep_archive(now);
   try {
     WriteBackupCabinet(*QbCabWriter1, logic_->percorso);
-  } catch (const std::exception &) {
+  } catch (const std::exception &e) {
     SetCursor(vcl::crDefault);
-    vcl::ShowMessage(kBackupFailed);
+    vcl::ShowMessage(FailedBackupText(kBackupFailed, logic_->percorso, e));
   }
   ReopenArchives();
   SetCursor(vcl::crDefault);

@@ -244,6 +244,11 @@ void TMenuLogic::OpenArchives() {
   const QFileInfo info(file);
   const bool open_first =
       !info.isFile() || LooksLikeJetFile(file) || QFileInfo::exists(file + QStringLiteral("-journal"));
+  // An archive of the old program is taken over only when it holds the
+  // program's tables: another program's Jet file is refused untouched.
+  QStringList tables;
+  for (const schema::TTable *table : schema::kTables) tables << QString::fromLatin1(table->name);
+  jet::SetTakeoverRequiredTables(tables);
   struct Refused {};
   try {
     if (!open_first && !(start_verdict_ = JudgeArchive(file)).Sound()) throw Refused{};

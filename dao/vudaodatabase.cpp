@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
 #include <cstdio>
 #include <utility>
 
@@ -14,6 +15,7 @@
 #include "platform/jet/engine.h"
 #include "platform/jet/odbcsource.h"
 #include "platform/rtl/classes.h"
+#include "platform/rtl/failurekind.h"
 #include "platform/rtl/ignorefailure.h"
 #include "platform/rtl/registry.h"
 #include "platform/rtl/sysutils.h"
@@ -570,7 +572,13 @@ void TVuDaoDatabase::CompactDatabase(const QString &file_name, const QString &pa
   // rename replaces the file in one step (same file system), and a copy left
   // by an interrupted run is known for what it is.
   const QString temp = rtl::CreateWorkFile(folder, QStringLiteral("mdb"));
-  if (temp.isEmpty()) Fail(where + QStringLiteral("Cannot create a temporary file in ") + folder);
+  // A failure here reaches the user at the exit: said in the user's words.
+  const QString unchanged = QStringLiteral("Il database non è stato modificato.");
+  if (temp.isEmpty())
+    Fail(rtl::OsFailureText(QStringLiteral("Impossibile compattare «%1» (il file di lavoro non si può creare nella "
+                                           "cartella «%2»)")
+                                .arg(QDir::toNativeSeparators(file_name), QDir::toNativeSeparators(folder)),
+                            errno, unchanged));
   QFile::remove(temp);  // the engine refuses an existing target
   auto drop_temp = [&temp] {
     QFile::remove(temp);
@@ -587,18 +595,21 @@ void TVuDaoDatabase::CompactDatabase(const QString &file_name, const QString &pa
   // The copy must be a sound database before it takes the file's place.
   try {
     if (!QFileInfo(temp).isFile() || QFileInfo(temp).size() <= 0)
-      Fail(where + QStringLiteral("The compacted copy was not written."));
+      Fail(rtl::FailureText(QStringLiteral("Impossibile compattare «%1» (la copia compattata non è stata scritta)")
+                                .arg(QDir::toNativeSeparators(file_name)),
+                            rtl::TFailureKind::Other, unchanged));
     engine_->RepairDatabase(temp);
   } catch (...) {
     drop_temp();
     throw;
   }
   QFile::setPermissions(temp, QFile::permissions(file_name));
-  QString reason;
-  if (!rtl::DurableRename(temp, info.absoluteFilePath(), &reason)) {
+  if (!rtl::DurableRename(temp, info.absoluteFilePath())) {
+    const int os_error = errno;
     drop_temp();
-    Fail(where + QStringLiteral("Cannot replace ") + file_name + QStringLiteral(" with its compacted copy.") + kCrLf +
-         reason);
+    Fail(rtl::OsFailureText(QStringLiteral("Impossibile sostituire «%1» con la sua copia compattata")
+                                .arg(QDir::toNativeSeparators(file_name)),
+                            os_error, unchanged));
   }
   QFile::remove(temp + QStringLiteral("-journal"));
 }

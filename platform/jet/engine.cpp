@@ -10,6 +10,7 @@
 #include <QFileInfo>
 
 #include "platform/jet/store.h"
+#include "platform/rtl/workfiles.h"
 
 namespace jet {
 
@@ -154,7 +155,7 @@ void DBEngine::CompactDatabase(const QString &source, const QString &target, con
     rc = sqlite3_step(stmt);
     if (rc == SQLITE_DONE) rc = SQLITE_OK;
   }
-  const QString msg = QString::fromUtf8(sqlite3_errmsg(store->Db()));
+  const rtl::TFailureKind kind = detail::SqliteFailureKind(store->Db(), rc);
   sqlite3_finalize(stmt);
   store->Close();
   if (rc != SQLITE_OK) {
@@ -163,8 +164,13 @@ void DBEngine::CompactDatabase(const QString &source, const QString &target, con
     QFile::remove(target + QStringLiteral("-journal"));
     const bool damaged = (rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB;
     if (damaged) detail::NoteDamage(source);
+    // What went wrong in the user's words; the source was only read.
     Raise(damaged ? kErrDamaged : kErrEngine,
-          QStringLiteral("Impossibile compattare «%1» in «%2»: %3.").arg(source, target, msg));
+          rtl::FailureText(rtl::IsWorkFileName(QFileInfo(target).fileName())
+                               // a work file's name says nothing to the user
+                               ? QStringLiteral("Impossibile compattare «%1»").arg(source)
+                               : QStringLiteral("Impossibile compattare «%1» in «%2»").arg(source, target),
+                           kind, QStringLiteral("Il database «%1» non è stato modificato.").arg(source)));
   }
 }
 

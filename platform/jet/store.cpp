@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QtEndian>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "platform/rtl/datetime.h"
@@ -312,10 +313,37 @@ bool Stmt::Step() {
       Raise(kErrReadOnly, QString::fromUtf8(kMsgReadOnly));
     case SQLITE_FULL:
     case SQLITE_IOERR:
-      Raise(kErrEngine, QStringLiteral("Disk or input/output error: %1.").arg(msg));
+    case SQLITE_CANTOPEN:
+      RaiseStorageFailure(db_, code, QStringLiteral("Il database non si può aggiornare"));
     default:
       Raise(kErrEngine, msg);
   }
+}
+
+rtl::TFailureKind SqliteFailureKind(sqlite3 *db, int code) {
+  switch (code & 0xff) {
+    case SQLITE_FULL:
+      return rtl::TFailureKind::DiskFull;
+    case SQLITE_READONLY:
+      return rtl::TFailureKind::ReadOnly;
+    case SQLITE_CORRUPT:
+      return rtl::TFailureKind::Damaged;
+    case SQLITE_NOTADB:
+      return rtl::TFailureKind::NotDatabase;
+    case SQLITE_IOERR:
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM: {
+      const rtl::TFailureKind kind = rtl::FailureKindOfErrno(db != nullptr ? sqlite3_system_errno(db) : 0);
+      if (kind == rtl::TFailureKind::Other && (code & 0xff) == SQLITE_PERM) return rtl::TFailureKind::ReadOnly;
+      return kind;
+    }
+    default:
+      return rtl::TFailureKind::Other;
+  }
+}
+
+void RaiseStorageFailure(sqlite3 *db, int code, const QString &what_failed, const QString &kept) {
+  Raise(kErrEngine, rtl::FailureText(what_failed, SqliteFailureKind(db, code), kept));
 }
 
 void Stmt::Reset() {
@@ -387,6 +415,11 @@ void Store::Fail(int rc, const QString &context) const {
       Raise(kErrLocked, QStringLiteral("Impossibile usare il database «%1»: il file è già in uso.").arg(path_));
     case SQLITE_READONLY:
       Raise(kErrReadOnly, QString::fromUtf8(kMsgReadOnly));
+    case SQLITE_FULL:
+    case SQLITE_IOERR:
+    case SQLITE_CANTOPEN:
+      RaiseStorageFailure(db_, rc,
+                          context.isEmpty() ? QStringLiteral("Il database «%1» non si può usare").arg(path_) : context);
     default:
       Raise(kErrEngine, context.isEmpty() ? msg : context + QStringLiteral(": ") + msg);
   }
@@ -431,11 +464,18 @@ void Store::InitConnection() {
 
 std::shared_ptr<Store> Store::Open(const QString &path, bool read_only, bool exclusive) {
   const QFileInfo info(path);
-  if (!info.exists() || !info.isFile()) Raise(kErrFileNotFound, QStringLiteral("Could not find file '%1'.").arg(path));
+  if (!info.exists() || !info.isFile())
+    Raise(kErrFileNotFound, rtl::FailureText(QStringLiteral("Impossibile aprire il database «%1»").arg(path),
+                                             rtl::TFailureKind::Missing));
   {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-      Raise(kErrLocked, QStringLiteral("Cannot open database '%1': %2.").arg(path, f.errorString()));
+    if (!f.open(QIODevice::ReadOnly)) {
+      const int os_error = errno;
+      Raise(kErrLocked,
+            os_error == EACCES || os_error == EPERM
+                ? QStringLiteral("Impossibile aprire il database «%1»: mancano i permessi per leggerlo.").arg(path)
+                : rtl::OsFailureText(QStringLiteral("Impossibile aprire il database «%1»").arg(path), os_error));
+    }
     const QByteArray head = f.read(100);
     if (head.size() >= 19 && head.startsWith(QByteArray("\x00\x01\x00\x00", 4)) &&
         (head.mid(4, 15) == "Standard Jet DB" || head.mid(4, 15) == "Standard ACE DB"))

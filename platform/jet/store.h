@@ -26,6 +26,7 @@
 
 #include "platform/jet/field.h"
 #include "platform/jet/jetsql.h"
+#include "platform/rtl/failurekind.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -203,5 +204,14 @@ bool AnyStoreChangedElsewhere();
 
 // Records the error for DBEngine::Errors and throws it.
 void RecordError(const EJetError &e);
+
+// The kind of an SQLite result code (platform/rtl/failurekind.h); for a
+// failed read or write the system's own error number on `db` decides.
+rtl::TFailureKind SqliteFailureKind(sqlite3 *db, int code);
+
+// The refusal of a statement or a file operation that SQLite failed with a
+// full disk, a read-only folder or a fault of the disk: `what_failed`,
+// then why and what to do, in the user's words.
+[[noreturn]] void RaiseStorageFailure(sqlite3 *db, int code, const QString &what_failed, const QString &kept = {});
 
 }  // namespace jet::detail

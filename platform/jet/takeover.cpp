@@ -33,12 +33,14 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLoggingCategory>
 #include <cerrno>
 #include <cstring>
 #include <string>
 
 #include "platform/jet/jetreader.h"
 #include "platform/jet/store.h"
+#include "platform/rtl/failurekind.h"
 #include "platform/rtl/sysutils.h"
 #include "platform/rtl/workfiles.h"
 
@@ -73,10 +75,13 @@ constexpr int kKeptNames = 100;  // "(Jet)", "(Jet 2)" ... "(Jet 99)"
 constexpr int kBuffer = 1 << 16;
 constexpr int kHeadBytes = 32;
 constexpr qint64 kProgressEveryMs = 200;
-constexpr int kReaderArgs = 5;      // program, flag, Jet file, target, report descriptor
+constexpr int kReaderArgs = 6;      // program, flag, Jet file, target, report descriptor, required tables
 constexpr int kPrimaryCode = 0xff;  // SQLite's primary result code under the extended one
 
-QString ErrnoText(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
+Q_LOGGING_CATEGORY(lcTakeover, "orbisca.jet.takeover", QtWarningMsg)
+
+// The system's reason in the user's words.
+QString ErrnoText(int err) { return rtl::FailureCause(rtl::FailureKindOfErrno(err)); }
 
 QString Count(qint64 n) { return rtl::FormatFloat(QStringLiteral("#,##0"), static_cast<double>(n)); }
 
@@ -159,6 +164,12 @@ class Conversion {
 
  private:
   [[noreturn]] void Fail(int number, const QString &why) const { jet::Fail(number, path_, why); }
+  // The reader library met damage and said so in its own words: those go
+  // to the log for whoever looks into the file, the user reads ours.
+  [[noreturn]] void ReaderDamage(const QString &said) const {
+    qCInfo(lcTakeover, "reader of %s: %s", qPrintable(path_), qPrintable(said.trimmed().left(kQuoted)));
+    Fail(kErrDamaged, QStringLiteral("il file Jet è danneggiato: il lettore non riesce a leggerne una parte"));
+  }
   void Open();
   void Spawn();
   void Watch();
@@ -274,9 +285,15 @@ void Conversion::Spawn() {
   // system calls until exec.
   const std::string prog = QFile::encodeName(program).toStdString();
   const std::string a1 = kReaderFlag, a2 = ProcFd(kJetFd).toStdString(), a3 = ProcFd(kOutFd).toStdString(),
-                    a4 = std::to_string(kReportFd);
-  char *argv[] = {const_cast<char *>(prog.c_str()), const_cast<char *>(a1.c_str()), const_cast<char *>(a2.c_str()),
-                  const_cast<char *>(a3.c_str()),   const_cast<char *>(a4.c_str()), nullptr};
+                    a4 = std::to_string(kReportFd),
+                    a5 = options_.required_tables.join(QLatin1Char('\n')).toUtf8().toStdString();
+  char *argv[] = {const_cast<char *>(prog.c_str()),
+                  const_cast<char *>(a1.c_str()),
+                  const_cast<char *>(a2.c_str()),
+                  const_cast<char *>(a3.c_str()),
+                  const_cast<char *>(a4.c_str()),
+                  const_cast<char *>(a5.c_str()),
+                  nullptr};
   std::vector<std::string> env_text;
   for (char **e = environ; *e; ++e)
     if (!QByteArray(*e).startsWith("ASAN_OPTIONS=")) env_text.emplace_back(*e);
@@ -348,8 +365,7 @@ void Conversion::Watch() {
         // The reader library speaks only about damage: the first line is enough.
         if (diag_buf.contains('\n') || diag_buf.size() > kDiagnosticEnough) {
           StopReader();
-          const QString line = QString::fromLocal8Bit(diag_buf.left(diag_buf.indexOf('\n'))).trimmed().left(kQuoted);
-          Fail(kErrDamaged, QStringLiteral("il file Jet è danneggiato (il lettore segnala: \"%1\")").arg(line));
+          ReaderDamage(QString::fromLocal8Bit(diag_buf.left(diag_buf.indexOf('\n'))));
         }
       } else if (n == 0 || errno != EINTR) {
         diag_open = false;
@@ -374,9 +390,7 @@ void Conversion::Watch() {
   while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
   }
   pid_ = -1;
-  if (!diag_buf.trimmed().isEmpty())
-    Fail(kErrDamaged, QStringLiteral("il file Jet è danneggiato (il lettore segnala: \"%1\")")
-                          .arg(QString::fromLocal8Bit(diag_buf).trimmed().left(kQuoted)));
+  if (!diag_buf.trimmed().isEmpty()) ReaderDamage(QString::fromLocal8Bit(diag_buf));
   if (error_number_ != 0) Fail(error_number_, error_text_);
   if (WIFSIGNALED(status))
     Fail(kErrDamaged, QStringLiteral("il lettore del file Jet si è interrotto (segnale %1): il file è probabilmente "
@@ -697,8 +711,26 @@ qint64 CopyTable(JetReader &reader, int index, const detail::TableInfo &t, detai
   return rows;
 }
 
-void Convert(const QString &jet, const QString &target, Reporter &out) {
+// A Jet file of another program is no archive to take over: refused with
+// what it holds and what it lacks, before the copy is begun.
+void CheckRequiredTables(const JetReader &reader, const QStringList &required) {
+  QStringList held, missing;
+  for (const JetTableSchema &t : reader.Tables()) held << t.info.name;
+  for (const QString &name : required)
+    if (!held.contains(name, Qt::CaseInsensitive)) missing << QStringLiteral("«%1»").arg(name);
+  if (missing.isEmpty()) return;
+  for (QString &name : held) name = QStringLiteral("«%1»").arg(name);
+  RaiseJetError(kErrUnrecognisedFormat,
+                QStringLiteral("il file è un archivio Jet di un altro programma: %1, e non le tabelle di questo "
+                               "programma (%2)")
+                    .arg(held.isEmpty() ? QStringLiteral("non contiene tabelle")
+                                        : QStringLiteral("contiene le tabelle %1").arg(held.join(QStringLiteral(", "))),
+                         missing.join(QStringLiteral(", "))));
+}
+
+void Convert(const QString &jet, const QString &target, const QStringList &required, Reporter &out) {
   JetReader reader(jet);
+  CheckRequiredTables(reader, required);
   qint64 total = 0;
   for (const JetTableSchema &t : reader.Tables()) total += t.expected_rows;
   out.Send({{QStringLiteral("k"), QStringLiteral("begin")},
@@ -861,9 +893,19 @@ void SetTakeoverProgress(std::function<void(qint64, qint64, const QString &)> pr
   OpeningProgress() = std::move(progress);
 }
 
+namespace {
+QStringList &OpeningRequiredTables() {
+  static QStringList tables;
+  return tables;
+}
+}  // namespace
+
+void SetTakeoverRequiredTables(const QStringList &tables) { OpeningRequiredTables() = tables; }
+
 const TakeoverOptions &OpeningTakeoverOptions() {
   static TakeoverOptions options;
   options.progress = OpeningProgress();
+  options.required_tables = OpeningRequiredTables();
   return options;
 }
 
@@ -872,7 +914,9 @@ int RunJetReader(int argc, char **argv) {
   ::signal(SIGPIPE, SIG_DFL);
   Reporter out(std::atoi(argv[4]));
   try {
-    Convert(QFile::decodeName(argv[2]), QFile::decodeName(argv[3]), out);
+    const QString required = QString::fromUtf8(argv[5]);
+    Convert(QFile::decodeName(argv[2]), QFile::decodeName(argv[3]),
+            required.isEmpty() ? QStringList() : required.split(QLatin1Char('\n')), out);
   } catch (const EJetError &e) {
     out.Send({{QStringLiteral("k"), QStringLiteral("error")},
               {QStringLiteral("number"), e.Number()},

@@ -71,6 +71,10 @@ struct TakeoverOptions {
   // A reader that reports nothing for this long is stopped.
   static constexpr int kStallSeconds = 60;
   int stall_seconds = kStallSeconds;
+  // Tables the Jet file must hold to be taken over (names, case ignored):
+  // a file without them belongs to another program and is refused, with
+  // its own tables named, before anything is written. Empty: any file.
+  QStringList required_tables;
 };
 
 // Converts the Jet file at `path` in place, as described above. Raises
@@ -90,6 +94,9 @@ QString KeptJetName(const QString &path, int attempt);
 // What opening a file for writing does with a Jet file: the progress of the
 // conversion goes here (the program shows it while it opens its archives).
 void SetTakeoverProgress(std::function<void(qint64 done, qint64 total, const QString &table)> progress);
+// The tables a Jet file must hold for opening to take it over (see
+// TakeoverOptions::required_tables).
+void SetTakeoverRequiredTables(const QStringList &tables);
 const TakeoverOptions &OpeningTakeoverOptions();
 
 // The converter process. The converter program calls RunJetReader when its

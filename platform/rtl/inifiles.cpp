@@ -4,6 +4,8 @@
 // document free of indexes that could go stale.
 #include "platform/rtl/inifiles.h"
 
+#include <cerrno>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -14,6 +16,7 @@
 
 #include "platform/rtl/classes.h"
 #include "platform/rtl/cp1252.h"
+#include "platform/rtl/failurekind.h"
 #include "platform/rtl/streams.h"
 #include "platform/rtl/sysutils.h"
 #include "platform/rtl/workfiles.h"
@@ -115,7 +118,20 @@ IniDocument::Encoding DetectEncoding(const QByteArray &bytes, qsizetype *skip) {
   return IniDocument::Encoding::Ansi;
 }
 
-QString Unable(const QString &path) { return QStringLiteral("Unable to write to %1").arg(path); }
+// Why a settings file was not written, with the system's reason in the
+// user's words (failurekind.h); the file itself is never touched by a
+// failed write.
+QString Unable(const QString &path, int os_error) {
+  return OsFailureText(QStringLiteral("Impossibile scrivere il file «%1»").arg(QDir::toNativeSeparators(path)),
+                       os_error, QStringLiteral("Il file è rimasto com'era."));
+}
+
+QString Unreadable(const QString &path) {
+  return QStringLiteral(
+             "Impossibile leggere il file «%1» per aggiornarlo: mancano i permessi per leggerlo. Il file "
+             "è rimasto com'era.")
+      .arg(QDir::toNativeSeparators(path));
+}
 
 QStringList SectionValues(const IniDocument &doc, const QString &section) {
   QStringList out;
@@ -184,7 +200,7 @@ IniDocument IniDocument::LoadFile(const QString &path, bool must_read) {
   QFile f(path);
   if (!f.exists()) return {};
   if (!f.open(QIODevice::ReadOnly)) {
-    if (must_read) throw EIniFileException(Unable(path));
+    if (must_read) throw EIniFileException(Unreadable(path));
     return {};
   }
   return Parse(f.readAll());
@@ -199,22 +215,27 @@ void IniDocument::SaveFile(const QString &path) const {
   // stays and the file it names is replaced.
   const QFileInfo info(WriteThroughPath(path));
   const QString temp = CreateWorkFile(info.absolutePath(), QStringLiteral("ini"));
-  if (temp.isEmpty()) throw EIniFileException(Unable(path));
+  if (temp.isEmpty()) throw EIniFileException(Unable(path, errno));
   const QByteArray bytes = Serialize();
   QFile f(temp);
   bool ok = f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size() && f.flush();
+  int os_error = ok ? 0 : errno;
   f.close();
-  ok = ok && f.error() == QFileDevice::NoError;
+  if (ok && f.error() != QFileDevice::NoError) {
+    ok = false;
+    os_error = errno;
+  }
   if (ok) {
     const QFile::Permissions keep = info.exists()
                                         ? QFile::permissions(info.absoluteFilePath())
                                         : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
     QFile::setPermissions(temp, keep);
     ok = DurableRename(temp, info.absoluteFilePath());
+    if (!ok) os_error = errno;
   }
   if (!ok) {
     QFile::remove(temp);
-    throw EIniFileException(Unable(path));
+    throw EIniFileException(Unable(path, os_error));
   }
 }
 
@@ -472,7 +493,7 @@ TIniFile::TIniFile(const QString &file_name) : TCustomIniFile(file_name), path_(
 IniDocument TIniFile::Load(bool for_writing) const { return IniDocument::LoadFile(path_, for_writing); }
 
 void TIniFile::Store(const IniDocument &doc) {
-  if (path_.isEmpty()) throw EIniFileException(Unable(FileName()));
+  if (path_.isEmpty()) throw EIniFileException(Unable(FileName(), ENOENT));
   const QString dir = QFileInfo(path_).absolutePath();
   // Only the profile folder is ours to create; elsewhere a missing folder
   // is an error the caller should see.

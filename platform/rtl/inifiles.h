@@ -53,7 +53,9 @@ class IniDocument {
   // write never replaces a file it could not read), else gives an empty
   // document.
   static IniDocument LoadFile(const QString &path, bool must_read);
-  // Replaces `path` atomically; EIniFileException "Unable to write to x".
+  // Replaces `path` atomically. A failure at any step, the final rename
+  // included, raises EIniFileException saying in Italian why, and leaves
+  // the file as it was.
   void SaveFile(const QString &path) const;
 
   Encoding TextEncoding() const { return encoding_; }

@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/rtl/failurekind.h"
+
 namespace rtl {
 
 namespace {
@@ -107,12 +109,14 @@ QString WriteThroughPath(const QString &path) {
 bool DurableRename(const QString &source, const QString &through, QString *error) {
   const QString target = WriteThroughPath(through);
   auto fail = [error](const QString &what) {
-    if (error != nullptr) *error = what + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
+    const int os_error = errno;
+    if (error != nullptr) *error = OsFailureText(what, os_error);
+    errno = os_error;  // the caller may tell the kind of failure by it
     return false;
   };
-  if (!SyncFile(source)) return fail(QStringLiteral("Cannot write %1 to the disk").arg(source));
+  if (!SyncFile(source)) return fail(QStringLiteral("Impossibile scrivere sul disco «%1»").arg(source));
   if (::rename(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) != 0)
-    return fail(QStringLiteral("Cannot rename %1 to %2").arg(source, target));
+    return fail(QStringLiteral("Impossibile rinominare «%1» in «%2»").arg(source, target));
   // The rename is done; a folder that cannot be flushed (some file systems
   // refuse) leaves it to the system's own write-back.
   SyncFolder(QFileInfo(target).absolutePath());

@@ -46,7 +46,15 @@ TDialogResponder SetDialogResponder(TDialogResponder responder) {
   return previous;
 }
 
+Q_LOGGING_CATEGORY(lcDialogs, "orbisca.dialogs", QtWarningMsg)
+
+void NoteShownMessage(const QString &caption, const QString &text) {
+  qCInfo(lcDialogs, "message: %s: %s", qPrintable(caption),
+         qPrintable(QString(text).replace(QLatin1Char('\n'), QLatin1Char(' '))));
+}
+
 TModalResult RunDialog(TDialogRequest &request, const std::function<TModalResult(TDialogRequest &)> &show) {
+  if (request.kind == TDialogKind::Message) NoteShownMessage(request.caption, request.text);
   if (Responder()) return Responder()(request);
   return show(request);
 }

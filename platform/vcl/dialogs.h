@@ -9,6 +9,7 @@
 // dialogs are real Qt windows, modal to the active window.
 #pragma once
 
+#include <QLoggingCategory>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -70,7 +71,13 @@ using TDialogResponder = std::function<TModalResult(TDialogRequest &request)>;
 // returns the one it replaces.
 TDialogResponder SetDialogResponder(TDialogResponder responder);
 // Runs one dialog request: through the responder when set, else the
-// window given by `show`.
+// window given by `show`. A message shown (here or by the application's
+// handler of failures) is also written by NoteShownMessage, caption and
+// text on one line, as information to the log category "orbisca.dialogs"
+// (silent unless QT_LOGGING_RULES asks for it), so whoever watches the
+// program from outside reads what the user read.
+Q_DECLARE_LOGGING_CATEGORY(lcDialogs)
+void NoteShownMessage(const QString &caption, const QString &text);
 TModalResult RunDialog(TDialogRequest &request, const std::function<TModalResult(TDialogRequest &)> &show);
 
 // The text of each button ("&Sì", "Annulla"...) and its result.

@@ -16,6 +16,8 @@
 #include <QWindow>
 #include <algorithm>
 
+#include "platform/vcl/dialogs.h"
+
 namespace vcl {
 
 TApplication *Application = nullptr;
@@ -1051,6 +1053,7 @@ void TApplication::ShowException(const rtl::Exception &e) {
   // The platform ends the sentence unless the text already ends in a
   // punctuation mark.
   if (!text.isEmpty() && text.back() > QChar(u'.')) text += u'.';
+  NoteShownMessage(title_, text);
   if (ShowExceptionSlot) {
     ShowExceptionSlot(title_, text);
     return;

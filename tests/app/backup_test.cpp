@@ -69,6 +69,21 @@ class BackupTest : public DataFolder {
 
   QString Path(const char *name) const { return folder_ + QLatin1String(name); }
 
+  // A backup that met a file it cannot read (a link to a file gone):
+  // `first_line`, why, what became of the last archive, what to do.
+  QString UnreadableFileText(const QString &first_line, bool archive_kept) const {
+    const QString kept = archive_kept ? QStringLiteral(
+                                            "La copia di sicurezza «%1» è stata lasciata com'era e conserva "
+                                            "i dati dell'ultimo backup riuscito.")
+                                      : QStringLiteral("Non c'è ancora una copia di sicurezza «%1».");
+    return first_line +
+           QStringLiteral(
+               "\nUn file della cartella dei dati non si è potuto leggere per copiarlo: il file o la "
+               "cartella non c'è.\n") +
+           kept.arg(Path("backup4.cab")) +
+           QStringLiteral(" Controllare che il file e la cartella ci siano e riprovare.");
+  }
+
   // Every file of the archive by its stored name.
   Archive Extract(const QString &cab) {
     const QString out = dir_.filePath(QStringLiteral("estratti%1").arg(++extractions_));
@@ -182,7 +197,7 @@ TEST_F(BackupTest, UnreadableTemplateFailsTheCommandKeepsTheOldArchiveAndReopens
   // A template that lists but cannot be opened (a link to a file gone).
   ASSERT_TRUE(QFile::link(Path("sparito.kvf"), Path("rotto.kvf")));
   backup.btn_backupClick();
-  EXPECT_EQ(messages.texts, QStringList{QStringLiteral("Backup fallito !")});
+  EXPECT_EQ(messages.texts, QStringList{UnreadableFileText(QStringLiteral("Backup fallito !"), true)});
   ExpectTablesOpen();
   EXPECT_EQ(logic_.lb_showrivista, QStringLiteral("..."));
   EXPECT_EQ(ReadAll(Path("backup4.cab")), good);
@@ -192,7 +207,7 @@ TEST_F(BackupTest, UnreadableTemplateFailsTheCommandKeepsTheOldArchiveAndReopens
   logic_.CloseArchives();
   messages.texts.clear();
   EXPECT_FALSE(AutomaticBackup(folder_));
-  EXPECT_EQ(messages.texts, QStringList{QStringLiteral("Backup automatico non possibile !")});
+  EXPECT_EQ(messages.texts, QStringList{UnreadableFileText(QStringLiteral("Backup automatico non possibile !"), true)});
 }
 
 TEST_F(BackupTest, MissingDatabaseWritesNoArchiveAndLeavesTheTablesOpen) {
@@ -231,7 +246,8 @@ TEST_F(ShutdownBackupTest, FailedArchiveAtExitIsReportedAndTheWindowStillCloses)
   ASSERT_TRUE(QFile::link(Path("sparito.kvf"), Path("rotto.kvf")));
   MessageCatcher messages;
   StartAndClose();
-  EXPECT_EQ(messages.texts, QStringList{QStringLiteral("Backup automatico non possibile !")});
+  EXPECT_EQ(messages.texts,
+            QStringList{UnreadableFileText(QStringLiteral("Backup automatico non possibile !"), false)});
   EXPECT_FALSE(QFile::exists(Path("backup4.cab")));
 }
 

@@ -11,33 +11,36 @@
 namespace app::testing {
 namespace {
 
-TEST(ArchiveBroughtFromTheOldProgram, IsConvertedWhenTheArchivesOpenAndTheUserToldOnce) {
+// No Jet file with the program's own tables can be written here: a sample
+// Jet file of another program under the archive's name is refused as what
+// it is, before anything is converted, renamed or written.
+TEST(ArchiveBroughtFromTheOldProgram, OfAnotherProgramIsRefusedUntouched) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
-  // No Jet file with the program's own tables can be written here: a sample
-  // Jet file under the archive's name shows the road up to the tables.
   const QString archive =
       jet::testing::CopyJetTestFile(QStringLiteral("DateTestDatabase.mdb"), dir.path(), QStringLiteral("orbisca4.mdb"));
   TMenuLogic logic;
   logic.percorso = dir.path() + QLatin1Char('/');
   QStringList notices;
   logic.ShowNotice = [&](const QString &text) { notices << text; };
-  EXPECT_THROW(logic.OpenArchives(), rtl::Exception);  // the sample lacks the program's tables
-  const QString kept = dir.filePath(QStringLiteral("orbisca4 (Jet).mdb"));
-  ASSERT_EQ(notices.size(), 1);
-  EXPECT_EQ(notices[0], QStringLiteral("L'archivio \"orbisca4.mdb\" era nel formato Jet 4 ed è stato convertito nel "
-                                       "formato del programma: 1 tabelle, 6 righe, 0 query.\n\n"
-                                       "L'archivio originale è conservato, invariato, in:\n") +
-                            kept);
-  EXPECT_EQ(jet::testing::FileBytes(kept),
-            jet::testing::FileBytes(jet::testing::JetTestFile(QStringLiteral("DateTestDatabase.mdb"))));
-  EXPECT_EQ(jet::testing::FolderEntries(dir.path()), (QStringList{"orbisca4 (Jet).mdb", "orbisca4.mdb"}));
-  logic.CloseArchives();
-
-  // The next start finds the converted archive: nothing to tell.
-  EXPECT_THROW(logic.OpenArchives(), rtl::Exception);
-  EXPECT_EQ(notices.size(), 1);
-  logic.CloseArchives();
+  for (int start = 0; start < 2; ++start) {
+    try {
+      logic.OpenArchives();
+      ADD_FAILURE() << "another program's archive opened";
+    } catch (const rtl::Exception &e) {
+      EXPECT_EQ(e.Message(),
+                QStringLiteral("Conversione dell'archivio \"%1\" non riuscita: il file è un archivio Jet di "
+                               "un altro programma: contiene le tabelle «DateTest», e non le tabelle di "
+                               "questo programma («Riviste», «Giacenza», «Giornale», «Periodo», "
+                               "«Allegati»). L'archivio originale non è stato modificato.")
+                    .arg(archive));
+    }
+    EXPECT_TRUE(notices.isEmpty());
+    EXPECT_EQ(jet::testing::FileBytes(archive),
+              jet::testing::FileBytes(jet::testing::JetTestFile(QStringLiteral("DateTestDatabase.mdb"))));
+    EXPECT_EQ(jet::testing::FolderEntries(dir.path()), QStringList{QStringLiteral("orbisca4.mdb")});
+    logic.CloseArchives();
+  }
 }
 
 TEST(ArchiveBroughtFromTheOldProgram, ThatCannotBeConvertedIsRefusedWithTheReason) {
@@ -63,9 +66,10 @@ TEST(ArchiveBroughtFromTheOldProgram, ThatCannotBeConvertedIsRefusedWithTheReaso
   EXPECT_EQ(jet::testing::FolderEntries(dir.path()), QStringList{QStringLiteral("orbisca4.mdb")});
 }
 
-// The archive is a link to a Jet file kept elsewhere: the linked file is
-// converted where it lies, its original kept beside it, and the link stays.
-TEST(ArchiveBroughtFromTheOldProgram, BehindALinkIsConvertedWhereItLies) {
+// The archive is a link to a Jet file kept elsewhere: judged where it
+// lies, and refused there as another program's, the link and the file as
+// they were.
+TEST(ArchiveBroughtFromTheOldProgram, BehindALinkIsJudgedWhereItLies) {
   QTemporaryDir dir, elsewhere;
   ASSERT_TRUE(dir.isValid() && elsewhere.isValid());
   const QString jet = jet::testing::CopyJetTestFile(QStringLiteral("DateTestDatabase.mdb"), elsewhere.path(),
@@ -74,14 +78,13 @@ TEST(ArchiveBroughtFromTheOldProgram, BehindALinkIsConvertedWhereItLies) {
   ASSERT_TRUE(QFile::link(jet, link));
   TMenuLogic logic;
   logic.percorso = dir.path() + QLatin1Char('/');
-  EXPECT_THROW(logic.OpenArchives(), rtl::Exception);  // the sample lacks the program's tables
-  EXPECT_EQ(logic.StartVerdict().kind, TArchiveVerdict::TKind::Incomplete);
+  EXPECT_THROW(logic.OpenArchives(), rtl::Exception);
+  EXPECT_EQ(logic.StartVerdict().kind, TArchiveVerdict::TKind::JetFormat);
   EXPECT_TRUE(QFileInfo(link).isSymLink());
   EXPECT_EQ(QFileInfo(link).symLinkTarget(), jet);
   EXPECT_EQ(jet::testing::FolderEntries(dir.path()), QStringList{QStringLiteral("orbisca4.mdb")});
-  EXPECT_EQ(jet::testing::FolderEntries(elsewhere.path()), (QStringList{"dati (Jet).mdb", "dati.mdb"}));
-  EXPECT_TRUE(jet::testing::FileBytes(jet).startsWith("SQLite format 3"));
-  EXPECT_EQ(jet::testing::FileBytes(elsewhere.filePath(QStringLiteral("dati (Jet).mdb"))),
+  EXPECT_EQ(jet::testing::FolderEntries(elsewhere.path()), QStringList{QStringLiteral("dati.mdb")});
+  EXPECT_EQ(jet::testing::FileBytes(jet),
             jet::testing::FileBytes(jet::testing::JetTestFile(QStringLiteral("DateTestDatabase.mdb"))));
 }
 

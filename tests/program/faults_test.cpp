@@ -78,6 +78,34 @@ class FaultsTest : public ::testing::Test {
     return status;
   }
 
+  // The messages a run showed that hold English words (the names in «»
+  // and in quotes left out: they are the user's files).
+  static QStringList NotItalian(const QStringList &messages) {
+    static const QRegularExpression names(QStringLiteral("«[^»]*»|\"[^\"]*\""));
+    static const QRegularExpression english(
+        QStringLiteral("\\b(the|is|of|to|and|or|cannot|unable|error|failed|failure|could|disk|full|temporary|"
+                       "write|read|beyond|unrecognized|offset|find|file is|no such)\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    QStringList found;
+    for (const QString &m : messages)
+      if (QString(m).remove(names).contains(english)) found << m;
+    return found;
+  }
+
+  // Every message of the run is Italian and each of `expected` begins one
+  // (after its caption); each that says why ends with what to do.
+  static void ExpectToldInItalian(const QString &log, const QStringList &expected, const QString &advice) {
+    const QStringList messages = ShownMessages(log);
+    EXPECT_TRUE(NotItalian(messages).isEmpty()) << NotItalian(messages).join(QLatin1Char('\n')).toStdString();
+    for (const QString &start : expected) {
+      QStringList matching;
+      for (const QString &m : messages)
+        if (m.contains(QStringLiteral(": ") + start)) matching << m;
+      EXPECT_FALSE(matching.isEmpty()) << start.toStdString() << " in the run's log:\n" << log.toStdString();
+      for (const QString &m : matching) EXPECT_TRUE(m.endsWith(advice)) << m.toStdString();
+    }
+  }
+
   static void ExpectDatabaseWhole(const QString &path, int journal_rows) {
     const Soundness db = CheckDatabase(path);
     EXPECT_TRUE(db.Sound()) << db.Describe().toStdString();
@@ -95,6 +123,7 @@ TEST_F(FaultsTest, BackupNameTakenByAFolder) {
   QString log;
   EXPECT_EQ(SellAndClose(folder, {}, &log), 0) << log.toStdString();
   EXPECT_TRUE(log.contains(QStringLiteral("exit: archive failed"))) << log.toStdString();
+  EXPECT_TRUE(NotItalian(ShownMessages(log)).isEmpty()) << log.toStdString();
   EXPECT_TRUE(QFileInfo(folder.Backup()).isDir());
   EXPECT_TRUE(QFile::exists(folder.Backup() + QStringLiteral("/lettera.txt")));
   ExpectDatabaseWhole(folder.Database(), kArticles.size() + 1);
@@ -130,6 +159,13 @@ TEST_F(FaultsTest, ReadOnlyDataFolder) {
   QString log;
   EXPECT_EQ(SellAndClose(folder, data, &log), 0) << log.toStdString();
   EXPECT_TRUE(log.contains(QStringLiteral("exit: archive failed"))) << log.toStdString();
+  ExpectToldInItalian(
+      log,
+      {QStringLiteral("Impostazioni non salvate: Impossibile scrivere il file «%1/orbiscacfg.ini»").arg(data),
+       QStringLiteral("Impossibile compattare «%1/orbisca4.mdb»").arg(data),
+       QStringLiteral("Backup automatico non possibile ! La nuova copia di sicurezza «%1/backup4.cab»").arg(data)},
+      QStringLiteral("Usare una cartella in cui si può scrivere, o dare il permesso di scrittura, e "
+                     "riprovare."));
   // The refused sale changed nothing; yesterday's sale and archive are there.
   ExpectDatabaseWhole(data + QStringLiteral("/orbisca4.mdb"), kArticles.size() + 1);
   QFile f(data + QStringLiteral("/backup4.cab"));
@@ -151,6 +187,7 @@ TEST_F(FaultsTest, DiskFull) {
   EXPECT_TRUE(log.contains(QStringLiteral("exit: repair and compaction failed")) ||
               log.contains(QStringLiteral("exit: archive failed")))
       << log.toStdString();
+  EXPECT_TRUE(NotItalian(ShownMessages(log)).isEmpty()) << log.toStdString();
   ExpectDatabaseWhole(data + QStringLiteral("/orbisca4.mdb"), kArticles.size() + 20000 + 1);
   // Nothing half-written stays on the full disk (the list templates the
   // start gives the folder are whole ones); an archive that fitted is
@@ -169,6 +206,63 @@ TEST_F(FaultsTest, DiskFull) {
     EXPECT_EQ(p.exitCode(), 0);
     ExpectDatabaseWhole(out.filePath(QStringLiteral("orbisca4.mdb")), kArticles.size() + 20000 + 1);
   }
+}
+
+// The disk fills up while the shop works: the sale is refused, the exit
+// cannot save the settings, compact or archive; each is told in Italian
+// with what to do, and yesterday's data and archive are whole.
+TEST_F(FaultsTest, DiskFilledUpDuringTheDay) {
+  DataFolder folder;
+  const QString data = folder.File(QStringLiteral("disco-riempito"));
+  Mount mount(data, QStringLiteral("size=4m"));
+  if (!mount.Mounted()) GTEST_SKIP() << "cannot mount a small file system here (no right to mount)";
+  Copy(folder.Path(), data);
+  {
+    QString log;
+    ASSERT_EQ(SellAndClose(folder, data, &log), 0) << log.toStdString();
+    ASSERT_TRUE(log.contains(QStringLiteral("exit: archive written"))) << log.toStdString();
+  }
+  const QByteArray archive = [&] {
+    QFile f(data + QStringLiteral("/backup4.cab"));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }();
+  const QByteArray settings = [&] {
+    QFile f(data + QStringLiteral("/orbiscacfg.ini"));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }();
+  // Another program takes every byte left.
+  {
+    QFile filler(data + QStringLiteral("/riempitivo.bin"));
+    ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+    const QByteArray block(4096, 'x');
+    while (filler.write(block) == block.size() && filler.flush()) {
+    }
+    filler.close();
+  }
+  QString log;
+  EXPECT_EQ(SellAndClose(folder, data, &log), 0) << log.toStdString();
+  EXPECT_TRUE(log.contains(QStringLiteral("exit: archive failed"))) << log.toStdString();
+  ExpectToldInItalian(log,
+                      {QStringLiteral("Registrazione non eseguita, l'archivio non è stato modificato: Il database non "
+                                      "si può aggiornare: il disco è pieno."),
+                       QStringLiteral("Impostazioni non salvate: Impossibile scrivere il file «%1/orbiscacfg.ini»: il "
+                                      "disco è pieno. Il file è rimasto com'era.")
+                           .arg(data),
+                       QStringLiteral("Impossibile compattare «%1/orbisca4.mdb»: il disco è pieno. Il database "
+                                      "«%1/orbisca4.mdb» non è stato modificato.")
+                           .arg(data),
+                       QStringLiteral("Backup automatico non possibile ! La nuova copia di sicurezza «%1/backup4.cab» "
+                                      "non si è potuta scrivere: il disco è pieno. La copia di sicurezza «%1/"
+                                      "backup4.cab» è stata lasciata com'era")
+                           .arg(data)},
+                      QStringLiteral("Liberare spazio sul disco e riprovare."));
+  // Yesterday's sale is there, today's refused one is not; the settings
+  // and the archive are yesterday's.
+  ExpectDatabaseWhole(data + QStringLiteral("/orbisca4.mdb"), kArticles.size() + 1);
+  QFile a(data + QStringLiteral("/backup4.cab")), ini(data + QStringLiteral("/orbiscacfg.ini"));
+  ASSERT_TRUE(a.open(QIODevice::ReadOnly) && ini.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(a.readAll() == archive);
+  EXPECT_TRUE(ini.readAll() == settings);
 }
 
 }  // namespace

@@ -213,7 +213,8 @@ ProgramRun::ProgramRun(const DataFolder &folder, const QString &data_path) {
   env.insert(QStringLiteral("TMPDIR"), folder.TempFolder());
   env.insert(QStringLiteral("ORBISCA_PROFILE_DIR"), folder.SettingsFolder() + QStringLiteral("/profile"));
   env.insert(QStringLiteral("ORBISCA_REGISTRY_DIR"), folder.SettingsFolder() + QStringLiteral("/registry"));
-  env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("orbisca.lifecycle.info=true"));
+  env.insert(QStringLiteral("QT_LOGGING_RULES"),
+             QStringLiteral("orbisca.lifecycle.info=true;orbisca.dialogs.info=true"));
   process_.setProcessEnvironment(env);
   process_.setWorkingDirectory(data_path.isEmpty() ? folder.Path() : data_path);
   process_.setProcessChannelMode(QProcess::MergedChannels);
@@ -228,6 +229,14 @@ ProgramRun::~ProgramRun() {
     Kill(SIGKILL);
     process_.waitForFinished(10000);
   }
+}
+
+QStringList ShownMessages(const QString &log) {
+  static const QString kMark = QStringLiteral("orbisca.dialogs: message: ");
+  QStringList messages;
+  for (const QString &line : log.split(QLatin1Char('\n')))
+    if (const qsizetype at = line.indexOf(kMark); at >= 0) messages << line.mid(at + kMark.size());
+  return messages;
 }
 
 QString ProgramRun::Log() {

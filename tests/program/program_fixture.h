@@ -76,6 +76,10 @@ class DataFolder {
   QTemporaryDir dir_, temp_, runtime_, settings_;
 };
 
+// The messages a run's log says the program showed, each "caption: text"
+// on one line.
+QStringList ShownMessages(const QString &log);
+
 // One run of the program in a data folder.
 // A wait's limit in this run: the sanitizer run slows the program several
 // times over and says by how much in ORBISCA_TEST_TIME_SCALE.

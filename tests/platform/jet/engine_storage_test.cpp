@@ -112,6 +112,12 @@ TEST_F(Storage, TheRefusalsAUserMeetsAreInItalian) {
     }
     return QString();
   };
+  const QString missing = dir_.filePath(QStringLiteral("manca.mdb"));
+  EXPECT_EQ(
+      OpenError(missing).Description(),
+      QStringLiteral("Impossibile aprire il database «%1»: il file o la cartella non c'è. Controllare che il file "
+                     "e la cartella ci siano e riprovare.")
+          .arg(missing));
   const QString text_file = Write(QStringLiteral("appunti.mdb"), "Lista della spesa\n");
   EXPECT_EQ(OpenError(text_file).Description(),
             QStringLiteral("Formato del database non riconosciuto: il file «%1» non è un archivio di questo programma.")

@@ -287,6 +287,33 @@ TEST_F(Takeover, DateTestDatabaseIsConvertedWithItsDatesAsTheSameDayCounts) {
   EXPECT_EQ(FolderEntries(dir_.path()).size(), 2);
 }
 
+// A program takes over only a file with its own tables; a file behind a
+// link is judged and converted where it lies, and the link stays.
+TEST_F(Takeover, TheTablesAskedForDecideAndALinkedFileIsConvertedWhereItLies) {
+  const QString path = Copy(QStringLiteral("DateTestDatabase.mdb"));
+  const QByteArray original = FileBytes(path);
+  QTemporaryDir links;
+  const QString link = QDir(links.path()).filePath(QStringLiteral("archivio.mdb"));
+  ASSERT_TRUE(QFile::link(path, link));
+  TakeoverOptions options;
+  options.required_tables = {QStringLiteral("Riviste"), QStringLiteral("DateTest")};
+  QString text;
+  EXPECT_EQ(ErrorOf([&] { TakeOverJetFile(link, options); }, &text), kErrUnrecognisedFormat);
+  EXPECT_EQ(text, QStringLiteral("Conversione dell'archivio \"%1\" non riuscita: il file è un archivio Jet di un altro "
+                                 "programma: contiene le tabelle «DateTest», e non le tabelle di questo programma "
+                                 "(«Riviste»). L'archivio originale non è stato modificato.")
+                      .arg(path));
+  EXPECT_EQ(FileBytes(path), original);
+  EXPECT_EQ(FolderEntries(dir_.path()), QStringList{QStringLiteral("DateTestDatabase.mdb")});
+
+  options.required_tables = {QStringLiteral("datetest")};
+  EXPECT_EQ(TakeOverJetFile(link, options).TotalRows(), 6);
+  EXPECT_EQ(QFileInfo(link).symLinkTarget(), path);
+  EXPECT_EQ(FolderEntries(links.path()), QStringList{QStringLiteral("archivio.mdb")});
+  EXPECT_EQ(FolderEntries(dir_.path()), (QStringList{"DateTestDatabase (Jet).mdb", "DateTestDatabase.mdb"}));
+  EXPECT_TRUE(FileBytes(path).startsWith("SQLite format 3"));
+}
+
 TEST_F(Takeover, NwindKeepsEveryTableKeyIndexRowAndQuery) {
   const QString path = Copy(QStringLiteral("nwind.mdb"));
   // A text with the euro sign, which the file's code page (Windows-1252)
@@ -393,6 +420,9 @@ class TakeoverFailure : public Takeover {
     QString text;
     EXPECT_EQ(ErrorOf([&] { engine_.OpenDatabase(path); }, &text), number) << text.toStdString();
     EXPECT_TRUE(text.endsWith(QStringLiteral("L'archivio originale non è stato modificato."))) << text.toStdString();
+    // What the reader library prints is English: the user reads ours.
+    static const QRegularExpression english(QStringLiteral("\\b(offset|beyond|EOF|ERROR|Unrecognized|can't)\\b"));
+    EXPECT_FALSE(text.contains(english)) << text.toStdString();
     EXPECT_TRUE(FileBytes(path) == bytes);
     EXPECT_EQ(FolderEntries(dir_.path()), QStringList{QStringLiteral("nwind.mdb")});
     return text;

@@ -1,6 +1,9 @@
 // Profile files: files written on Windows read back, edits land in place,
 // every write is on disk at once, and damaged files do no harm.
 #include <gtest/gtest.h>
+#include <sys/fsuid.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -29,7 +32,40 @@ class IniFile : public ::testing::Test {
     EXPECT_TRUE(f.open(QIODevice::ReadOnly));
     return f.readAll();
   }
+  // The text of the refusal of a write through `ini`.
+  static QString WriteError(TIniFile &ini) {
+    try {
+      ini.WriteString(QStringLiteral("S"), QStringLiteral("j"), QStringLiteral("2"));
+    } catch (const EIniFileException &e) {
+      return e.Message();
+    }
+    return QStringLiteral("(no error)");
+  }
   QTemporaryDir dir_;
+};
+
+// Root reads and writes whatever the rights say: run as root, the files
+// are used for the scope's length as another user would use them (the
+// file-system user of this thread), with `folder` open to that user.
+class WithoutRootRights {
+ public:
+  explicit WithoutRootRights(const QString &folder) : root_(::geteuid() == 0) {
+    if (!root_) return;
+    ::chmod(QFile::encodeName(folder).constData(), 0755);
+    ::setfsuid(kNobody);
+    ::setfsgid(kNobody);
+  }
+  ~WithoutRootRights() {
+    if (!root_) return;
+    ::setfsuid(0);
+    ::setfsgid(0);
+  }
+  WithoutRootRights(const WithoutRootRights &) = delete;
+  WithoutRootRights &operator=(const WithoutRootRights &) = delete;
+
+ private:
+  static constexpr uid_t kNobody = 65534;
+  bool root_;
 };
 
 const QByteArray kWindowsFile =
@@ -205,12 +241,38 @@ TEST_F(IniFile, UnwritableFileRaisesAndKeepsItsContent) {
 
   const QString path = Write("[S]\r\nk=1\r\n");
   QFile::setPermissions(path, QFileDevice::WriteOwner);  // not readable
-  if (QFile(path).open(QIODevice::ReadOnly)) GTEST_SKIP() << "running with rights to read anything";
-  TIniFile ini(path);
-  EXPECT_EQ(ini.ReadString(QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("def")), QStringLiteral("def"));
-  EXPECT_THROW(ini.WriteString(QStringLiteral("S"), QStringLiteral("j"), QStringLiteral("2")), EIniFileException);
+  {
+    const WithoutRootRights user(dir_.path());
+    TIniFile ini(path);
+    EXPECT_EQ(ini.ReadString(QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("def")), QStringLiteral("def"));
+    EXPECT_EQ(WriteError(ini), QStringLiteral("Impossibile leggere il file «%1» per aggiornarlo: mancano i permessi "
+                                              "per leggerlo. Il file è rimasto com'era.")
+                                   .arg(path));
+  }
   QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
   EXPECT_EQ(Read(path), "[S]\r\nk=1\r\n");
+}
+
+// The file is read and the new one written, but the rename that puts it in
+// place fails: the save says so and the old file stays, with nothing beside
+// it. In a shared folder (sticky bit) only a file's owner may replace it.
+TEST_F(IniFile, RenameThatFailsRaisesAndKeepsTheOldFile) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs a file of another user: run as root";
+  const QString shared = dir_.filePath(QStringLiteral("condivisa"));
+  ASSERT_TRUE(QDir().mkpath(shared));
+  ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+  const QString path = Write("[S]\r\nk=1\r\n", QStringLiteral("condivisa/orbiscacfg.ini"));
+  const WithoutRootRights user(dir_.path());
+  TIniFile ini(path);
+  EXPECT_EQ(ini.ReadString(QStringLiteral("S"), QStringLiteral("k"), QString()), QStringLiteral("1"));
+  EXPECT_EQ(WriteError(ini),
+            QStringLiteral("Impossibile scrivere il file «%1»: la cartella o il file non si può scrivere (sola lettura "
+                           "o permessi mancanti). Il file è rimasto com'era. Usare una cartella in cui si può "
+                           "scrivere, o dare il permesso di scrittura, e riprovare.")
+                .arg(path));
+  EXPECT_EQ(Read(path), "[S]\r\nk=1\r\n");
+  EXPECT_EQ(QDir(shared).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+            QStringList{QStringLiteral("orbiscacfg.ini")});
 }
 
 TEST_F(IniFile, MemIniFileWritesOnlyOnUpdate) {
