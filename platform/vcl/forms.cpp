@@ -316,7 +316,7 @@ void TCustomForm::ApplyWindowFlags() {
       if (border_icons_.Contains(biMaximize) && border_style_ == bsSizeable) flags |= Qt::WindowMaximizeButtonHint;
       break;
   }
-  if (form_style_ == fsStayOnTop) flags |= Qt::WindowStaysOnTopHint;
+  if (form_style_ == fsStayOnTop || kept_above_) flags |= Qt::WindowStaysOnTopHint;
   if (own_frame_on_) flags |= Qt::FramelessWindowHint;
   const bool shown = widget_->isVisible();
   widget_->setWindowFlags(flags);
@@ -502,6 +502,16 @@ void TCustomForm::BringToFront() {
 
 void TCustomForm::BringAbove() {
   if (widget_ != nullptr && widget_->isVisible() && HasStacking()) widget_->raise();
+}
+
+void TCustomForm::SetKeptAbove(bool above) {
+  if (above == kept_above_) return;
+  kept_above_ = above;
+  if (widget_ == nullptr || !IsTopLevel() || form_style_ == fsStayOnTop) return;
+  // The widget's flags follow without re-creating the window; the window
+  // system is told through the window itself (a shown one keeps its place).
+  widget_->overrideWindowFlags(widget_->windowFlags().setFlag(Qt::WindowStaysOnTopHint, above));
+  if (QWindow *window = widget_->windowHandle()) window->setFlag(Qt::WindowStaysOnTopHint, above);
 }
 
 bool TCustomForm::CloseQuery() {

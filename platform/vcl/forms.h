@@ -96,6 +96,12 @@ class TCustomForm : public TWinControl, public IControlForm {
   // Puts the shown window above the others without activating it (a tool
   // window over the form that has just become active).
   void BringAbove();
+  // Asks the window manager to keep the window above ordinary windows, on
+  // or off, while it is shown (not re-creating it, so it stays where it is
+  // and keeps the focus as it was): a tool window over the form it serves
+  // only while that form is active.
+  bool KeptAbove() const { return kept_above_; }
+  void SetKeptAbove(bool above);
 
   TFormBorderStyle BorderStyle() const { return border_style_; }
   // A single, dialog or tool-window border keeps the window at the size the
@@ -257,6 +263,7 @@ class TCustomForm : public TWinControl, public IControlForm {
   TBorderIcons border_icons_{biSystemMenu, biMinimize, biMaximize};
   TPosition position_ = poDesigned;
   TFormStyle form_style_ = fsNormal;
+  bool kept_above_ = false;
   TWindowState window_state_ = wsNormal;
   std::unique_ptr<TCanvas> canvas_;
 };

@@ -115,8 +115,8 @@ QImage Glyph(TkvAlignment a) {
 TAlignForm::TAlignForm(vcl::TComponent *owner) : vcl::TForm(owner) {
   SetName(QStringLiteral("AlignForm"));
   SetCaption(QStringLiteral("Allineamento"));
+  // Above the designer while it is active, as the designer keeps it.
   SetBorderStyle(vcl::bsToolWindow);
-  SetFormStyle(vcl::fsStayOnTop);
   SetKeyPreview(true);
   SetBounds(0, 0, kColumns * kButton + 4, 2 * kButton + 4);
   for (int i = 0; i < kvAlignmentCount; ++i) {

@@ -3,7 +3,9 @@
 #include "report/designer/kvdesigner.h"
 
 #include <QApplication>
+#include <QTimer>
 #include <algorithm>
+#include <array>
 
 #include "platform/rtl/sysutils.h"
 #include "platform/vcl/dialogs.h"
@@ -251,14 +253,7 @@ void TKVDesignerForm::DoShow() {
   const QStringList families = KvFontFamilies();
   KvFillFontBox(FontName, families);
   updating_controls_ = false;
-  // New memos take Arial when it is installed, else the first font.
-  for (const char *candidate : {"Arial", "Arial Cyr"}) {
-    if (families.contains(QString::fromLatin1(candidate), Qt::CaseInsensitive)) {
-      last_font_name_ = QString::fromLatin1(candidate);
-      break;
-    }
-  }
-  if (last_font_name_.isEmpty() && !families.isEmpty()) last_font_name_ = families.front();
+  if (last_font_name_.isEmpty()) last_font_name_ = KvDefaultMemoFont(families);
   model_->NewMemoFontName = last_font_name_;
   model_->NewMemoFontSize = last_font_size_;
   // The window never grows past the work area, maximised or dragged.
@@ -281,9 +276,30 @@ void TKVDesignerForm::DoShow() {
 void TKVDesignerForm::Activate() {
   TkvReportDesigner::Activate();
   // The floating forms stay above the designer while it is the active
-  // window, also where no window manager keeps tool windows on top.
+  // window: the window manager keeps them there (a click on the page
+  // raises the designer), and where there is none they are put there now.
+  KeepToolWindowsAbove(true);
   Inspector->BringAbove();
   if (AlignPalette != nullptr) AlignPalette->BringAbove();
+}
+
+void TKVDesignerForm::Deactivate() {
+  TkvReportDesigner::Deactivate();
+  // Once the activation has gone where it goes: to a dialog of the
+  // designer or another program's window, which the tool windows must not
+  // cover, they become ordinary windows over the designer again; to one of
+  // them (the user at work in the inspector), they stay as they are.
+  QTimer::singleShot(0, Handle(), [this] {
+    const QWidget *active = QApplication::activeWindow();
+    for (vcl::TCustomForm *own : std::array<vcl::TCustomForm *, 3>{this, Inspector, AlignPalette})
+      if (own != nullptr && active != nullptr && own->Handle() == active) return;
+    KeepToolWindowsAbove(false);
+  });
+}
+
+void TKVDesignerForm::KeepToolWindowsAbove(bool above) {
+  Inspector->SetKeptAbove(above);
+  if (AlignPalette != nullptr) AlignPalette->SetKeptAbove(above);
 }
 
 void TKVDesignerForm::DoHide() {

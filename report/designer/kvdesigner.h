@@ -143,9 +143,13 @@ class TKVDesignerForm : public TkvReportDesigner, public ISurfaceHost {
   void DoShow() override;
   void DoHide() override;
   void Activate() override;
+  void Deactivate() override;
   void Resize() override;
 
  private:
+  // The inspector and the alignment palette, kept above other windows or
+  // not.
+  void KeepToolWindowsAbove(bool above);
   // ---- ISurfaceHost ----
   bool KeepTool() const override { return keep_tool_; }
   void ResetTool() override { SetTool(-1); }

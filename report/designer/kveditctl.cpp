@@ -58,15 +58,28 @@ void FocusIfShown(vcl::TWinControl *control) {
 }
 
 void DrawColorSwatch(vcl::TBitmap &bitmap, vcl::TColor color, int size) {
-  bitmap.SetSize(size, size);
-  vcl::TCanvas *canvas = bitmap.Canvas();
   const bool none = color == vcl::clNone;
+  const vcl::TColor fill = vcl::ColorToRGB(none ? vcl::clSilver : color);
+  const vcl::TColor border = vcl::ColorToRGB(none ? vcl::clGray : vcl::clBtnShadow);
+  // A button leaves out every pixel of its glyph's bottom-left colour: the
+  // swatch sits inside a one-pixel margin of a colour it does not use, so
+  // neither its border nor a grey or silver fill is taken for it.
+  vcl::TColor key = vcl::clFuchsia;
+  for (vcl::TColor candidate : {vcl::clFuchsia, vcl::clLime, vcl::clAqua})
+    if (candidate != fill && candidate != border) {
+      key = candidate;
+      break;
+    }
+  bitmap.SetSize(size + 2, size + 2);
+  vcl::TCanvas *canvas = bitmap.Canvas();
   canvas->Brush()->SetStyle(vcl::bsSolid);
-  canvas->Brush()->SetColor(none ? vcl::clSilver : color);
+  canvas->Brush()->SetColor(key);
+  canvas->FillRect(vcl::Rect(0, 0, size + 2, size + 2));
+  canvas->Brush()->SetColor(fill);
   canvas->Pen()->SetStyle(vcl::psSolid);
   canvas->Pen()->SetWidth(1);
-  canvas->Pen()->SetColor(none ? vcl::clGray : vcl::clBtnShadow);
-  canvas->Rectangle(0, 0, size, size);
+  canvas->Pen()->SetColor(border);
+  canvas->Rectangle(1, 1, size + 1, size + 1);
 }
 
 }  // namespace report

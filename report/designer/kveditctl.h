@@ -57,7 +57,8 @@ void SetControlsEnabled(std::initializer_list<vcl::TControl *> controls, bool en
 void FocusIfShown(vcl::TWinControl *control);
 
 // A swatch of `color` (size x size) with a border in the button-shadow
-// colour; the no-colour value draws a framed silver box.
+// colour, as a button glyph (a transparent pixel around it); the no-colour
+// value draws a framed silver box.
 void DrawColorSwatch(vcl::TBitmap &bitmap, vcl::TColor color, int size);
 
 }  // namespace report

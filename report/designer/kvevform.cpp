@@ -142,6 +142,7 @@ TEvForm::TEvForm(vcl::TComponent *owner, TkvReport *report) : vcl::TForm(owner),
   Button1->SetModalResult(vcl::mrNone);
   Button1->OnClick = [this](rtl::TObject *) { Button1Click(); };
 
+  OnShow = [this](rtl::TObject *) { FormShow(); };
   FormCreate();
 }
 // NOLINTEND(readability-magic-numbers)
@@ -150,6 +151,13 @@ void TEvForm::FormCreate() {
   if (report_ != nullptr) list_ = std::make_unique<TkvVariableList>(report_->Variables(), *report_->Values());
   UpdateExpressionState();
   SetButtons();
+}
+
+void TEvForm::FormShow() {
+  if (list_ == nullptr) return;
+  ValCombo->SetItemIndex(ValCombo->Items()->Count() - 1);
+  ListValues();
+  BuildTree(-1);
 }
 
 void TEvForm::VarTreeChanging(vcl::TTreeNode *, bool &) {
@@ -363,9 +371,6 @@ bool TEvForm::Execute() {
   lines.Assign(&report_->Variables());
 
   FillSources();
-  ValCombo->SetItemIndex(ValCombo->Items()->Count() - 1);
-  ListValues();
-  BuildTree(-1);
   if (ShowModal() == vcl::mrOk) return true;
   bindings.SetPosition(0);
   report_->Values()->ReadBinaryData(bindings);

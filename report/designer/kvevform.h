@@ -39,6 +39,9 @@ class TEvForm : public vcl::TForm {
   // The handlers, as the controls call them.
   // Takes the report's variables and bindings to edit.
   void FormCreate();
+  // The tree built from the list, fully expanded, nothing selected; the
+  // sources on "Altro" with its values listed.
+  void FormShow();
   // Leaving a variable stores the expression typed for it; reaching one
   // shows its binding.
   void VarTreeChanging(vcl::TTreeNode *node, bool &allow_change);

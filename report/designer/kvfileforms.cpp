@@ -6,6 +6,7 @@
 
 #include "platform/rtl/classes.h"
 #include "platform/rtl/ignorefailure.h"
+#include "platform/vcl/dialogs.h"
 #include "report/engine/component/kvreport.h"
 
 namespace report {
@@ -68,6 +69,10 @@ QString KvSaveFormShown(const QString &file_name) {
 
 QString KvSaveFormResult(const QString &typed) {
   return typed.endsWith(kKvf, Qt::CaseInsensitive) ? typed : typed + kKvf;
+}
+
+bool KvSaveFormNamesFolder(const QString &typed) {
+  return typed.contains(QLatin1Char('/')) || typed.contains(QLatin1Char('\\'));
 }
 
 // NOLINTBEGIN(readability-magic-numbers)
@@ -230,12 +235,19 @@ TSaveForm::TSaveForm(vcl::TComponent *owner) : vcl::TForm(owner) {
   OK = AddButton(this, "OK", "&OK", vcl::mrOk, 116, 64);
   Cancel = AddButton(this, "Cancel", "&Annulla", vcl::mrCancel, 204, 64);
   Edit->OnChange = [this](rtl::TObject *) { OK->SetEnabled(!Edit->Text().isEmpty()); };
+  // The template goes into the report's folder and nowhere else.
+  OnCloseQuery = [this](rtl::TObject *, bool &can_close) {
+    if (ModalResult() != vcl::mrOk || !KvSaveFormNamesFolder(Edit->Text())) return;
+    vcl::MessageDlg(QStringLiteral("Il nome del report non può contenere una cartella."), vcl::mtError,
+                    vcl::TMsgDlgButtons{vcl::mbOK});
+    can_close = false;
+  };
 }
 
 bool TSaveForm::Execute(QString &file_name) {
   Edit->SetText(KvSaveFormShown(file_name));
   OK->SetEnabled(!Edit->Text().isEmpty());
-  if (ShowModal() != vcl::mrOk || Edit->Text().isEmpty()) return false;
+  if (ShowModal() != vcl::mrOk || Edit->Text().isEmpty() || KvSaveFormNamesFolder(Edit->Text())) return false;
   file_name = KvSaveFormResult(Edit->Text());
   return true;
 }

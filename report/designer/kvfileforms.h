@@ -36,6 +36,9 @@ QString KvFindFileIgnoringCase(const QString &folder, const QString &name);
 // answers for what was typed (".kvf" added unless it ends so).
 QString KvSaveFormShown(const QString &file_name);
 QString KvSaveFormResult(const QString &typed);
+// True when what was typed names a folder ("../x", "a/b", "a\\b"): the form
+// refuses it, since the template is saved in the report's own folder.
+bool KvSaveFormNamesFolder(const QString &typed);
 
 class TTemplForm : public vcl::TForm {
   ORBISCA_CLASS(TTemplForm, vcl::TForm)

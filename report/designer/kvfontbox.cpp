@@ -3,6 +3,7 @@
 
 #include <QComboBox>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QPainter>
 #include <QPixmap>
 #include <QRegularExpression>
@@ -24,6 +25,21 @@ QStringList KvFontFamilies() {
   }
   out.sort(Qt::CaseInsensitive);
   return out;
+}
+
+QString KvDefaultMemoFont(const QStringList &families) {
+  auto listed = [&families](const QString &name) {
+    for (const QString &family : families)
+      if (family.compare(name, Qt::CaseInsensitive) == 0) return family;
+    return QString();
+  };
+  const QStringList wanted{QStringLiteral("Arial"), QStringLiteral("Arial Cyr")};
+  for (const QString &name : wanted)
+    if (const QString family = listed(name); !family.isEmpty()) return family;
+  for (const QString &name : wanted)
+    if (const QString family = listed(KvFontFamilyName(QFontInfo(QFont(name)).family())); !family.isEmpty())
+      return family;
+  return families.isEmpty() ? QString() : families.front();
 }
 
 bool KvScalableFont(const QString &family) {

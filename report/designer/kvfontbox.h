@@ -18,6 +18,12 @@ namespace report {
 QStringList KvFontFamilies();
 // A family name as the font box lists it (the foundry dropped).
 QString KvFontFamilyName(const QString &name);
+// The family new memos start with: "Arial", else "Arial Cyr", when one of
+// `families` is so named; else the listed family the system draws in
+// their place (the metric-compatible one its font configuration names for
+// "Arial"), so a template printed elsewhere keeps its line widths; the
+// first family only when the system names none of the list.
+QString KvDefaultMemoFont(const QStringList &families);
 // Whether the family is drawn from outlines at every size.
 bool KvScalableFont(const QString &family);
 // The mark of a scalable family: two overlapping T.

@@ -57,19 +57,19 @@ vcl::TImage *SheetImage(vcl::TWinControl *parent, bool landscape) {
 
 // NOLINTBEGIN(readability-magic-numbers)
 TReportWizard::TReportWizard(vcl::TComponent *owner, TkvReport *report) : vcl::TForm(owner), report_(report) {
-  SetupDialog(this, QStringLiteral("Autocomposizione Report"), 475, 386);
+  SetupDialog(this, QString(), 475, 386);
 
   ComboBox = PlaceControl<vcl::TComboBox>(this, this, 12, 28, 220, 21);
   ComboBox->SetStyle(vcl::csDropDownList);
   ComboBox->OnChange = [this](rtl::TObject *) { ComboBoxChange(); };
-  Label1 = PlaceLabel(this, this, QStringLiteral("Sorgente dei dati"), 12, 10, ComboBox);
+  Label1 = PlaceLabel(this, this, QString(), 12, 10, ComboBox);
   RepTitle = PlaceControl<vcl::TEdit>(this, this, 244, 28, 219, 21);
-  Label2 = PlaceLabel(this, this, QStringLiteral("Titolo del report"), 244, 10, RepTitle);
+  Label2 = PlaceLabel(this, this, QString(), 244, 10, RepTitle);
 
   SrcList = FieldList(this, 12);
-  SrcLabel = PlaceLabel(this, this, QStringLiteral("Campi selezionabili"), 12, 82, SrcList);
+  SrcLabel = PlaceLabel(this, this, QString(), 12, 82, SrcList);
   DstList = FieldList(this, 283);
-  DstLabel = PlaceLabel(this, this, QStringLiteral("Campi selezionati"), 283, 82, DstList);
+  DstLabel = PlaceLabel(this, this, QString(), 283, 82, DstList);
   IncludeBtn = MoveButton(this, 120, ">");
   IncAllBtn = MoveButton(this, 150, ">>");
   ExcludeBtn = MoveButton(this, 190, "<");
@@ -80,11 +80,8 @@ TReportWizard::TReportWizard(vcl::TComponent *owner, TkvReport *report) : vcl::T
   ExAllBtn->OnClick = [this](rtl::TObject *) { ExcAllBtnClick(); };
 
   Options = PlaceControl<vcl::TGroupBox>(this, this, 12, 308, 220, 66);
-  Options->SetCaption(QStringLiteral("Foglio"));
   Portrait = PlaceControl<vcl::TRadioButton>(Options, this, 10, 18, 120, 19);
-  Portrait->SetCaption(QStringLiteral("Verticale"));
   Landscape = PlaceControl<vcl::TRadioButton>(Options, this, 10, 40, 120, 19);
-  Landscape->SetCaption(QStringLiteral("Orizzontale"));
   imgPortrait = SheetImage(Options, false);
   imgLandScape = SheetImage(Options, true);
   Portrait->SetChecked(true);
@@ -102,8 +99,22 @@ TReportWizard::TReportWizard(vcl::TComponent *owner, TkvReport *report) : vcl::T
   CancelBtn->OnClick = [this](rtl::TObject *) { CancelBtnClick(); };
 
   OnActivate = [this](rtl::TObject *) { FormActivate(); };
+  FormCreate();
 }
 // NOLINTEND(readability-magic-numbers)
+
+void TReportWizard::FormCreate() {
+  SetCaption(QStringLiteral("Autocomposizione Report"));
+  Label1->SetCaption(QStringLiteral("Sorgente dei dati"));
+  Label2->SetCaption(QStringLiteral("Titolo del report"));
+  SrcLabel->SetCaption(QStringLiteral("Campi selezionabili"));
+  DstLabel->SetCaption(QStringLiteral("Campi selezionati"));
+  Options->SetCaption(QStringLiteral("Foglio"));
+  Landscape->SetCaption(QStringLiteral("Orizzontale"));
+  Portrait->SetCaption(QStringLiteral("Verticale"));
+  OKBtn->SetCaption(QStringLiteral("&OK"));
+  CancelBtn->SetCaption(QStringLiteral("&Annulla"));
+}
 
 void TReportWizard::FormActivate() {
   const QString chosen = ComboBox->Text();
@@ -169,15 +180,26 @@ void TReportWizard::SetItem(vcl::TListBox *list, int index) {
   SetButtons();
 }
 
-void TReportWizard::IncludeBtnClick() {
-  const int row = lists_.Include(SelectedRows(SrcList));
+void TReportWizard::MoveSelected(vcl::TListBox *list, rtl::TStrings *dest) {
+  // The two lists show lists_: a move between them is made there.
+  if (list == SrcList && dest == DstList->Items())
+    lists_.Include(SelectedRows(SrcList));
+  else if (list == DstList && dest == SrcList->Items())
+    lists_.Exclude(SelectedRows(DstList));
+  else
+    return;
   ShowLists();
+}
+
+void TReportWizard::IncludeBtnClick() {
+  const int row = GetFirstSelection(SrcList);
+  MoveSelected(SrcList, DstList->Items());
   SetItem(SrcList, row);
 }
 
 void TReportWizard::ExcludeBtnClick() {
-  const int row = lists_.Exclude(SelectedRows(DstList));
-  ShowLists();
+  const int row = GetFirstSelection(DstList);
+  MoveSelected(DstList, SrcList->Items());
   SetItem(DstList, row);
 }
 

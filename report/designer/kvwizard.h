@@ -24,6 +24,8 @@ class TReportWizard : public vcl::TForm {
  public:
   TReportWizard(vcl::TComponent *owner, TkvReport *report);
 
+  // Sets the captions (the constructor calls it).
+  void FormCreate();
   // Lists the datasets of the open forms and data modules.
   void FormActivate();
   // The handlers, as the controls call them.
@@ -38,6 +40,14 @@ class TReportWizard : public vcl::TForm {
   void CancelBtnClick();
   // The first selected row of the list, -1 when none is.
   static int GetFirstSelection(const vcl::TListBox *list);
+  // Moves the selected rows of one field list to the other's items
+  // (`dest`), the last selected first; the chosen fields go back sorted.
+  // Any other pair is left alone.
+  void MoveSelected(vcl::TListBox *list, rtl::TStrings *dest);
+  // Focuses the list and selects the row (-1 gives the first, past the end
+  // the last), then enables the move buttons.
+  void SetItem(vcl::TListBox *list, int index);
+  void SetButtons();
 
   // The dataset chosen (nullptr before a choice).
   vcl::TDataSet *DataSet() const { return dataset_; }
@@ -64,10 +74,6 @@ class TReportWizard : public vcl::TForm {
 
  private:
   void ShowLists();
-  // Focuses the list and selects the row (-1 gives the first, past the end
-  // the last), then enables the move buttons.
-  void SetItem(vcl::TListBox *list, int index);
-  void SetButtons();
   static std::vector<int> SelectedRows(const vcl::TListBox *list);
 
   TkvReport *report_;

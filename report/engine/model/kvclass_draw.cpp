@@ -280,6 +280,10 @@ void TkvMemoView::DrawLines() {
   if (Adjust & adVertBottom) moved += shift_room;
 
   Canvas->Brush()->SetStyle(vcl::bsClear);
+  // A line that does not fit whole waits for the next page when printing;
+  // on the design surface the first one is shown cut at the memo's edge,
+  // so a font taller than its memo does not look like an empty memo.
+  const bool show_cut = !Printing();
   const int count = DisplayLines.Count();
   const int first = std::max(0, int(FirstLine));
   int next = count;
@@ -289,7 +293,8 @@ void TkvMemoView::DrawLines() {
     const int tw = Canvas->TextWidth(line);
     if (rotated) {
       const int px = x + gx + k * lh;
-      if (px + lh > clip.Right) {
+      const bool cut = px + lh > clip.Right;
+      if (cut && !(show_cut && k == 0)) {
         next = i;
         break;
       }
@@ -306,11 +311,13 @@ void TkvMemoView::DrawLines() {
           break;
       }
       const bool fits = py - tw >= clip.Top && py <= clip.Bottom && px >= clip.Left;
-      DrawOneLine(line, px, py, wrapped || !fits);
+      DrawOneLine(line, px, py, cut || wrapped || !fits);
+      if (cut) break;
       continue;
     }
     const int py = y + gy + k * lh;
-    if (py + lh > clip.Bottom) {
+    const bool cut = py + lh > clip.Bottom;
+    if (cut && !(show_cut && k == 0)) {
       next = i;
       break;
     }
@@ -343,7 +350,8 @@ void TkvMemoView::DrawLines() {
         break;
     }
     const bool fits = px >= clip.Left && px + tw <= clip.Right && py >= clip.Top;
-    DrawOneLine(line, px, py, wrapped || !fits);
+    DrawOneLine(line, px, py, cut || wrapped || !fits);
+    if (cut) break;
   }
   FirstLine = next;
   x = saved_x;

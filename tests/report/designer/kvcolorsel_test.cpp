@@ -3,7 +3,9 @@
 // current colour, and the drop-down window that hands the choice back.
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QTimer>
+#include <QWidget>
 
 #include "report/designer/kvcolorsel.h"
 #include "report/engine/model/kvclass.h"
@@ -63,8 +65,30 @@ TEST_F(ColorSelectorTest, TheCurrentColourShowsItsButtonPressed) {
   // A colour of no button: "Altri ...." pressed, with a small swatch of it.
   selector.SetCurrentColor(0x123456);
   EXPECT_TRUE(selector.OtherButton()->Down());
-  EXPECT_EQ(selector.OtherButton()->Glyph()->Width(), 12);
+  EXPECT_EQ(selector.OtherButton()->Glyph()->Width(), 12 + 2) << "a transparent pixel around the swatch";
   EXPECT_EQ(selector.OtherButton()->Glyph()->Canvas()->Pixel(5, 5), vcl::TColor(0x123456));
+}
+
+// The panel as the user sees it: every swatch, grey and silver too, is a
+// 16 x 16 square of its colour inside a border of the shadow colour.
+TEST_F(ColorSelectorTest, EverySwatchShowsItsColourInsideAShadowBorder) {
+  selector.SetCurrentColor(kvNoColor);
+  const QImage shot = selector.Handle()->grab().toImage();
+  const QRgb shadow = vcl::ColorToQColor(vcl::clBtnShadow).rgb();
+  for (int i = 0; i < TColorSelector::kPaletteSize; ++i) {
+    const vcl::TSpeedButton *b = selector.ColorButton(i);
+    const QRgb face = shot.pixel(b->Left() + 1, b->Top() + 1);
+    QRect drawn;
+    for (int y = b->Top(); y < b->Top() + b->Height(); ++y)
+      for (int x = b->Left(); x < b->Left() + b->Width(); ++x)
+        if (shot.pixel(x, y) != face) drawn |= QRect(x, y, 1, 1);
+    ASSERT_EQ(drawn.size(), QSize(16, 16)) << "swatch " << i;
+    const QPoint c = drawn.center();
+    EXPECT_EQ(shot.pixel(c), vcl::ColorToQColor(TColorSelector::Palette().at(size_t(i))).rgb()) << "swatch " << i;
+    for (const QPoint edge : {QPoint(drawn.left(), c.y()), QPoint(drawn.right(), c.y()), QPoint(c.x(), drawn.top()),
+                              QPoint(c.x(), drawn.bottom())})
+      EXPECT_EQ(shot.pixel(edge), shadow) << "swatch " << i;
+  }
 }
 
 TEST_F(ColorSelectorTest, AltriAsksTheColourDialog) {

@@ -180,6 +180,11 @@ TEST_F(DesignerWindowTest, AClickWithTheMemoToolOnTheSurface) {
   TkvView *memo = d->Model().SingleSelected();
   ASSERT_NE(memo, nullptr);
   EXPECT_EQ(QRect(memo->x, memo->y, memo->dx, memo->dy), QRect(50, 50, 120, 16));
+  // Without Arial, the family the system draws in its place (scripts/setup
+  // installs it), not the first one listed.
+  if (!KvFontFamilies().contains(QStringLiteral("Arial"), Qt::CaseInsensitive)) {
+    EXPECT_EQ(dynamic_cast<TkvMemoView *>(memo)->Font.Name(), QStringLiteral("Liberation Sans"));
+  }
   EXPECT_EQ(d->ToolTag(), -1);
   EXPECT_TRUE(d->MenuItem(TkvCommand::Save)->Enabled());
   EXPECT_EQ(d->Inspector->Objects->Items()->IndexOf(memo->Name), 3);
@@ -457,11 +462,19 @@ TEST_F(DesignerWindowTest, ANameTypedInTheSaveFormGetsTheExtension) {
       if (save == nullptr || !save->Visible()) continue;
       EXPECT_EQ(save->Caption(), QStringLiteral("Salvataggio Report"));
       EXPECT_FALSE(save->OK->Enabled());
-      save->Edit->SetText(QStringLiteral("abc"));
+      // A name with a folder in it is refused and the form stays open.
+      save->Edit->SetText(QStringLiteral("../x"));
       save->OK->Click();
+      QTimer::singleShot(0, [save] {
+        EXPECT_TRUE(save->Visible());
+        save->Edit->SetText(QStringLiteral("abc"));
+        save->OK->Click();
+      });
     }
   });
   EXPECT_TRUE(d->SaveReportAs());
+  EXPECT_EQ(Messages(), QStringList{QString::fromUtf8("Il nome del report non può contenere una cartella.")});
+  EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("x.kvf"))));
   EXPECT_TRUE(QFile::exists(QDir(folder).filePath(QStringLiteral("abc.kvf"))));
   EXPECT_EQ(d->Caption(), QStringLiteral("Modellatore - abc"));
   // Saving again under a name that is there asks first; No writes nothing.

@@ -137,6 +137,13 @@ TEST_F(Wizard, FieldsMoveBetweenTheListsAndBlobFieldsAreNotOffered) {
     w->DstList->SetSelected(1, true);
     w->ExcludeBtn->Click();
     EXPECT_EQ(Items(w->DstList), QStringList({"Copie", "Titolo"}));
+    // The move by name: only between the two lists.
+    for (int i = 0; i < w->DstList->Count(); ++i) w->DstList->SetSelected(i, i == 0);
+    w->MoveSelected(w->DstList, w->DstList->Items());
+    EXPECT_EQ(Items(w->DstList), QStringList({"Copie", "Titolo"}));
+    w->MoveSelected(w->DstList, w->SrcList->Items());
+    EXPECT_EQ(Items(w->SrcList), QStringList({"Copie", "Prezzo"}));
+    EXPECT_EQ(Items(w->DstList), QStringList({"Titolo"}));
     w->ExAllBtn->Click();
     w->RepTitle->SetText(QStringLiteral("Vuoto"));
     w->OKBtn->Click();

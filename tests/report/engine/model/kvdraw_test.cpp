@@ -172,6 +172,20 @@ TEST_F(MemoDrawTest, LinesThatDoNotFitAreLeftForTheContinuation) {
   memo->Draw(rest.Canvas());
   EXPECT_EQ(memo->FirstLine, std::min(5, 2 * fitting));
   EXPECT_GT(rest.Inked(vcl::Rect(0, 0, 200, 40)), 0);
+
+  // A font taller than its memo: no line fits whole. The printed page
+  // leaves it for the continuation; the design surface shows the first
+  // line cut at the memo's edge (between the corner marks), nothing below.
+  auto *tall = NewMemo(0, 0, 150, 12, "Testo");
+  tall->Font.SetSize(28);
+  Page printed(200, 100);
+  tall->Draw(printed.Canvas());
+  EXPECT_EQ(printed.Inked(vcl::Rect(0, 0, 200, 100)), 0);
+  Page design(200, 100);
+  Printing(false);
+  tall->Draw(design.Canvas());
+  EXPECT_GT(design.Inked(vcl::Rect(5, 0, 145, 12)), 20);
+  EXPECT_EQ(design.Inked(vcl::Rect(0, 13, 200, 100)), 0);
 }
 
 TEST_F(MemoDrawTest, VerticalAlignmentAndTurnedText) {
