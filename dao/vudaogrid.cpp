@@ -509,6 +509,13 @@ void TVuDaoDBGrid::KeyDown(int &key, vcl::TShiftState shift) {
   key_taken_ = pressed != 0 && key == 0;
 }
 
+// A key whose press gave no character (an arrow, F2) must not take the
+// character of a later key with it.
+void TVuDaoDBGrid::KeyUp(int &key, vcl::TShiftState shift) {
+  key_taken_ = false;
+  vcl::TDBGrid::KeyUp(key, shift);
+}
+
 void TVuDaoDBGrid::KeyPress(QChar &key) {
   if (std::exchange(key_taken_, false)) {
     key = QChar();

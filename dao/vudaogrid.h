@@ -192,6 +192,7 @@ class TVuDaoDBGrid : public vcl::TDBGrid {
  protected:
   void KeyDown(int &key, vcl::TShiftState shift) override;
   void KeyPress(QChar &key) override;
+  void KeyUp(int &key, vcl::TShiftState shift) override;
   void MouseDown(vcl::TMouseButton button, vcl::TShiftState shift, int x, int y) override;
   void MouseUp(vcl::TMouseButton button, vcl::TShiftState shift, int x, int y) override;
   void DblClick() override;

@@ -201,6 +201,21 @@ TEST_F(Archivio, ATitleIsRenamedInTheGrid) {
   });
   EXPECT_EQ(CountRows("Riviste", "Nome = \"Corriere\""), 0);
   EXPECT_TRUE(errors_.isEmpty()) << errors_.join('\n').toStdString();
+
+  // A key the grid takes without a character of its own (a move) leaves
+  // the next typed character alone, also one without a key code (è).
+  Browse(TArchivio::Testate, [&] {
+    vcl::TDataSet *ds = form_.griglia->DataSource()->DataSet();
+    ds->First();
+    form_.griglia->SetFocus();
+    form_.griglia->SetSelectedIndex(GridColumn(QStringLiteral("Nome"))->Index());
+    PressInBrowser(form_, Qt::Key_Down);
+    QTest::sendKeyEvent(QTest::Click, form_.griglia->Handle(), Qt::Key_unknown, QString::fromUtf8("è"), Qt::NoModifier);
+    ASSERT_NE(form_.griglia->InplaceEditor(), nullptr);
+    TypeInBrowser(form_, QStringLiteral(" ora"));
+    PressInBrowser(form_, Qt::Key_Return);
+  });
+  EXPECT_EQ(CountRows("Riviste", QString::fromUtf8("Nome = \"è ora\"")), 1);
 }
 
 // A stock row typed into a new line of the grid is posted; a title deleted
