@@ -91,6 +91,11 @@ ORBISCA_PUBLISHED(TVuDaoDatabase, TComponent) {
   p.Property("DefaultCursorDriver", &TVuDaoDatabase::DefaultCursorDriver, &TVuDaoDatabase::SetDefaultCursorDriver);
   p.Property("QueryTimeout", &TVuDaoDatabase::QueryTimeout, &TVuDaoDatabase::SetQueryTimeout);
   p.Property("MdbVersionAutoDetect", &TVuDaoDatabase::MdbVersionAutoDetect, &TVuDaoDatabase::SetMdbVersionAutoDetect);
+  p.Event("OnLogin", &TVuDaoDatabase::OnLogin);
+  p.Event("OnBeforeConnect", &TVuDaoDatabase::OnBeforeConnect);
+  p.Event("OnAfterConnect", &TVuDaoDatabase::OnAfterConnect);
+  p.Event("OnBeforeDisconnect", &TVuDaoDatabase::OnBeforeDisconnect);
+  p.Event("OnAfterDisconnect", &TVuDaoDatabase::OnAfterDisconnect);
   p.Property("Connected", &TVuDaoDatabase::Connected, &TVuDaoDatabase::SetConnected);
 }
 

@@ -7,6 +7,7 @@
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/formatsettings.h"
 #include "platform/rtl/sysutils.h"
+#include "platform/vcl/dtpicker.h"
 #include "platform/vcl/extctrls.h"
 #include "platform/vcl/graphics.h"
 #include "platform/vcl/messages.h"
@@ -248,9 +249,14 @@ TVuDaoSelectIndex::TVuDaoSelectIndex(vcl::TComponent *owner) : TVuDaoDialog(owne
   index_box_ = Add<vcl::TComboBox>(100, 8, 210);
   index_box_->SetStyle(vcl::csDropDownList);
   index_box_->OnChange = [this](rtl::TObject *) { IndexChanged(); };
-  AddLabel(QStringLiteral("Field Name\tSort Order"), 8, 40);
-  field_grid_ = Add<vcl::TListBox>(8, 58, 302);
-  field_grid_->SetHeight(110);
+  field_grid_ = Add<vcl::TStringGrid>(8, 40, 302);
+  field_grid_->SetHeight(128);
+  field_grid_->SetColCount(2);
+  field_grid_->SetColWidths(0, 180);
+  field_grid_->SetColWidths(1, 110);
+  field_grid_->SetRowCount(2);
+  field_grid_->SetCells(0, 0, QStringLiteral("Field Name"));
+  field_grid_->SetCells(1, 0, QStringLiteral("Sort Order"));
   live_view_ = Add<vcl::TCheckBox>(8, 180, 120);
   live_view_->SetCaption(QStringLiteral("&Live view"));
   live_view_->SetChecked(true);
@@ -264,11 +270,18 @@ void TVuDaoSelectIndex::Fill(TVuDaoTable *table, const QString &index_name) {
   for (const QString &name : IndexChoices(table)) index_box_->Items()->Add(name);
   const int at = index_name.isEmpty() ? -1 : index_box_->Items()->IndexOf(index_name);
   index_box_->SetItemIndex(at < 0 ? 0 : at);
+  ShowFields();
+}
+
+void TVuDaoSelectIndex::ShowFields() {
   field_rows_.clear();
-  field_grid_->Items()->Clear();
-  for (const auto &[name, dir] : IndexFieldRows(table, Chosen())) {
+  const auto rows = IndexFieldRows(table_, Chosen());
+  field_grid_->SetRowCount(int(rows.size()) + 1);
+  int row = 1;
+  for (const auto &[name, dir] : rows) {
     field_rows_ << name + QLatin1Char('\t') + dir;
-    field_grid_->Items()->Add(field_rows_.back());
+    field_grid_->SetCells(0, row, name);
+    field_grid_->SetCells(1, row++, dir);
   }
 }
 
@@ -278,12 +291,7 @@ QString TVuDaoSelectIndex::Chosen() const {
 }
 
 void TVuDaoSelectIndex::IndexChanged() {
-  field_rows_.clear();
-  field_grid_->Items()->Clear();
-  for (const auto &[name, dir] : IndexFieldRows(table_, Chosen())) {
-    field_rows_ << name + QLatin1Char('\t') + dir;
-    field_grid_->Items()->Add(field_rows_.back());
-  }
+  ShowFields();
   if (live_view_->Checked() && table_ != nullptr) table_->SetIndexName(Chosen());
 }
 
@@ -498,35 +506,37 @@ bool TVuDaoSortByDialog::Execute(const QStringList &all_fields, QStringList &sor
 
 TDTPicker::TDTPicker(vcl::TComponent *owner) : TVuDaoDialog(owner, QStringLiteral("Pick a Date")) {
   SetBounds(0, 0, 220, 110);
-  picker_ = Add<vcl::TEdit>(8, 8, 196);
+  picker_ = Add<vcl::TDateTimePicker>(8, 8, 196);
+  picker_->SetDateFormat(vcl::dfShort);
+  picker_->SetDateMode(vcl::dmComboBox);
   AddButton(QStringLiteral("OK"), 24, 44, vcl::mrOk);
   AddButton(QStringLiteral("Cancel"), 114, 44, vcl::mrCancel);
 }
 
+void TDTPicker::PlaceBelow(vcl::TControl *button) {
+  if (button == nullptr) return;
+  const vcl::TPoint corner = button->ClientToScreen(vcl::TPoint{0, button->Height()});
+  SetPosition(vcl::poDesigned);
+  SetLeft(corner.X);
+  SetTop(corner.Y);
+}
+
 bool TDTPicker::Execute(rtl::TDateTime &value, bool time) {
-  const rtl::TDateTime start = value != 0 ? value : rtl::Now();
-  picker_->SetText(time ? rtl::FormatDateTime(rtl::FormatSettings().LongTimeFormat, start)
-                        : rtl::FormatDateTime(rtl::FormatSettings().ShortDateFormat, start));
-  for (;;) {
-    if (ShowModal() != vcl::mrOk) return false;
-    rtl::TDateTime picked = 0;
-    const bool ok = time ? rtl::TryStrToTime(picker_->Text(), picked) : rtl::TryStrToDate(picker_->Text(), picked);
-    if (ok) {
-      value = picked;
-      return true;
-    }
-    // A text that is no date shows the dialog again rather than handing
-    // back a value the user did not pick.
-    SetModalResult(vcl::mrNone);
-  }
+  picker_->SetKind(time ? vcl::dtkTime : vcl::dtkDate);
+  picker_->SetDateTime(value != 0 ? value : rtl::Now());
+  if (ShowModal() != vcl::mrOk) return false;
+  value = picker_->DateTime();
+  return true;
 }
 
 // --- find and seek ---------------------------------------------------------------------------
 
 namespace {
-// Opens the picker and writes the picked date or time in the edit's pattern.
-void PickInto(vcl::TEdit *edit, bool time) {
+// Opens the picker below its button and writes the picked date or time in
+// the edit's pattern.
+void PickInto(vcl::TEdit *edit, bool time, vcl::TControl *button) {
   TDTPicker picker(nullptr);
+  picker.PlaceBelow(button);
   rtl::TDateTime v = 0;
   if (!picker.Execute(v, time)) return;
   const rtl::TFormatSettings &fs = rtl::FormatSettings();
@@ -552,7 +562,10 @@ TVudaoFindSeekDialog::TVudaoFindSeekDialog(vcl::TComponent *owner) : TVuDaoDialo
   box->SetParent(this);
   box->SetBounds(8, 60, 404, 270);
   box_ = box;
-  AddButton(QStringLiteral("Ok"), 150, 340, vcl::mrNone)->OnClick = [this](rtl::TObject *) {
+  // Enter presses "Ok" (a value edit's Enter in find mode searches instead).
+  vcl::TButton *ok = AddButton(QStringLiteral("Ok"), 150, 340, vcl::mrNone);
+  ok->SetDefault(true);
+  ok->OnClick = [this](rtl::TObject *) {
     DoSearch();
     SetModalResult(vcl::mrOk);
   };
@@ -597,7 +610,8 @@ void TVudaoFindSeekDialog::Fill(TVuDaoTable *table, bool seek) {
     if (date) r.value->SetText(DatePattern());
     if (time) r.value->SetText(TimePattern());
     vcl::TEdit *edit = r.value;
-    r.picker->OnClick = [edit, time](rtl::TObject *) { PickInto(edit, time); };
+    vcl::TButton *button = r.picker;
+    r.picker->OnClick = [edit, time, button](rtl::TObject *) { PickInto(edit, time, button); };
     vcl::TCheckBox *check = r.check;
     check->OnClick = [check, edit](rtl::TObject *) { edit->SetEnabled(check->Checked()); };
     if (!seek)
@@ -640,14 +654,17 @@ TQFS::TQFS(vcl::TComponent *owner) : TVuDaoDialog(owner, QStringLiteral("Ricerca
   picker_->SetWidth(26);
   picker_->OnClick = [this](rtl::TObject *) {
     vcl::TField *f = table_ != nullptr ? table_->FindField(field_box_->Text()) : nullptr;
-    PickInto(value_edit_, f != nullptr && f->DataType() == vcl::ftTime);
+    PickInto(value_edit_, f != nullptr && f->DataType() == vcl::ftTime, picker_);
   };
   AddButton(QStringLiteral("Ok"), 90, 100, vcl::mrNone)->OnClick = [this](rtl::TObject *) {
     DoSearch();
     SetModalResult(vcl::mrOk);
   };
   AddButton(QStringLiteral("Annulla"), 180, 100, vcl::mrCancel);
-  AddButton(QStringLiteral("Cerca"), 270, 100, vcl::mrNone)->OnClick = [this](rtl::TObject *) { DoSearch(); };
+  // Enter in the value edit searches: "Cerca" is the default button.
+  vcl::TButton *search = AddButton(QStringLiteral("Cerca"), 270, 100, vcl::mrNone);
+  search->SetDefault(true);
+  search->OnClick = [this](rtl::TObject *) { DoSearch(); };
 }
 
 void TQFS::Fill(TVuDaoTable *table, bool seek, const QString &field) {

@@ -14,7 +14,9 @@
 
 #include "platform/rtl/datetime.h"
 #include "platform/vcl/db/db.h"
+#include "platform/vcl/dtpicker.h"
 #include "platform/vcl/forms.h"
+#include "platform/vcl/grids.h"
 #include "platform/vcl/listctrls.h"
 #include "platform/vcl/stdctrls.h"
 
@@ -102,12 +104,15 @@ class TVuDaoSelectIndex : public TVuDaoDialog {
   vcl::TCheckBox *LiveView() const { return live_view_; }
   // The rows the field grid shows: "name\tdirection".
   QStringList FieldRows() const { return field_rows_; }
+  // The grid of the chosen index's fields, headed "Field Name" and "Sort Order".
+  vcl::TStringGrid *FieldGrid() const { return field_grid_; }
 
  private:
   void IndexChanged();
+  void ShowFields();
   TVuDaoTable *table_ = nullptr;
   vcl::TComboBox *index_box_;
-  vcl::TListBox *field_grid_;
+  vcl::TStringGrid *field_grid_;
   vcl::TCheckBox *live_view_;
   QStringList field_rows_;
 };
@@ -164,12 +169,14 @@ class TDTPicker : public TVuDaoDialog {
   ORBISCA_CLASS(TDTPicker, TVuDaoDialog)
  public:
   explicit TDTPicker(vcl::TComponent *owner = nullptr);
-  // On OK the date (or, with `time`, the time) typed in the locale's form.
+  // On OK the picked date (or, with `time`, the time).
   bool Execute(rtl::TDateTime &value, bool time);
-  vcl::TEdit *Picker() const { return picker_; }
+  // Shows the dialog with its top left corner under `button`.
+  void PlaceBelow(vcl::TControl *button);
+  vcl::TDateTimePicker *Picker() const { return picker_; }
 
  private:
-  vcl::TEdit *picker_;
+  vcl::TDateTimePicker *picker_;
 };
 
 class TVudaoFindSeekDialog : public TVuDaoDialog {

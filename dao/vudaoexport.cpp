@@ -442,11 +442,13 @@ QString ExportColumns(TVuDaoTable *table, const TExportRequest &r) {
 
 void ExportTable(TVuDaoTable *table, const TExportRequest &r) {
   const char *op = OperationName(r.format);
-  if (table == nullptr || !table->Active()) Fail(op, QStringLiteral("Table must be open in order to export data!"));
-  if (r.format == TExportFormat::Text && QFileInfo(r.file_name).fileName().isEmpty())
-    Fail(op, QStringLiteral("FileName is empty!"));
-  if (r.file_name.isEmpty() || (r.format == TExportFormat::Database && r.target.isEmpty()))
-    Fail(op, QStringLiteral("FileName is empty!"));
+  // The two refusals of the caller's arguments are the library's own texts,
+  // without the operation's name before them.
+  if (table == nullptr || !table->Active())
+    throw rtl::EDatabaseError(QStringLiteral("Table must be open in order to export data!"));
+  if ((r.format == TExportFormat::Text && QFileInfo(r.file_name).fileName().isEmpty()) || r.file_name.isEmpty() ||
+      (r.format == TExportFormat::Database && r.target.isEmpty()))
+    throw rtl::EDatabaseError(QStringLiteral("FileName is empty!"));
 
   TVuDaoDatabase *database = table->Database();
   QString source = table->TableName().isEmpty() ? table->QueryDefName() : table->TableName();
@@ -502,7 +504,11 @@ void ExportTable(TVuDaoTable *table, const TExportRequest &r) {
         if (QFileInfo::exists(path) && !r.delete_existing) {
           // A file of the earlier versions holds one sheet only.
           if (r.version == 3 || r.version == 4)
-            jet::RaiseJetError(jet::kErrTableExists, QStringLiteral("Table '%1' already exists.").arg(TargetName(r)));
+            jet::RaiseJetError(jet::kErrTableExists,
+                               QStringLiteral("Il file «%1» esiste già: una cartella di lavoro della versione %2 "
+                                              "contiene un solo foglio, e il foglio «%3» non vi si può aggiungere. "
+                                              "Il file non è stato modificato.")
+                                   .arg(path, QString::number(r.version), sheet));
           QFile existing(path);
           if (!existing.open(QIODevice::ReadOnly))
             Fail(op, QStringLiteral("Cannot read the file \"%1\": %2").arg(path, existing.errorString()));

@@ -9,6 +9,7 @@
 #include <QUrl>
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 #include "dao/vudaodatetime.h"
 #include "dao/vudaodlgs.h"
@@ -272,6 +273,7 @@ void TVuDaoDBGrid::ApplyLoadAll() {
 // Appended and deleted records change what every record is; an option
 // switched off while a record was edited takes effect once it is posted.
 void TVuDaoDBGrid::LinkDataChanged() {
+  if (std::exchange(auto_size_pending_, false) && auto_size_columns_ && BrowsingTable() != nullptr) ApplyAutoSize();
   if ((ex_options_.Contains(exoLoadAllRecords) || LoadedRowCount() > 0) && !ComponentState().Contains(vcl::csLoading) &&
       BrowsingTable() != nullptr)
     ApplyLoadAll();
@@ -362,16 +364,27 @@ void TVuDaoDBGrid::LinkActiveChanged() {
   if (!DataLink()->Active()) SetLoadedRowCount(0);
   vcl::TDBGrid::LinkActiveChanged();
   selected_rows_.clear();
-  vcl::TDataSource *source = DataSource();
-  auto *table = source != nullptr ? dynamic_cast<TVuDaoTable *>(source->DataSet()) : nullptr;
-  if (table == nullptr) return;
-  // Room for the sort mark in every title.
-  if (table->TableType() == jet::dbOpenTable)
-    for (int i = 0; i < ColumnCount(); ++i) Columns(i)->SetWidth(Columns(i)->Width() + kSortMarkWidth);
   if (BrowsingTable() != nullptr) {
     SetCheckMarks();
     if (!ex_options_.Empty()) ApplyExOptions();
-    if (auto_size_columns_) ApplyAutoSize();
+  }
+}
+
+// Whatever made the columns anew (the table bound to an open grid, opened,
+// closed, its fields changed) gave them their plain widths: the sort mark's
+// room and the automatic widths go on top each time.
+void TVuDaoDBGrid::ColumnsBuilt() {
+  vcl::TDataSource *source = DataSource();
+  auto *table = source != nullptr ? dynamic_cast<TVuDaoTable *>(source->DataSet()) : nullptr;
+  if (table == nullptr) return;
+  if (table->TableType() == jet::dbOpenTable)
+    for (int i = 0; i < ColumnCount(); ++i) Columns(i)->SetWidth(Columns(i)->Width() + kSortMarkWidth);
+  // A table that is opening tells its grids before it reads its first rows:
+  // the widths wait for the rows (LinkDataChanged).
+  auto_size_pending_ = auto_size_columns_ && !ComponentState().Contains(vcl::csLoading) && BrowsingTable() != nullptr;
+  if (auto_size_pending_ && !table->IsEmpty()) {
+    auto_size_pending_ = false;
+    ApplyAutoSize();
   }
 }
 
@@ -490,6 +503,28 @@ void TVuDaoDBGrid::RunItem(int index) {
 // --- keys and the mouse -------------------------------------------------------------------------
 
 void TVuDaoDBGrid::KeyDown(int &key, vcl::TShiftState shift) {
+  const int pressed = key;
+  CommandKey(key, shift);
+  // The character of a key taken as a command must not be typed as well.
+  key_taken_ = pressed != 0 && key == 0;
+}
+
+// A key whose press gave no character (an arrow, F2) must not take the
+// character of a later key with it.
+void TVuDaoDBGrid::KeyUp(int &key, vcl::TShiftState shift) {
+  key_taken_ = false;
+  vcl::TDBGrid::KeyUp(key, shift);
+}
+
+void TVuDaoDBGrid::KeyPress(QChar &key) {
+  if (std::exchange(key_taken_, false)) {
+    key = QChar();
+    return;
+  }
+  vcl::TDBGrid::KeyPress(key);
+}
+
+void TVuDaoDBGrid::CommandKey(int &key, vcl::TShiftState shift) {
   // Ctrl+Delete deletes the selected records (or the current one), after
   // asking, instead of the platform grid's current record alone.
   if (key == vcl::VK_DELETE && shift.Contains(vcl::ssCtrl)) {

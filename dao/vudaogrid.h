@@ -191,6 +191,8 @@ class TVuDaoDBGrid : public vcl::TDBGrid {
 
  protected:
   void KeyDown(int &key, vcl::TShiftState shift) override;
+  void KeyPress(QChar &key) override;
+  void KeyUp(int &key, vcl::TShiftState shift) override;
   void MouseDown(vcl::TMouseButton button, vcl::TShiftState shift, int x, int y) override;
   void MouseUp(vcl::TMouseButton button, vcl::TShiftState shift, int x, int y) override;
   void DblClick() override;
@@ -202,6 +204,7 @@ class TVuDaoDBGrid : public vcl::TDBGrid {
   void DrawIndicatorCell(const vcl::TRect &rect, int row, bool current) override;
   // The user sized the rows: with exoRowSizing their height is kept.
   void RowHeightsChanged() override;
+  void ColumnsBuilt() override;
 
  public:
   // The sort mark a column's title shows: 1 ascending, -1 descending, 0
@@ -210,6 +213,10 @@ class TVuDaoDBGrid : public vcl::TDBGrid {
 
  private:
  private:
+  // The grid's own keys; a key it takes comes back as 0.
+  void CommandKey(int &key, vcl::TShiftState shift);
+  bool key_taken_ = false;
+  bool auto_size_pending_ = false;
   void RunItem(int index);
   bool ItemUsable(int index) const;
   void ApplyAutoSize();

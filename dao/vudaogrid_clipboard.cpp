@@ -67,11 +67,18 @@ QStringList SplitLines(const QString &block) {
 }  // namespace
 
 QStringList PastedTextLines(const QStringList &lines) {
-  // A quoted value may hold line breaks: join lines until the quotes pair up.
+  // A quoted value may hold line breaks: join lines until the quotes pair
+  // up. A quote that no later line pairs (12" monitor) quotes nothing: its
+  // line stays a record of its own and the lines after it are read afresh.
   QStringList joined;
   for (qsizetype i = 0; i < lines.size(); ++i) {
     QString line = lines[i];
-    while (line.count(QLatin1Char('"')) % 2 != 0 && i + 1 < lines.size()) line += kCrLf + lines[++i];
+    qsizetype last = i;
+    while (line.count(QLatin1Char('"')) % 2 != 0 && last + 1 < lines.size()) line += kCrLf + lines[++last];
+    if (line.count(QLatin1Char('"')) % 2 == 0)
+      i = last;
+    else
+      line = lines[i];
     joined << line;
   }
   for (QString &line : joined) {

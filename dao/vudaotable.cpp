@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QRandomGenerator>
+#include <QUrl>
 #include <cstdlib>
 
 #include "dao/vudaodatabase.h"
@@ -205,7 +206,9 @@ ORBISCA_PUBLISHED(TVuDaoTable, TDataSet) {
   p.Property("QueryDefSQLModify", &TVuDaoTable::QueryDefSQLModify, &TVuDaoTable::SetQueryDefSQLModify);
   p.Property("QueryDefODBCMaxRecords", &TVuDaoTable::QueryDefODBCMaxRecords, &TVuDaoTable::SetQueryDefODBCMaxRecords);
   p.Property("QueryDefType", &TVuDaoTable::QueryDefType, nullptr).Stored(false);
-  p.Property("SQLText", &TVuDaoTable::SQLText, &TVuDaoTable::SetSQLText);
+  p.Property("SQL", &TVuDaoTable::SQLText, &TVuDaoTable::SetSQLText);
+  // The name earlier forms were stored with: read, never written again.
+  p.Property("SQLText", &TVuDaoTable::SQLText, &TVuDaoTable::SetSQLText).Stored(false);
   p.Property("ShowGUID", &TVuDaoTable::ShowGUID, &TVuDaoTable::SetShowGUID);
   p.Property("TableType", &TVuDaoTable::TableType, &TVuDaoTable::SetTableType);
   p.Property("TableDateCreated", &TVuDaoTable::TableDateCreated, nullptr).Stored(false);
@@ -213,6 +216,9 @@ ORBISCA_PUBLISHED(TVuDaoTable, TDataSet) {
   p.Property("Translation", &TVuDaoTable::Translation, &TVuDaoTable::SetTranslation);
   p.Property("LockType", &TVuDaoTable::LockType, &TVuDaoTable::SetLockType);
   p.Property("OpenOptions", &TVuDaoTable::OpenOptions, &TVuDaoTable::SetOpenOptions);
+  p.Property("FieldDefs", &TVuDaoTable::FieldDefsText, &TVuDaoTable::SetFieldDefsText).Stored(false);
+  p.Property("IndexDefs", &TVuDaoTable::IndexDefsText, &TVuDaoTable::SetIndexDefsText).Stored(false);
+  p.Property("IndexFieldCount", &TVuDaoTable::IndexFieldCount, nullptr).Stored(false);
   p.Property("IndexName", &TVuDaoTable::IndexName, &TVuDaoTable::SetIndexName);
   p.Property("ReadOnly", &TVuDaoTable::ReadOnly, &TVuDaoTable::SetReadOnly);
   p.Property("LockEdits", &TVuDaoTable::LockEdits, &TVuDaoTable::SetLockEdits);
@@ -229,12 +235,16 @@ ORBISCA_PUBLISHED(TVuDaoTable, TDataSet) {
   p.Property("UseGetRecNo", &TVuDaoTable::UseGetRecNo, &TVuDaoTable::SetUseGetRecNo);
   p.Property("UseRecordCount", &TVuDaoTable::UseRecordCount, &TVuDaoTable::SetUseRecordCount);
   p.Property("WarnOnBadDatabase", &TVuDaoTable::WarnOnBadDatabase, &TVuDaoTable::SetWarnOnBadDatabase);
+  p.Event("OnExportProgress", &TVuDaoTable::OnExportProgress);
+  p.Event("OnImportProgress", &TVuDaoTable::OnImportProgress);
   p.Property("ParamCheck", &TVuDaoTable::ParamCheck, &TVuDaoTable::SetParamCheck);
   p.Property("ProcessMessages", &TVuDaoTable::ProcessMessages, &TVuDaoTable::SetProcessMessages);
   p.Property("Database", &TVuDaoTable::Database, &TVuDaoTable::SetDatabase);
   p.Property("MasterSource", &TVuDaoTable::MasterSource, &TVuDaoTable::SetMasterSource);
   p.Property("Encrypter", &TVuDaoTable::Encrypter, &TVuDaoTable::SetEncrypter);
-  // Stored when the list is not empty; read back into Params.
+  // Params by name takes the values of same-named parameters only; the list
+  // itself is stored as "ParamData" (when not empty) and read back whole.
+  p.Property("Params", &TVuDaoTable::ParamDataText, &TVuDaoTable::SetParamsText).Stored(false);
   p.Property("ParamData", &TVuDaoTable::ParamDataText, &TVuDaoTable::SetParamDataText)
       .StoredIf([](const rtl::TObject *o) { return static_cast<const TVuDaoTable *>(o)->Params().Count() > 0; });
 }
@@ -371,39 +381,122 @@ void TVuDaoTable::SetSortedByText(const QString &text) {
   SetSortedBy(text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n')));
 }
 
-QString TVuDaoTable::ParamDataText() const {
+namespace {
+
+// A parameter list as text, one "name=type:value" line each. A value that
+// holds a line break, or a "%", is written percent-encoded after "%:"
+// instead ("name=type%:value"), so every value comes back whole.
+QString ParamLines(const vcl::TParams &params) {
   QStringList lines;
-  for (int i = 0; i < params_.Count(); ++i) {
-    const vcl::TParam *param = params_[i];
+  for (int i = 0; i < params.Count(); ++i) {
+    const vcl::TParam *param = params[i];
     const vcl::TFieldType type = param->DataType();
     const bool date = type == vcl::ftDate || type == vcl::ftTime || type == vcl::ftDateTime;
     QString value;
     constexpr int kRoundTripDigits = 17;  // a double's digits that read back the same
     if (!param->IsNull())
       value = date ? QString::number(param->AsDateTime(), 'g', kRoundTripDigits) : param->Value().AsString();
-    lines << param->Name() + QLatin1Char('=') + QString::number(static_cast<int>(type)) + QLatin1Char(':') + value;
+    QString line = param->Name() + QLatin1Char('=') + QString::number(static_cast<int>(type));
+    if (value.contains(QLatin1Char('\r')) || value.contains(QLatin1Char('\n')) || value.contains(QLatin1Char('%')))
+      line += QStringLiteral("%:") + QString::fromLatin1(QUrl::toPercentEncoding(value));
+    else
+      line += QLatin1Char(':') + value;
+    lines << line;
   }
   return lines.join(QLatin1Char('\n'));
 }
 
-void TVuDaoTable::SetParamDataText(const QString &text) {
+// Reads ParamLines' text into `params`, adding the parameters it lacks.
+void ReadParamLines(const QString &text, vcl::TParams &params) {
   for (const QString &line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
     const qsizetype eq = line.indexOf(QLatin1Char('=')), colon = line.indexOf(QLatin1Char(':'), eq + 1);
     if (eq <= 0 || colon < 0) continue;
     const QString name = line.left(eq);
+    const bool encoded = line.at(colon - 1) == QLatin1Char('%');
     bool ok = false;
-    const auto type = static_cast<vcl::TFieldType>(line.mid(eq + 1, colon - eq - 1).toInt(&ok));
+    const auto type = static_cast<vcl::TFieldType>(line.mid(eq + 1, colon - eq - 1 - (encoded ? 1 : 0)).toInt(&ok));
     if (!ok) continue;
-    vcl::TParam *param = params_.FindParam(name);
-    if (param == nullptr) param = params_.CreateParam(type, name, vcl::ptInput);
+    vcl::TParam *param = params.FindParam(name);
+    if (param == nullptr) param = params.CreateParam(type, name, vcl::ptInput);
     param->SetDataType(type);
-    const QString value = line.mid(colon + 1);
+    QString value = line.mid(colon + 1);
+    if (encoded) value = QUrl::fromPercentEncoding(value.toLatin1());
     if (value.isEmpty())
       param->Clear();
     else if (type == vcl::ftDate || type == vcl::ftTime || type == vcl::ftDateTime)
       param->SetValue(rtl::Variant::FromDate(value.toDouble()));
     else
       param->SetValue(rtl::Variant(value));
+  }
+}
+
+constexpr const char *kIndexOptionNames[] = {"ixPrimary", "ixUnique", "ixDescending", "ixCaseInsensitive",
+                                             "ixExpression"};
+
+}  // namespace
+
+QString TVuDaoTable::ParamDataText() const { return ParamLines(params_); }
+
+void TVuDaoTable::SetParamDataText(const QString &text) { ReadParamLines(text, params_); }
+
+void TVuDaoTable::SetParamsText(const QString &text) {
+  vcl::TParams given;
+  ReadParamLines(text, given);
+  SetParams(given);
+}
+
+QString TVuDaoTable::FieldDefsText() const {
+  QStringList lines;
+  for (int i = 0; i < Defs().Count(); ++i) {
+    const vcl::TFieldDef *def = Defs()[i];
+    lines << def->Name() + QStringLiteral("=ft") + vcl::FieldTypeName(def->DataType()) + QLatin1Char(':') +
+                 QString::number(def->Size());
+  }
+  return lines.join(QLatin1Char('\n'));
+}
+
+void TVuDaoTable::SetFieldDefsText(const QString &text) {
+  if (Active()) Fail(Method("F_Set_FieldDefs") + QStringLiteral(": Cannot set FieldDefs while Table is Active!"));
+  vcl::TFieldDefs &defs = FieldDefs();
+  defs.Clear();
+  for (const QString &line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+    const qsizetype eq = line.indexOf(QLatin1Char('=')), colon = line.indexOf(QLatin1Char(':'), eq + 1);
+    if (eq <= 0 || colon < 0) continue;
+    const QString type_name = line.mid(eq + 1, colon - eq - 1);
+    vcl::TFieldType type = vcl::ftUnknown;
+    for (int t = vcl::ftUnknown; t <= vcl::ftLargeint; ++t)
+      if (QStringLiteral("ft") + vcl::FieldTypeName(static_cast<vcl::TFieldType>(t)) == type_name)
+        type = static_cast<vcl::TFieldType>(t);
+    defs.Add(line.left(eq), type, line.mid(colon + 1).toInt());
+  }
+}
+
+QString TVuDaoTable::IndexDefsText() const {
+  vcl::TIndexDefs &defs = const_cast<TVuDaoTable *>(this)->IndexDefs();
+  if (!defs.Updated()) defs.Update();
+  QStringList lines;
+  for (int i = 0; i < defs.Count(); ++i) {
+    const vcl::TIndexDef *def = defs[i];
+    QStringList options;
+    for (int o = vcl::ixPrimary; o <= vcl::ixExpression; ++o)
+      if (def->Options().Contains(static_cast<vcl::TIndexOption>(o))) options << QLatin1String(kIndexOptionNames[o]);
+    lines << def->Name() + QLatin1Char('=') + def->Fields() + QLatin1Char(':') + options.join(QLatin1Char(','));
+  }
+  return lines.join(QLatin1Char('\n'));
+}
+
+void TVuDaoTable::SetIndexDefsText(const QString &text) {
+  vcl::TIndexDefs &defs = IndexDefs();
+  if (!defs.Updated()) defs.Update();
+  for (const QString &line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+    const qsizetype eq = line.indexOf(QLatin1Char('='));
+    if (eq <= 0 || defs.IndexOf(line.left(eq)) >= 0) continue;
+    const QString rest = line.mid(eq + 1);
+    vcl::TIndexOptions options;
+    for (const QString &option : rest.section(QLatin1Char(':'), 1).split(QLatin1Char(','), Qt::SkipEmptyParts))
+      for (int o = vcl::ixPrimary; o <= vcl::ixExpression; ++o)
+        if (option.trimmed() == QLatin1String(kIndexOptionNames[o])) options.Include(static_cast<vcl::TIndexOption>(o));
+    defs.Add(line.left(eq), rest.section(QLatin1Char(':'), 0, 0), options);
   }
 }
 

@@ -201,6 +201,15 @@ class TVuDaoTable : public vcl::TDataSet {
   // Copies the values of same-named parameters; the list keeps the
   // parameters parsed from the SQL.
   void SetParams(const vcl::TParams &params) { params_.AssignValues(params); }
+  // The published forms of the lists: the parameters as "ParamData" text
+  // (setting takes the values only), the field definitions one
+  // "name=ftType:size" line each, the indexes "name=fields:options" (setting
+  // adds the ones not there yet, as IndexDefs()->Add does).
+  void SetParamsText(const QString &text);
+  QString FieldDefsText() const;
+  void SetFieldDefsText(const QString &text);
+  QString IndexDefsText() const;
+  void SetIndexDefsText(const QString &text);
   vcl::TParam *FindParam(const QString &name) const { return params_.FindParam(name); }
   vcl::TParam *ParamByName(const QString &name) const { return params_.ParamByName(name); }
   int TableType() const { return table_type_; }

@@ -297,7 +297,9 @@ bool Stmt::Step() {
                                          .arg(field));
       }
       if (code == SQLITE_CONSTRAINT_CHECK && msg.contains(QLatin1String("key:")))
-        Raise(kErrKeyNull, QStringLiteral("Index or primary key cannot contain a Null value."));
+        Raise(kErrKeyNull, QStringLiteral("Il campo «%1» è la chiave della tabella e non può restare vuoto: "
+                                          "scrivere un valore.")
+                               .arg(msg.section(QLatin1String("key:"), 1).trimmed()));
       if (code == SQLITE_CONSTRAINT_CHECK && msg.contains(QLatin1String("width:")))
         Raise(kErrFieldTooSmall, QStringLiteral("The field is too small to accept the amount of data you "
                                                 "attempted to add. Try inserting or pasting less data."));

@@ -70,6 +70,25 @@ class DataFolder : public ::testing::Test {
     db->Close();
     return n;
   }
+  // Every row of a table as the database holds it, each as its fields'
+  // texts joined by " | ", in the order of `order_by`.
+  QStringList TableRows(const QString &table, const QString &order_by) {
+    jet::DBEngine engine;
+    auto db = engine.OpenDatabase(DatabasePath());
+    auto rs =
+        db->OpenRecordset(QStringLiteral("SELECT * FROM %1 ORDER BY %2").arg(table, order_by), jet::dbOpenSnapshot);
+    QStringList rows;
+    for (; !rs->Eof(); rs->MoveNext()) {
+      QStringList fields;
+      for (int i = 0; i < rs->FieldCount(); ++i) {
+        const rtl::Variant v = rs->Fields(i).Value();
+        fields << (v.IsNull() ? QStringLiteral("(null)") : v.AsString());
+      }
+      rows << fields.join(QStringLiteral(" | "));
+    }
+    db->Close();
+    return rows;
+  }
   double StockOf(const QString &code) {
     const rtl::Variant v = StockField(code, "Giacenza");
     return v.IsEmpty() ? -99999 : v.AsDouble();

@@ -4,13 +4,16 @@
 #include "app/archivio.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
+#include <map>
 
 #include "app/menuform.h"
 
+#include "dao/vudaogrid.h"
 #include "dao/vudaotable.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/vcl/dialogs.h"
@@ -138,7 +141,20 @@ TEST_F(Archivio, StockEditedInTheBrowserShowsInTheNextLookup) {
 TEST_F(Archivio, TheStockColumnsScrollSideways) {
   bool wide = false, bar_shown = false;
   int grid_width = 0, form_width = 0;
+  // The columns are as wide as their widest text (title or value) and three
+  // blanks, plus the sort mark's room on a table recordset.
+  std::map<QString, std::pair<int, int>> widths;  // column: shown, expected
   Browse(TArchivio::Giacenze, [&] {
+    const QFontMetrics metrics(form_.griglia->Font()->ToQFont());
+    auto *table = dynamic_cast<dao::TVuDaoTable *>(form_.griglia->DataSource()->DataSet());
+    const int mark = table->TableType() == 1 ? dao::TVuDaoDBGrid::kSortMarkWidth : 0;
+    for (const char *name : {"Testata", "Descrizione", "Barcode18"}) {
+      vcl::TColumn *column = GridColumn(QLatin1String(name));
+      const QString value = column->Field()->DisplayText();
+      widths[QLatin1String(name)] = {column->Width(),
+                                     std::max(metrics.horizontalAdvance(column->Title() + QStringLiteral("   ")) + mark,
+                                              metrics.horizontalAdvance(value + QStringLiteral("   ")))};
+    }
     wide = form_.griglia->HorzScrollBarVisible();
     auto *bar = form_.griglia->Handle()->findChild<QScrollBar *>();
     bar_shown = bar != nullptr && bar->isVisible();
@@ -148,6 +164,8 @@ TEST_F(Archivio, TheStockColumnsScrollSideways) {
   EXPECT_TRUE(wide);
   EXPECT_TRUE(bar_shown);
   EXPECT_LE(grid_width, form_width);
+  for (const auto &[name, shown_expected] : widths)
+    EXPECT_EQ(shown_expected.first, shown_expected.second) << name.toStdString();
 }
 
 // Keys typed as the user types them, into whatever has the focus in the
@@ -183,6 +201,21 @@ TEST_F(Archivio, ATitleIsRenamedInTheGrid) {
   });
   EXPECT_EQ(CountRows("Riviste", "Nome = \"Corriere\""), 0);
   EXPECT_TRUE(errors_.isEmpty()) << errors_.join('\n').toStdString();
+
+  // A key the grid takes without a character of its own (a move) leaves
+  // the next typed character alone, also one without a key code (è).
+  Browse(TArchivio::Testate, [&] {
+    vcl::TDataSet *ds = form_.griglia->DataSource()->DataSet();
+    ds->First();
+    form_.griglia->SetFocus();
+    form_.griglia->SetSelectedIndex(GridColumn(QStringLiteral("Nome"))->Index());
+    PressInBrowser(form_, Qt::Key_Down);
+    QTest::sendKeyEvent(QTest::Click, form_.griglia->Handle(), Qt::Key_unknown, QString::fromUtf8("è"), Qt::NoModifier);
+    ASSERT_NE(form_.griglia->InplaceEditor(), nullptr);
+    TypeInBrowser(form_, QStringLiteral(" ora"));
+    PressInBrowser(form_, Qt::Key_Return);
+  });
+  EXPECT_EQ(CountRows("Riviste", QString::fromUtf8("Nome = \"è ora\"")), 1);
 }
 
 // A stock row typed into a new line of the grid is posted; a title deleted
@@ -217,6 +250,137 @@ TEST_F(Archivio, RowsAreAddedAndDeletedInTheGrid) {
   vcl::SetDialogResponder(before);
   EXPECT_EQ(CountRows("Riviste", "Nome = \"Zeta\""), 0);
   EXPECT_EQ(CountRows("Riviste"), 1);
+}
+
+// A key the grid takes as a command never reaches a cell as text as well:
+// after it, and a move to another row, the database holds every row and
+// field as before (Ctrl+Delete answered OK: all but the deleted row, and
+// the row then current keeps its code).
+TEST_F(Archivio, KeysTheGridTakesTypeNothingIntoTheRows) {
+  logic_.Giacenze->Append();
+  logic_.Giacenze->FieldByName(QStringLiteral("Barcode18"))->SetAsString(QStringLiteral("977999999999900000"));
+  logic_.Giacenze->FieldByName(QStringLiteral("Barcode"))->SetAsString(QStringLiteral("9779999999999"));
+  logic_.Giacenze->FieldByName(QStringLiteral("Testata"))->SetAsString(QStringLiteral("Ultima"));
+  logic_.Giacenze->Post();
+  struct Case {
+    const char *name;
+    Qt::Key key;
+    Qt::KeyboardModifiers mods;
+    vcl::TModalResult answer;  // to the question the key asks, if any
+    bool deletes;
+  };
+  const Qt::KeyboardModifiers ctrl = Qt::ControlModifier, none = Qt::NoModifier;
+  const Case cases[] = {
+      {"Ctrl+Del, Annulla", Qt::Key_Delete, ctrl, vcl::mrCancel, false},
+      {"Del", Qt::Key_Delete, none, vcl::mrCancel, false},
+      {"Esc", Qt::Key_Escape, none, vcl::mrCancel, false},
+      {"F2", Qt::Key_F2, none, vcl::mrCancel, false},
+      {"Ctrl+A", Qt::Key_A, ctrl, vcl::mrCancel, false},
+      {"Ctrl+N", Qt::Key_N, ctrl, vcl::mrCancel, false},
+      {"Ctrl+I", Qt::Key_I, ctrl, vcl::mrCancel, false},
+      {"Ctrl+L", Qt::Key_L, ctrl, vcl::mrCancel, false},
+      {"Ctrl+M", Qt::Key_M, ctrl, vcl::mrCancel, false},
+      {"Ctrl+G", Qt::Key_G, ctrl, vcl::mrCancel, false},
+      {"Ctrl+R", Qt::Key_R, ctrl, vcl::mrCancel, false},
+      {"Ctrl+Z", Qt::Key_Z, ctrl, vcl::mrCancel, false},
+      {"Ctrl+O", Qt::Key_O, ctrl, vcl::mrCancel, false},
+      {"Ctrl+S", Qt::Key_S, ctrl, vcl::mrCancel, false},
+      {"Ctrl+C", Qt::Key_C, ctrl, vcl::mrCancel, false},
+      {"Ctrl+X, Annulla", Qt::Key_X, ctrl, vcl::mrCancel, false},
+      {"Ctrl+V, Annulla", Qt::Key_V, ctrl, vcl::mrCancel, false},
+      {"Ctrl+Del, OK", Qt::Key_Delete, ctrl, vcl::mrOk, true},  // last: the row is gone
+  };
+  struct Window {
+    TArchivio which;
+    const char *table, *order, *text_column;
+  };
+  for (const Window &w : {Window{TArchivio::Testate, "Riviste", "Barcode", "Nome"},
+                          Window{TArchivio::Giacenze, "Giacenza", "Barcode18", "Testata"}}) {
+    for (const Case &c : cases) {
+      SCOPED_TRACE(std::string(w.table) + ", " + c.name);
+      const QString table = QLatin1String(w.table), order = QLatin1String(w.order);
+      QStringList expected = TableRows(table, order);
+      ASSERT_GE(expected.size(), 2);
+      QStringList asked;
+      QString current_key;
+      const auto before = vcl::SetDialogResponder([&](vcl::TDialogRequest &r) {
+        asked << r.text;
+        return c.answer;
+      });
+      // A dialog the key opens (columns, save as) is closed as a person
+      // closes it, unanswered.
+      QTimer closer;
+      closer.setInterval(20);
+      QObject::connect(&closer, &QTimer::timeout, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (modal != nullptr && modal != form_.Handle()->window()) modal->close();
+      });
+      closer.start();
+      Browse(w.which, [&] {
+        vcl::TDataSet *ds = form_.griglia->DataSource()->DataSet();
+        ds->Last();
+        current_key = ds->FieldByName(order)->AsString();
+        form_.griglia->SetFocus();
+        form_.griglia->SetSelectedIndex(GridColumn(QLatin1String(w.text_column))->Index());
+        // With the text the keyboard gives the key: Delete types 127, Esc
+        // 27, Ctrl with a letter its control character.
+        QString text;
+        if (c.key == Qt::Key_Delete) text = QString(QChar(0x7F));
+        if (c.key == Qt::Key_Escape) text = QString(QChar(0x1B));
+        if (c.mods == ctrl && c.key >= Qt::Key_A && c.key <= Qt::Key_Z) text = QString(QChar(c.key - Qt::Key_A + 1));
+        QTest::sendKeyEvent(QTest::Click, form_.griglia->Handle(), c.key, text, c.mods);
+        PressInBrowser(form_, Qt::Key_Up);
+      });
+      vcl::SetDialogResponder(before);
+      if (c.deletes) {
+        EXPECT_EQ(asked.size(), 1);
+        expected.removeIf([&](const QString &row) { return row.split(QStringLiteral(" | ")).contains(current_key); });
+        EXPECT_EQ(expected.size(), 1);
+      }
+      const QStringList rows = TableRows(table, order);
+      EXPECT_EQ(rows, expected);
+      EXPECT_FALSE(rows.join('\n').contains(QChar(0x7F)));
+      EXPECT_TRUE(errors_.isEmpty()) << errors_.join('\n').toStdString();
+    }
+  }
+}
+
+// What the grids refuse is said in Italian, and nothing is written: an
+// impossible date, a new title without its code.
+TEST_F(Archivio, TheGridsRefuseInItalian) {
+  vcl::InitApplication();
+  QStringList shown;
+  auto before = vcl::Application->ShowExceptionSlot;
+  vcl::Application->ShowExceptionSlot = [&](const QString &, const QString &text) { shown << text; };
+  const QStringList stock = TableRows(QStringLiteral("Giacenza"), QStringLiteral("Barcode18"));
+  const QStringList titles = TableRows(QStringLiteral("Riviste"), QStringLiteral("Barcode"));
+  Browse(TArchivio::Giacenze, [&] {
+    form_.griglia->SetFocus();
+    form_.griglia->SetSelectedIndex(GridColumn(QStringLiteral("Ucarico"))->Index());
+    PressInBrowser(form_, Qt::Key_F2);
+    ASSERT_NE(form_.griglia->InplaceEditor(), nullptr);
+    form_.griglia->InplaceEditor()->SelectAll();
+    TypeInBrowser(form_, QStringLiteral("31/02/2026"));
+    PressInBrowser(form_, Qt::Key_Return);
+    PressInBrowser(form_, Qt::Key_Escape);
+  });
+  Browse(TArchivio::Testate, [&] {
+    form_.griglia->SetFocus();
+    form_.griglia->SetSelectedIndex(GridColumn(QStringLiteral("Nome"))->Index());
+    PressInBrowser(form_, Qt::Key_End, Qt::ControlModifier);
+    PressInBrowser(form_, Qt::Key_Down);
+    TypeInBrowser(form_, QStringLiteral("Senza codice"));
+    PressInBrowser(form_, Qt::Key_Return);
+    PressInBrowser(form_, Qt::Key_Escape);
+    PressInBrowser(form_, Qt::Key_Escape);
+  });
+  vcl::Application->ShowExceptionSlot = before;
+  ASSERT_EQ(shown.size(), 2) << shown.join('\n').toStdString();
+  EXPECT_EQ(shown[0], QString::fromUtf8("'31/02/2026' non è una data valida per il campo 'Ucarico'"));
+  EXPECT_EQ(shown[1], QString::fromUtf8("Il campo «Barcode» è la chiave della tabella e non può restare vuoto: "
+                                        "scrivere un valore."));
+  EXPECT_EQ(TableRows(QStringLiteral("Giacenza"), QStringLiteral("Barcode18")), stock);
+  EXPECT_EQ(TableRows(QStringLiteral("Riviste"), QStringLiteral("Barcode")), titles);
 }
 
 TEST_F(Archivio, AFailureInsideStillPutsTheOrderBack) {

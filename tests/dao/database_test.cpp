@@ -102,12 +102,27 @@ TEST_F(Connection, EveryPublishedPropertyIsReadByNameThroughTheTypeInformation) 
                                       "DefaultCursorDriver",
                                       "QueryTimeout",
                                       "MdbVersionAutoDetect",
+                                      "OnLogin",
+                                      "OnBeforeConnect",
+                                      "OnAfterConnect",
+                                      "OnBeforeDisconnect",
+                                      "OnAfterDisconnect",
                                       "Connected"};
   for (const QString &name : database_names) {
     SCOPED_TRACE(name.toStdString());
     ASSERT_TRUE(vcl::IsPublishedProp(database_.get(), name));
-    EXPECT_NO_THROW(vcl::GetPropValue(database_.get(), name));
+    if (vcl::PropType(database_.get(), name) != vcl::tkMethod)
+      EXPECT_NO_THROW(vcl::GetPropValue(database_.get(), name));
   }
+  // Events are read by name as assigned or not; handlers are connected in code.
+  for (const char *event : {"OnLogin", "OnBeforeConnect", "OnAfterConnect", "OnBeforeDisconnect", "OnAfterDisconnect"})
+    EXPECT_FALSE(vcl::IsMethodAssigned(database_.get(), QLatin1String(event))) << event;
+  database_->OnLogin = [](TVuDaoDatabase *, rtl::TStrings *) {};
+  database_->OnBeforeConnect = database_->OnAfterConnect = [](TVuDaoDatabase *) {};
+  database_->OnBeforeDisconnect = database_->OnAfterDisconnect = [](TVuDaoDatabase *) {};
+  for (const char *event : {"OnLogin", "OnBeforeConnect", "OnAfterConnect", "OnBeforeDisconnect", "OnAfterDisconnect"})
+    EXPECT_TRUE(vcl::IsMethodAssigned(database_.get(), QLatin1String(event))) << event;
+  EXPECT_EQ(vcl::GetPropList(database_.get()).back()->Name, QStringLiteral("Connected"));
   EXPECT_EQ(vcl::GetStrProp(database_.get(), QStringLiteral("VersionDetails")), database_->VersionDetails());
   EXPECT_FALSE(database_->VersionDetails().isEmpty());
   EXPECT_EQ(vcl::GetStrProp(database_.get(), QStringLiteral("VersionInfo")), QStringLiteral("(In Access'2000 mode)"));
@@ -139,7 +154,14 @@ TEST_F(Connection, EveryPublishedPropertyIsReadByNameThroughTheTypeInformation) 
                                    "QueryDefSQLModify",
                                    "QueryDefODBCMaxRecords",
                                    "QueryDefType",
+                                   "SQL",
                                    "SQLText",
+                                   "Params",
+                                   "FieldDefs",
+                                   "IndexDefs",
+                                   "IndexFieldCount",
+                                   "OnExportProgress",
+                                   "OnImportProgress",
                                    "ShowGUID",
                                    "TableType",
                                    "TableDateCreated",
@@ -169,8 +191,39 @@ TEST_F(Connection, EveryPublishedPropertyIsReadByNameThroughTheTypeInformation) 
   for (const QString &name : table_names) {
     SCOPED_TRACE(name.toStdString());
     ASSERT_TRUE(vcl::IsPublishedProp(query, name));
-    if (vcl::PropType(query, name) != vcl::tkClass) EXPECT_NO_THROW(vcl::GetPropValue(query, name));
+    if (vcl::PropType(query, name) != vcl::tkClass && vcl::PropType(query, name) != vcl::tkMethod)
+      EXPECT_NO_THROW(vcl::GetPropValue(query, name));
   }
+  EXPECT_FALSE(vcl::IsMethodAssigned(query, QStringLiteral("OnExportProgress")));
+  query->OnExportProgress = query->OnImportProgress = [](TVuDaoTable *, int, int) {};
+  EXPECT_TRUE(vcl::IsMethodAssigned(query, QStringLiteral("OnExportProgress")));
+  EXPECT_TRUE(vcl::IsMethodAssigned(query, QStringLiteral("OnImportProgress")));
+  // The field definitions as the open built them; refused while open.
+  EXPECT_TRUE(vcl::GetStrProp(query, QStringLiteral("FieldDefs")).contains(QStringLiteral("Barcode18=ftString:18")))
+      << vcl::GetStrProp(query, QStringLiteral("FieldDefs")).toStdString();
+  EXPECT_THROW(vcl::SetStrProp(query, QStringLiteral("FieldDefs"), QStringLiteral("A=ftInteger:0")), rtl::Exception);
+  TVuDaoTable *closed = Table(QStringLiteral("Riviste"));
+  vcl::SetStrProp(closed, QStringLiteral("FieldDefs"), QStringLiteral("Codice=ftString:13\nPrezzo=ftFloat:0"));
+  ASSERT_EQ(closed->FieldDefs().Count(), 2);
+  EXPECT_EQ(closed->FieldDefs()[1]->DataType(), vcl::ftFloat);
+  EXPECT_EQ(vcl::GetStrProp(closed, QStringLiteral("FieldDefs")),
+            QStringLiteral("Codice=ftString:13\nPrezzo=ftFloat:0"));
+  // The indexes: one written by name is made in the database too.
+  TVuDaoTable *indexed = Table(QStringLiteral("Riviste"), 1);
+  indexed->SetIndexName(QStringLiteral("PrimaryKey"));
+  indexed->Open();
+  EXPECT_EQ(vcl::GetOrdProp(indexed, QStringLiteral("IndexFieldCount")), 1);
+  EXPECT_THROW(vcl::SetOrdProp(indexed, QStringLiteral("IndexFieldCount"), 2), rtl::Exception);
+  EXPECT_TRUE(
+      vcl::GetStrProp(indexed, QStringLiteral("IndexDefs")).contains(QStringLiteral("PrimaryKey=Barcode:ixPrimary")))
+      << vcl::GetStrProp(indexed, QStringLiteral("IndexDefs")).toStdString();
+  vcl::SetStrProp(indexed, QStringLiteral("IndexDefs"), QStringLiteral("PerNome=Nome:"));
+  database_->DaoDatabase()->Refresh();
+  ASSERT_NE(database_->DaoDatabase()->TableDefs().Find(QStringLiteral("Riviste")), nullptr);
+  EXPECT_NE(
+      database_->DaoDatabase()->TableDefs().Find(QStringLiteral("Riviste"))->Indexes().Find(QStringLiteral("PerNome")),
+      nullptr);
+  EXPECT_TRUE(vcl::GetStrProp(indexed, QStringLiteral("IndexDefs")).contains(QStringLiteral("PerNome=Nome:")));
   EXPECT_EQ(vcl::GetObjectProp(query, QStringLiteral("Database")), database_.get());
   EXPECT_EQ(vcl::GetStrProp(query, QStringLiteral("ComponentVersion")), QStringLiteral("8.20"));
   EXPECT_EQ(vcl::GetStrProp(query, QStringLiteral("QueryDefType")), QStringLiteral("dbQSelect"));
@@ -203,6 +256,29 @@ TEST_F(Connection, EveryPublishedPropertyIsReadByNameThroughTheTypeInformation) 
   vcl::SetStrProp(loaded, QStringLiteral("ParamData"), stored);
   EXPECT_TRUE(loaded->Params().IsEqual(sql->Params()));
   EXPECT_EQ(loaded->Params().ParamByName(QStringLiteral("giorno"))->AsDateTime(), rtl::EncodeDate(2006, 12, 31));
+
+  // "SQL" and "Params" by name: a value with line breaks (and a "%") comes
+  // back whole; Params takes values of the parameters the SQL has only.
+  TVuDaoTable *named = Table(QString());
+  vcl::SetStrProp(named, QStringLiteral("SQL"), QStringLiteral("SELECT * FROM Riviste\nWHERE Nome = :nome"));
+  EXPECT_EQ(named->SQL(), QStringList({"SELECT * FROM Riviste", "WHERE Nome = :nome"}));
+  EXPECT_EQ(vcl::GetStrProp(named, QStringLiteral("SQLText")), named->SQLText());
+  const QString broken = QStringLiteral("riga uno\r\nriga due\rtre\nquattro 100% fine");
+  named->ParamByName(QStringLiteral("nome"))->SetValue(rtl::Variant(broken));
+  const QString named_stored = vcl::GetStrProp(named, QStringLiteral("ParamData"));
+  TVuDaoTable *reloaded = Table(QString());
+  vcl::SetStrProp(reloaded, QStringLiteral("SQLText"), named->SQLText());
+  vcl::SetStrProp(reloaded, QStringLiteral("ParamData"), named_stored);
+  EXPECT_EQ(reloaded->ParamByName(QStringLiteral("nome"))->AsString(), broken);
+  vcl::SetStrProp(reloaded, QStringLiteral("Params"), QStringLiteral("nome=1:Corriere\naltro=1:mai"));
+  EXPECT_EQ(reloaded->ParamByName(QStringLiteral("nome"))->AsString(), QStringLiteral("Corriere"));
+  EXPECT_EQ(reloaded->FindParam(QStringLiteral("altro")), nullptr);
+  EXPECT_EQ(vcl::GetStrProp(reloaded, QStringLiteral("Params")), QStringLiteral("nome=1:Corriere"));
+  reloaded->Open();
+  EXPECT_EQ(reloaded->FieldByName(QStringLiteral("Nome"))->AsString(), QStringLiteral("Corriere"));
+  // Stored forms name "SQL"; "SQLText" is read from older ones only.
+  EXPECT_TRUE(vcl::IsStoredProp(named, *vcl::GetPropInfo(named, QStringLiteral("SQL"))));
+  EXPECT_FALSE(vcl::IsStoredProp(named, *vcl::GetPropInfo(named, QStringLiteral("SQLText"))));
 }
 
 // The workgroup file the configuration registers is the default one.

@@ -1,7 +1,11 @@
 // The table dialogs: the filter text built from condition rows, the sort
 // lines, the index choice with live view, and the find dialogs stepping
 // through matches. The modal forms are driven from their OnShow.
+#include <QApplication>
+#include <QDateTimeEdit>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include "dao/vudaodlgs.h"
 #include "platform/rtl/formatsettings.h"
@@ -104,6 +108,11 @@ TEST_F(DaoDialogs, SelectIndexListsIndexesAndReturnsEmptyForNone) {
     EXPECT_EQ(dlg.IndexBox()->Text(), choices[1]);
     EXPECT_FALSE(dlg.FieldRows().isEmpty());
     EXPECT_TRUE(dlg.FieldRows()[0].endsWith(QStringLiteral("\tAscending")));
+    // The grid shows them under its two headings.
+    EXPECT_EQ(dlg.FieldGrid()->ShownCell(0, 0), QStringLiteral("Field Name"));
+    EXPECT_EQ(dlg.FieldGrid()->ShownCell(1, 0), QStringLiteral("Sort Order"));
+    EXPECT_EQ(dlg.FieldGrid()->ShownCell(0, 1) + QLatin1Char('\t') + dlg.FieldGrid()->ShownCell(1, 1),
+              dlg.FieldRows()[0]);
     dlg.IndexBox()->UserChose(0);
     EXPECT_EQ(dlg.FieldRows(), QStringList({"\t"}));
     dlg.SetModalResult(vcl::mrOk);
@@ -157,6 +166,13 @@ TEST_F(DaoDialogs, QuickFindStepsThroughMatchesAndWraps) {
     codes << stock->FieldByName(QStringLiteral("Barcode18"))->AsString();
   }
   EXPECT_EQ(codes, QStringList({"8001234567890", "977112233445501234", "8001234567890"}));
+  // Enter in the value edit presses "Cerca": the next match, the dialog open.
+  dlg.Show();
+  dlg.ValueEdit()->SetFocus();
+  QTest::keyClick(dlg.ValueEdit()->Handle(), Qt::Key_Return);
+  EXPECT_EQ(stock->FieldByName(QStringLiteral("Barcode18"))->AsString(), QStringLiteral("977112233445501234"));
+  EXPECT_TRUE(dlg.Visible());
+  dlg.Hide();
 
   rtl::FormatSettingsGuard italian(rtl::ItalianFormatSettings());
   dlg.Fill(stock, false, QStringLiteral("Ucarico"));
@@ -197,6 +213,52 @@ TEST_F(DaoDialogs, FindDialogSearchesTheCheckedRowsAndEnterSearchesAgain) {
   // Nothing checked: no search.
   dlg.RowAt(testata).check->SetChecked(false);
   EXPECT_FALSE(dlg.DoSearch());
+
+  // The date button opens the picker (a short date with its drop-down
+  // calendar) below itself; its OK writes the date in the row's pattern.
+  dlg.Show();
+  vcl::TButton *button = dlg.RowAt(ucarico).picker;
+  const vcl::TPoint below = button->ClientToScreen(vcl::TPoint{0, button->Height()});
+  QPoint shown_at;
+  QString format;
+  bool drops_down = false;
+  QTimer::singleShot(0, [&] {
+    QWidget *picker = QApplication::activeModalWidget();
+    ASSERT_NE(picker, nullptr);
+    shown_at = picker->geometry().topLeft();
+    auto *edit = picker->findChild<QDateTimeEdit *>();
+    ASSERT_NE(edit, nullptr);
+    format = edit->displayFormat();
+    drops_down = edit->calendarPopup();
+    edit->setDate(QDate(2026, 3, 15));
+    for (auto *b : picker->findChildren<QPushButton *>())
+      if (b->text() == QStringLiteral("OK")) b->click();
+  });
+  QTest::mouseClick(button->Handle(), Qt::LeftButton);
+  // Its top left corner under the button (the frame may take a pixel or two).
+  EXPECT_LE((shown_at - QPoint(below.X, below.Y)).manhattanLength(), 4) << shown_at.x() << "," << shown_at.y();
+  EXPECT_EQ(format, QStringLiteral("dd/MM/yyyy"));
+  EXPECT_TRUE(drops_down);
+  EXPECT_EQ(dlg.RowAt(ucarico).value->Text(), QStringLiteral("15/03/2026"));
+  dlg.Hide();
+}
+
+// Seek mode: Enter in a value edit presses the default button "Ok", which
+// searches and closes the dialog.
+TEST_F(DaoDialogs, SeekDialogEnterPressesOk) {
+  TVuDaoTable *stock = Table(QStringLiteral("Giacenza"), 1);
+  stock->SetIndexName(QStringLiteral("PrimaryKey"));
+  stock->Open();
+  TVudaoFindSeekDialog dlg;
+  dlg.Fill(stock, true);
+  dlg.Show();
+  ASSERT_GE(dlg.RowCount(), 1);
+  dlg.RowAt(0).check->SetChecked(true);
+  dlg.RowAt(0).value->SetText(QStringLiteral("9771234567891"));
+  dlg.RowAt(0).value->SetFocus();
+  QTest::keyClick(dlg.RowAt(0).value->Handle(), Qt::Key_Return);
+  EXPECT_EQ(dlg.ModalResult(), vcl::mrOk);
+  EXPECT_EQ(stock->FieldByName(QStringLiteral("Testata"))->AsString(), QStringLiteral("Bianchi"));
 }
 
 }  // namespace

@@ -262,8 +262,11 @@ TEST_F(ExportFormats, AWorkbookThatCannotTakeTheSheetStaysAsItWas) {
   refused(book[8], QStringLiteral("GIACENZA"), 8, jet::kErrTableExists, QStringLiteral("esiste già"));
   refused(book[5], QStringLiteral("giacenza"), 5, jet::kErrTableExists, QStringLiteral("esiste già"));
   // A file of the earlier versions holds one sheet.
-  refused(book[3], QStringLiteral("Altro"), 3, jet::kErrTableExists, QStringLiteral("already exists"));
-  refused(book[4], QStringLiteral("Altro"), 4, jet::kErrTableExists, QStringLiteral("already exists"));
+  refused(book[3], QStringLiteral("Altro"), 3, jet::kErrTableExists,
+          QStringLiteral("«%1» esiste già: una cartella di lavoro della versione 3 contiene un solo foglio, e il "
+                         "foglio «Altro» non vi si può aggiungere")
+              .arg(book[3]));
+  refused(book[4], QStringLiteral("Altro"), 4, jet::kErrTableExists, QStringLiteral("versione 4 contiene un solo"));
   // A workbook of the other version, or no workbook at all.
   refused(book[5], QStringLiteral("Altro"), 8, jet::kErrExternalFormat, QStringLiteral("versione 8"));
   refused(book[8], QStringLiteral("Altro"), 5, jet::kErrExternalFormat, QStringLiteral("versione 5"));

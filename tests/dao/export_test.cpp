@@ -100,7 +100,9 @@ TEST_F(DaoExport, HtmlEscapesValuesAndClosedTablesAreRefused) {
 
   TVuDaoTable *closed = Table(QStringLiteral("Riviste"));
   EXPECT_EQ(MessageOf([&] { ExportToText(closed, Out(QStringLiteral("x.txt")), true, false); }),
-            QStringLiteral("TVuDaoTable.ExportToText: Table must be open in order to export data!"));
+            QStringLiteral("Table must be open in order to export data!"));
+  EXPECT_EQ(MessageOf([&] { ExportToText(titles, dir_.path() + QStringLiteral("/"), true, false); }),
+            QStringLiteral("FileName is empty!"));
 }
 
 TEST_F(DaoExport, DBaseFilesCarryHeaderFieldsAndRecords) {

@@ -258,6 +258,28 @@ TEST_F(Grid, PlainTextPastesByPositionAndReadsDates) {
   GoTo(QStringLiteral("555"));
   EXPECT_EQ(Field(QStringLiteral("Testata")), QStringLiteral("Due\r\nrighe"));
   EXPECT_EQ(stock_->FieldByName(QStringLiteral("Ucarico"))->AsDateTime(), rtl::EncodeDate(2005, 3, 15));
+
+  // A quote that nothing pairs in the first of three lines: three rows.
+  asked_.clear();
+  QStringList three;
+  for (const auto &[barcode, name] : {std::pair{"601", "12\" monitor"}, {"602", "mouse"}, {"603", "tastiera"}}) {
+    cells.fill(QString());
+    cells[0] = QString::fromUtf8(barcode);
+    cells[title->Index()] = QString::fromUtf8(name);
+    three << cells.join('\t');
+  }
+  vcl::Clipboard().SetAsText(three.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+  grid_->PasteRecords();
+  ASSERT_EQ(asked_.size(), 1);
+  EXPECT_TRUE(asked_[0].startsWith(QStringLiteral("You are about to paste 3 records!"))) << asked_[0].toStdString();
+  EXPECT_EQ(EngineValue(QStringLiteral("SELECT Testata FROM Giacenza WHERE Barcode18 = '601'"), "Testata").AsString(),
+            QStringLiteral("12\" monitor"));
+  EXPECT_EQ(EngineValue(QStringLiteral("SELECT Testata FROM Giacenza WHERE Barcode18 = '603'"), "Testata").AsString(),
+            QStringLiteral("tastiera"));
+  EXPECT_EQ(
+      EngineValue(QStringLiteral("SELECT COUNT(*) AS n FROM Giacenza WHERE Barcode18 IN ('601', '602', '603')"), "n")
+          .AsInteger(),
+      3);
 }
 
 TEST_F(Grid, SelectionCopiesInOrderAndCutDeletesIt) {
@@ -399,6 +421,9 @@ TEST(GridPasteText, QuotedValuesLoseTheirQuotesAndKeepTheirBreaks) {
   const QStringList lines =
       SplitClipboardLines(QStringLiteral("\"a \"\"b\"\"\"\tx\r\n\"due\r\nrighe\"\t\"c\"\r\n\"aperta\r\n"));
   EXPECT_EQ(PastedTextLines(lines), QStringList({"a \"b\"\tx", "due\r\nrighe\tc", "aperta"}));
+  // A quote nothing pairs joins nothing.
+  EXPECT_EQ(PastedTextLines(SplitClipboardLines(QStringLiteral("12\" monitor\t1\r\nmouse\t2\r\ntastiera\t3\r\n"))),
+            QStringList({"12\" monitor\t1", "mouse\t2", "tastiera\t3"}));
   EXPECT_EQ(HexText(QStringLiteral("4162")), QStringLiteral("Ab"));
   EXPECT_EQ(HexText(QStringLiteral("416")), QString());
   EXPECT_EQ(HexText(QStringLiteral("4G")), QString());
@@ -464,6 +489,40 @@ class ShownGrid : public StockDb {
   vcl::TForm form_{nullptr};
   TVuDaoDBGrid *grid_ = nullptr;
 };
+
+// AutoSizeColumns set in advance takes effect when the table becomes
+// active, whether the grid is bound to an open table or the table opens
+// under the bound grid: each column as wide as its widest text.
+TEST_F(ShownGrid, AutoSizeTakesEffectWhenTheTableBecomesActive) {
+  for (const bool bind_first : {false, true}) {
+    SCOPED_TRACE(bind_first ? "bound, then opened" : "opened, then bound");
+    auto *sized = new TVuDaoDBGrid(&form_);
+    sized->SetParent(&form_);
+    sized->SetBounds(0, 0, 480, 280);
+    sized->SetAutoSizeColumns(true);
+    sized->Show();
+    if (bind_first) {
+      stock_->Close();
+      sized->SetDataSource(&source_);
+      stock_->Open();
+    } else {
+      sized->SetDataSource(&source_);
+    }
+    const QFontMetrics metrics(sized->Font()->ToQFont());
+    for (const char *name : {"Testata", "Barcode18", "Descrizione"}) {
+      int column = -1;
+      for (int i = 0; i < sized->ColumnCount(); ++i)
+        if (sized->Columns(i)->FieldName() == QLatin1String(name)) column = i;
+      ASSERT_GE(column, 0);
+      int widest = metrics.horizontalAdvance(sized->Columns(column)->Title() + QStringLiteral("   "));
+      for (const QString &text : Column(stock_, QLatin1String(name)))
+        widest = std::max(widest, metrics.horizontalAdvance(text + QStringLiteral("   ")));
+      EXPECT_EQ(sized->Columns(column)->Width(), widest) << name;
+    }
+    sized->SetDataSource(nullptr);
+    delete sized;
+  }
+}
 
 TEST_F(ShownGrid, TheCornerShowsTheMenuGlyphRaisedAndSunkenWhilePressed) {
   int shown = 0;

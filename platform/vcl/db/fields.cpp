@@ -631,7 +631,10 @@ void TDateTimeField::SetAsStringValue(const QString &v) {
     Clear();
     return;
   }
-  SetAsDateTimeValue(rtl::StrToDateTime(v));
+  rtl::TDateTime value = 0;
+  if (!rtl::TryStrToDateTime(v, value))
+    DatabaseError(QStringLiteral("'%1' non è una data valida per il campo '%2'").arg(v, DisplayName()));
+  SetAsDateTimeValue(value);
 }
 
 void TDateField::SetAsStringValue(const QString &v) {
@@ -639,7 +642,10 @@ void TDateField::SetAsStringValue(const QString &v) {
     Clear();
     return;
   }
-  SetAsDateTimeValue(rtl::StrToDate(v));
+  rtl::TDateTime value = 0;
+  if (!rtl::TryStrToDate(v, value))
+    DatabaseError(QStringLiteral("'%1' non è una data valida per il campo '%2'").arg(v, DisplayName()));
+  SetAsDateTimeValue(value);
 }
 
 void TTimeField::SetAsStringValue(const QString &v) {
@@ -647,7 +653,10 @@ void TTimeField::SetAsStringValue(const QString &v) {
     Clear();
     return;
   }
-  SetAsDateTimeValue(rtl::StrToTime(v));
+  rtl::TDateTime value = 0;
+  if (!rtl::TryStrToTime(v, value))
+    DatabaseError(QStringLiteral("'%1' non è un'ora valida per il campo '%2'").arg(v, DisplayName()));
+  SetAsDateTimeValue(value);
 }
 
 void TDateTimeField::SetAsFloatValue(double v) { SetAsDateTimeValue(v); }

@@ -271,6 +271,7 @@ void TDBGrid::BuildColumns() {
   }
   if (selected_ >= ColumnCount()) selected_ = std::max(0, ColumnCount() - 1);
   if (left_col_ >= ColumnCount()) left_col_ = 0;
+  ColumnsBuilt();
   UpdateScrollBar();
 }
 

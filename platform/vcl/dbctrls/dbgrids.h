@@ -202,6 +202,9 @@ class TDBGrid : public TCustomControl {
   void SetRowSizing(bool on);
   bool RowSizing() const { return row_sizing_; }
   virtual void RowHeightsChanged() {}
+  // The columns were made afresh for the dataset (bound, opened, closed or
+  // its fields changed): grids that size or mark columns do it here.
+  virtual void ColumnsBuilt() {}
   void MouseMove(TShiftState shift, int x, int y) override;
   void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
   // Asks the link for `rows` records when that is more than the rows that

@@ -81,8 +81,9 @@ void TDBGrid::SetEditorMode(bool value) {
 
 void TDBGrid::KeyPress(QChar &key) {
   TCustomControl::KeyPress(key);
-  if (key.isNull() || key.unicode() < 32 || EditorMode()) return;
-  // A typed character starts editing the cell with it.
+  // A typed character starts editing the cell with it; a control character
+  // (Delete gives 127) is never typed into a field.
+  if (key.isNull() || key.category() == QChar::Other_Control || EditorMode()) return;
   if (!CanEditModify()) return;
   ShowEditor(QString(key), false);
   key = QChar();

@@ -227,7 +227,12 @@ TEST(FieldText, DatesBooleansAndStrings) {
   TField *day = ds.FieldByName("Day");
   day->SetAsDateTime(rtl::EncodeDateTime(2006, 12, 31, 23, 0, 0, 0));
   EXPECT_DOUBLE_EQ(day->AsDateTime(), rtl::EncodeDate(2006, 12, 31)) << "a date keeps no time";
-  EXPECT_THROW(day->SetAsString("31/13/2006"), rtl::EConvertError);
+  try {
+    day->SetAsString("31/02/2026");
+    FAIL();
+  } catch (const rtl::EDatabaseError &e) {
+    EXPECT_EQ(e.Message(), "'31/02/2026' non è una data valida per il campo 'Day'");
+  }
   TField *title = ds.FieldByName("Title");
   title->SetAsString("");
   EXPECT_TRUE(title->IsNull()) << "an empty text is null";
