@@ -361,10 +361,10 @@ ORBISCA_PUBLISHED(TQELBevel, TPersistent) {
   p.Property("WidthOuter", &B::WidthOuter, &B::SetWidthOuter).Default(1);
 }
 
-// The simple panel shows the bevel panel as it is; the panel bases between
-// it and the control library's self-painted control publish nothing.
-ORBISCA_PUBLISHED(TQELSimplePanel, TCustomControl) {
-  using P = TQELSimplePanel;
+// What the simple and back panels show of the bevel panel; the panel bases
+// below it publish nothing.
+ORBISCA_PUBLISHED(TQELCustomBevelPanel, TCustomControl) {
+  using P = TQELCustomBevelPanel;
   p.Property("About", &P::About, &P::SetAbout).Stored(false);
   p.Property("Bevel", &P::Bevel, &P::SetBevel);
   p.Property("Ctl3D", &P::Ctl3D, &P::SetCtl3D).StoredIf([](const rtl::TObject *o) {
@@ -377,22 +377,14 @@ ORBISCA_PUBLISHED(TQELSimplePanel, TCustomControl) {
   p.Event("OnMouseExit", &P::OnMouseExit);
 }
 
-ORBISCA_PUBLISHED(TQELBackPanel, TCustomControl) {
+ORBISCA_PUBLISHED(TQELSimplePanel, TQELCustomBevelPanel) { (void)p; }
+
+ORBISCA_PUBLISHED(TQELBackPanel, TQELCustomBevelPanel) {
   using P = TQELBackPanel;
-  p.Property("About", &P::About, &P::SetAbout).Stored(false);
-  p.Property("Bevel", &P::Bevel, &P::SetBevel);
-  p.Property("Ctl3D", &P::Ctl3D, &P::SetCtl3D).StoredIf([](const rtl::TObject *o) {
-    return !static_cast<const P *>(o)->ParentCtl3D();
-  });
   p.Property("ImageList", &P::ImageList, &P::SetImageList);
   p.Property("ImageIndex", &P::ImageIndex, &P::SetImageIndex).Default(0);
   p.Property("ListIndex", &P::ListIndex, &P::SetListIndex).Default(0);
-  p.Property("Locked", &P::Locked, &P::SetLocked).Default(false);
-  p.Property("ParentCtl3D", &P::ParentCtl3D, &P::SetParentCtl3D).Default(true);
   p.Property("QuickDraw", &P::QuickDraw, &P::SetQuickDraw).Default(false);
-  p.Property("Transparent", &P::Transparent, &P::SetTransparent).Default(false);
-  p.Event("OnMouseEnter", &P::OnMouseEnter);
-  p.Event("OnMouseExit", &P::OnMouseExit);
 }
 
 }  // namespace qel
