@@ -589,11 +589,13 @@ void TCustomComboEdit::Dispatch(TMessage &m) {
       ClosePopup(false);
     return;
   }
+  if (m.Msg == CM_CTL3DCHANGED) Invalidate();  // the frame and the text's margins change
   TCustomMaskEdit::Dispatch(m);
 }
 
 TPoint TCustomComboEdit::TextMargins() const {
-  const int top = BorderStyle() == bsNone ? 0 : 1;
+  // The 3D edge's inner line stands where a flat frame leaves a gap.
+  const int top = BorderStyle() == bsNone ? 0 : Ctl3D() ? 1 : 2;
   return {top + 2, top};
 }
 
@@ -622,7 +624,12 @@ bool TCustomComboEdit::PaintAlignedText(const QString &text, TAlignment alignmen
   canvas.FillRect(client);
   // The frame the edit draws around its text.
   TRect frame = client;
-  if (BorderStyle() != bsNone) DrawEdge(&canvas, frame, EDGE_SUNKEN, BF_RECT);
+  if (BorderStyle() != bsNone && Ctl3D()) {
+    DrawEdge(&canvas, frame, EDGE_SUNKEN, BF_RECT);
+  } else if (BorderStyle() != bsNone) {
+    canvas.Brush()->SetColor(clWindowFrame);
+    canvas.FrameRect(frame);
+  }
   const TPoint margins = TextMargins();
   const int bw = holder_->Visible() ? button_width_ : 0;
   int tw = canvas.TextWidth(text);

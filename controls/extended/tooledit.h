@@ -54,6 +54,8 @@ class TPopupWindow : public vcl::TCustomControl {
 
   TCustomComboEdit *Edit() const { return edit_; }
   TCloseUpEvent OnCloseUp;
+  // Children align inside the popup's one-pixel frame, which stays seen.
+  void AdjustClientRect(vcl::TRect &rect) const override { vcl::InflateRect(rect, -1, -1); }
 
  protected:
   QWidget *CreateWidget(QWidget *parent_widget) override;

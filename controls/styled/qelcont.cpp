@@ -659,7 +659,7 @@ void TQELImageList::DrawFx(vcl::TCanvas *canvas, const TRect &rect, int list, in
 
 QString TQELBorImageListItem::DisplayName() const {
   if (!name_.isEmpty() || !image_list_) return name_;
-  return image_list_->ClassName();
+  return image_list_->Name();
 }
 
 TQELImageListConnector::TQELImageListConnector(vcl::TComponent *owner)

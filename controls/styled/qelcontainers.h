@@ -248,7 +248,7 @@ class TQELBorImageListItem : public rtl::TPersistent {
   void SetImageList(vcl::TImageList *v) { image_list_ = v; }
   // The entry's position among the connector's entries.
   int Index() const { return index_; }
-  // The name, or else the class of the image list it names.
+  // The name, or else the name of the image list it names.
   QString DisplayName() const;
 
  private:

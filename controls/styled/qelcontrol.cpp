@@ -127,7 +127,7 @@ void TQELCustomControl::MouseExited() {
 
 void TQELCustomControl::PaintFlatBorder(TCanvas *canvas) {
   if (Focused() || !flat_ || mouse_above_) return;
-  if (!ctl3d_) return;
+  if (!Ctl3D()) return;
   canvas->Brush()->SetStyle(vcl::bsSolid);
   canvas->Brush()->SetColor(vcl::clBtnFace);
   TRect r = ClientRect();
@@ -139,7 +139,7 @@ void TQELCustomControl::PaintFlatBorder(TCanvas *canvas) {
 void TQELCustomControl::PaintHotBorder(TCanvas *canvas) {
   TRect r = ClientRect();
   canvas->Brush()->SetStyle(vcl::bsSolid);
-  if (ctl3d_) {
+  if (Ctl3D()) {
     canvas->Brush()->SetColor(vcl::clBtnFace);
     canvas->FrameRect(r);
     vcl::DrawEdge(canvas, r, vcl::BDR_SUNKENOUTER, vcl::BF_RECT | vcl::BF_ADJUST);
@@ -236,6 +236,10 @@ void TQELCustomControl::WndProc(vcl::TMessage &message) {
     case vcl::WM_MOVE:
       vcl::TCustomControl::WndProc(message);
       if (UsesBackground()) Invalidate();
+      return;
+    case vcl::CM_CTL3DCHANGED:  // the borders change
+      vcl::TCustomControl::WndProc(message);
+      Invalidate();
       return;
     default:
       break;

@@ -126,7 +126,6 @@ class TQELCustomControl : public vcl::TCustomControl {
   void NotifyChildrenBackground();
 
   bool need_invalidate_ = true;
-  bool ctl3d_ = true;
 
  private:
   bool transparent_ = false;

@@ -7,6 +7,7 @@
 #include "controls/styled/qelscrollbox.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/stdctrls.h"
+#include "platform/vcl/typinfo.h"
 
 namespace qel {
 
@@ -286,6 +287,26 @@ void TQELCustomGlyphLabel::Paint() {
 TQELGlyphLabel::TQELGlyphLabel(vcl::TComponent *owner) : TQELCustomGlyphLabel(owner) {
   SetColor(vcl::clWindow);
   SetParentColor(true);
+}
+
+// --- published properties ----------------------------------------------------------
+
+ORBISCA_PUBLISHED(TQELGlyphLabel, TGraphicControl) {
+  using L = TQELGlyphLabel;
+  p.Property("About", &L::About, &L::SetAbout).Stored(false);
+  p.Property("Alignment", &L::Alignment, &L::SetAlignment);
+  p.Property("AutoSize", &L::AutoSize, &L::SetAutoSize).Default(true);
+  p.Property("Bevel", &L::Bevel, &L::SetBevel);
+  p.Property("FocusControl", &L::FocusControl, &L::SetFocusControl);
+  p.Property("Font3D", &L::Font3D, &L::SetFont3D);
+  p.Property("ImageList", &L::ImageList, &L::SetImageList);
+  p.Property("ImageIndex", &L::ImageIndex, &L::SetImageIndex).Default(0);
+  p.Property("ListIndex", &L::ListIndex, &L::SetListIndex).Default(0);
+  p.Property("MultiLine", &L::MultiLine, &L::SetMultiLine).Default(false);
+  p.Property("ShowAccelChar", &L::ShowAccelChar, &L::SetShowAccelChar).Default(true);
+  p.Property("Transparent", &L::Transparent, &L::SetTransparent).Default(true);
+  p.Event("OnMouseEnter", &L::OnMouseEnter);
+  p.Event("OnMouseExit", &L::OnMouseExit);
 }
 
 }  // namespace qel

@@ -29,6 +29,8 @@ class TQELControl : public vcl::TGraphicControl {
   explicit TQELControl(vcl::TComponent *owner);
   void SetBounds(int left, int top, int width, int height) override;
   void WndProc(vcl::TMessage &message) override;
+  TQELAboutVar About() const { return QStringLiteral("Orbisca styled components"); }
+  void SetAbout(const TQELAboutVar &) {}
 
   TNotifyEvent OnMouseExit;
   TQELBoundsChangeEvent OnBoundsChange;

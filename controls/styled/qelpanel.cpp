@@ -4,6 +4,7 @@
 
 #include "controls/styled/qelscrollbox.h"
 #include "platform/vcl/forms.h"
+#include "platform/vcl/typinfo.h"
 
 namespace qel {
 
@@ -339,6 +340,51 @@ void TQELCustomParentPanel::Paint() {
     Bevel()->Paint(canvas, ClientRect(), true);
   }
   if (OnPaint) OnPaint(this);
+}
+
+// --- published properties ----------------------------------------------------------
+
+ORBISCA_PUBLISHED(TQELBevel, TPersistent) {
+  using B = TQELBevel;
+  p.Property("BorderColor", &B::BorderColor, &B::SetBorderColor).Default(vcl::clBtnFace);
+  p.Property("BorderSides", &B::BorderSides, &B::SetBorderSides);
+  p.Property("BorderWidth", &B::BorderWidth, &B::SetBorderWidth).Default(0);
+  p.Property("BorderInnerWidth", &B::BorderInnerWidth, &B::SetBorderInnerWidth).Default(0);
+  p.Property("EdgeStyle", &B::EdgeStyle, &B::SetEdgeStyle).Default(etEtched);
+  p.Property("LightColor", &B::LightColor, &B::SetLightColor).Default(vcl::clBtnHighlight);
+  p.Property("Mode", &B::Mode, &B::SetMode).Default(bmCustom);
+  p.Property("ShadowColor", &B::ShadowColor, &B::SetShadowColor).Default(vcl::clBtnShadow);
+  p.Property("StandardStyle", &B::StandardStyle, &B::SetStandardStyle).Default(lsSingleLowered);
+  p.Property("StyleInner", &B::StyleInner, &B::SetStyleInner).Default(bvNone);
+  p.Property("StyleOuter", &B::StyleOuter, &B::SetStyleOuter).Default(bvNone);
+  p.Property("WidthInner", &B::WidthInner, &B::SetWidthInner).Default(1);
+  p.Property("WidthOuter", &B::WidthOuter, &B::SetWidthOuter).Default(1);
+}
+
+// What the simple and back panels show of the bevel panel; the panel bases
+// below it publish nothing.
+ORBISCA_PUBLISHED(TQELCustomBevelPanel, TCustomControl) {
+  using P = TQELCustomBevelPanel;
+  p.Property("About", &P::About, &P::SetAbout).Stored(false);
+  p.Property("Bevel", &P::Bevel, &P::SetBevel);
+  p.Property("Ctl3D", &P::Ctl3D, &P::SetCtl3D).StoredIf([](const rtl::TObject *o) {
+    return !static_cast<const P *>(o)->ParentCtl3D();
+  });
+  p.Property("Locked", &P::Locked, &P::SetLocked).Default(false);
+  p.Property("ParentCtl3D", &P::ParentCtl3D, &P::SetParentCtl3D).Default(true);
+  p.Property("Transparent", &P::Transparent, &P::SetTransparent).Default(false);
+  p.Event("OnMouseEnter", &P::OnMouseEnter);
+  p.Event("OnMouseExit", &P::OnMouseExit);
+}
+
+ORBISCA_PUBLISHED(TQELSimplePanel, TQELCustomBevelPanel) { (void)p; }
+
+ORBISCA_PUBLISHED(TQELBackPanel, TQELCustomBevelPanel) {
+  using P = TQELBackPanel;
+  p.Property("ImageList", &P::ImageList, &P::SetImageList);
+  p.Property("ImageIndex", &P::ImageIndex, &P::SetImageIndex).Default(0);
+  p.Property("ListIndex", &P::ListIndex, &P::SetListIndex).Default(0);
+  p.Property("QuickDraw", &P::QuickDraw, &P::SetQuickDraw).Default(false);
 }
 
 }  // namespace qel

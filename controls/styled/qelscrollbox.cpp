@@ -6,6 +6,7 @@
 #include "controls/styled/qelregion.h"
 #include "controls/styled/qelsysinfo.h"
 #include "platform/vcl/forms.h"
+#include "platform/vcl/typinfo.h"
 
 namespace qel {
 
@@ -55,6 +56,7 @@ TQELCustomScrollBox::TQELCustomScrollBox(vcl::TComponent *owner)
   SetControlStyle(
       {vcl::csAcceptsControls, vcl::csCaptureMouse, vcl::csClickEvents, vcl::csDoubleClicks, vcl::csReplicatable});
   SetBounds(Left(), Top(), 185, 41);
+  SetParentCtl3D(false);
   bevel_->OnChange = [this](rtl::TObject *) {
     bevel_->TakeWindowBorderChanged();
     AlignControls();
@@ -71,20 +73,14 @@ void TQELCustomScrollBox::SetTransparent(bool v) {
   NotifyChildren(QEL_BACKGROUNDCHANGED);
 }
 
-void TQELCustomScrollBox::SetCtl3D(bool v) {
-  if (ctl3d_ == v) return;
-  ctl3d_ = v;
-  Invalidate();
-}
-
 int TQELCustomScrollBox::FrameExtent() const {
   // Qt draws no client edge: the Windows mode paints it here.
-  if (bevel_->Mode() == bmWindows) return ctl3d_ ? 2 : 1;
+  if (bevel_->Mode() == bmWindows) return Ctl3D() ? 2 : 1;
   return bevel_->Extent();
 }
 
 int TQELCustomScrollBox::FrameRightBottomExtent() const {
-  if (bevel_->Mode() == bmWindows) return ctl3d_ ? 2 : 1;
+  if (bevel_->Mode() == bmWindows) return Ctl3D() ? 2 : 1;
   return bevel_->RightBottomExtent();
 }
 
@@ -121,7 +117,7 @@ void TQELCustomScrollBox::PaintWidget(QPainter *painter, const QRect &) {
   }
   TRect frame = all;
   if (bevel_->Mode() == bmWindows) {
-    if (ctl3d_) {
+    if (Ctl3D()) {
       vcl::DrawEdge(canvas_.get(), frame, vcl::EDGE_SUNKEN, vcl::BF_RECT);
     } else {
       canvas_->Brush()->SetColor(vcl::clWindowFrame);
@@ -163,6 +159,11 @@ void TQELCustomScrollBox::WndProc(vcl::TMessage &message) {
         NotifyChildren(QEL_BACKGROUNDCHANGED);
       }
       return;
+    case vcl::CM_CTL3DCHANGED:
+      vcl::TScrollBox::WndProc(message);
+      AlignControls();
+      Invalidate();
+      return;
     case vcl::CM_COLORCHANGED:
     case vcl::CM_PARENTCOLORCHANGED:
       vcl::TScrollBox::WndProc(message);
@@ -171,6 +172,16 @@ void TQELCustomScrollBox::WndProc(vcl::TMessage &message) {
     default:
       vcl::TScrollBox::WndProc(message);
   }
+}
+
+// The scroll box is a base: it publishes only its fixed border style and
+// its 3D look.
+ORBISCA_PUBLISHED(TQELCustomScrollBox, TWinControl) {
+  using S = TQELCustomScrollBox;
+  p.Property("About", &S::About, &S::SetAbout).Stored(false);
+  p.Property("BorderStyle", &S::BorderStyle);
+  p.Property("Ctl3D", &S::Ctl3D, &S::SetCtl3D).Default(true);
+  p.Property("ParentCtl3D", &S::ParentCtl3D, &S::SetParentCtl3D).Default(false);
 }
 
 }  // namespace qel

@@ -38,8 +38,6 @@ class TQELCustomScrollBox : public vcl::TScrollBox {
   void SetBevel(const TQELBevel *bevel) { bevel_->Assign(bevel); }
   bool Transparent() const { return transparent_; }
   void SetTransparent(bool v);
-  bool Ctl3D() const { return ctl3d_; }
-  void SetCtl3D(bool v);
   bool RedrawWhileScrolling() const { return redraw_scrolling_; }
   void SetRedrawWhileScrolling(bool v) { redraw_scrolling_ = v; }
   int ScrollStep() const { return scroll_step_; }
@@ -78,7 +76,6 @@ class TQELCustomScrollBox : public vcl::TScrollBox {
   std::unique_ptr<TQELScrollBoxBevel> bevel_;
   std::unique_ptr<TCanvas> canvas_;
   bool transparent_ = false;
-  bool ctl3d_ = true;
   bool redraw_scrolling_ = true;
   int scroll_step_ = 1;
   int scroll_counter_ = 0;

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace os {
@@ -126,6 +128,9 @@ constexpr std::array<std::array<int, 2>, 7> kMsStandardCoefficients = {
 constexpr std::array<int, 16> kMsStepChange = {230, 230, 230, 230, 307, 409, 512, 614,
                                                768, 614, 512, 409, 307, 230, 230, 230};
 constexpr int kMsLeastStep = 16;
+// The largest step: a damaged block's codes would otherwise grow it by up
+// to three times a sample, past what an int holds.
+constexpr int kMsMostStep = std::numeric_limits<int>::max() / 768;
 constexpr int kMsHeaderBytes = 7;  // per channel: predictor, step, two samples
 
 // One block's `n` samples of every channel. The header gives, channel by
@@ -156,10 +161,12 @@ void MsBlock(const QByteArray &data, qsizetype at, int channels, int n,
     int code = (k - 2 * channels) % 2 == 0 ? byte >> 4 : byte & 0x0F;
     const size_t c = size_t(ch);
     const int old_step = step[c];
-    step[c] = std::max(kMsLeastStep, (kMsStepChange[size_t(code)] * old_step) >> 8);
-    const int predicted = (s1[c] * coef[c][0] + s2[c] * coef[c][1]) >> 8;
+    step[c] = std::clamp((kMsStepChange[size_t(code)] * old_step) >> 8, kMsLeastStep, kMsMostStep);
+    // A file's own coefficients and the header's samples may both be the
+    // most negative 16-bit values: their products' sum needs 64 bits.
+    const std::int64_t predicted = (std::int64_t{s1[c]} * coef[c][0] + std::int64_t{s2[c]} * coef[c][1]) >> 8;
     code -= (code & 8) << 1;
-    const int value = Clamp16(code * old_step + predicted);
+    const int value = int(std::clamp<std::int64_t>(std::int64_t{code} * old_step + predicted, kMinSample, kMaxSample));
     s2[c] = s1[c];
     s1[c] = value;
     Put(out, first + k, value);

@@ -396,9 +396,14 @@ void TControl::ApplyFont() {
   QPalette pal = widget_->palette();
   const QColor c = ColorToQColor(font_->Color());
   if (c.isValid()) {
-    pal.setColor(QPalette::WindowText, c);
-    pal.setColor(QPalette::Text, c);
-    pal.setColor(QPalette::ButtonText, c);
+    // The font's colour is the live control's: a disabled one writes in
+    // the system's grey, as the controls that paint themselves do.
+    const QColor grey = ColorToQColor(clGrayText);
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+      pal.setColor(QPalette::Active, role, c);
+      pal.setColor(QPalette::Inactive, role, c);
+      pal.setColor(QPalette::Disabled, role, grey);
+    }
   }
   widget_->setPalette(pal);
 }

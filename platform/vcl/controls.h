@@ -510,6 +510,15 @@ class TWinControl : public TControl {
   // Moves the focus to the first control in tab order.
   void SelectFirst();
 
+  // --- 3D look -------------------------------------------------------------------
+  // Sunken 3D frames (true) or flat one-line ones; followed from the parent
+  // while ParentCtl3D is set. Controls that draw a frame of their own read
+  // it; a change arrives as CM_CTL3DCHANGED.
+  bool Ctl3D() const { return ctl3d_; }
+  void SetCtl3D(bool value);
+  bool ParentCtl3D() const { return parent_ctl3d_; }
+  void SetParentCtl3D(bool value);
+
   // --- scaling ----------------------------------------------------------------------
   // Scales the control's size and its children's bounds and fonts by m / d,
   // as a window designed at 96 dots per inch is scaled for another screen.
@@ -575,6 +584,8 @@ class TWinControl : public TControl {
   std::vector<TWinControl *> tab_list_;
   bool tab_stop_ = false;
   bool aligning_ = false;
+  bool ctl3d_ = true;
+  bool parent_ctl3d_ = true;
 };
 
 // A windowless control: it paints on its parent's surface through Canvas

@@ -22,6 +22,9 @@ class TImageList : public rtl::TPersistent {
   TImageList(int width = 16, int height = 16);
   ~TImageList() override;
 
+  // The name a form gives the list, by which other components show it.
+  QString Name() const { return name_; }
+  void SetName(const QString &name) { name_ = name; }
   int Width() const { return width_; }
   int Height() const { return height_; }
   // Changing the size clears the list.
@@ -60,6 +63,7 @@ class TImageList : public rtl::TPersistent {
   void CheckIndex(int index) const;
 
  private:
+  QString name_;
   int width_;
   int height_;
   std::vector<QImage> images_;

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <algorithm>
 
 #include "platform/vcl/ctrlsupport.h"
@@ -13,6 +14,26 @@
 namespace vcl {
 
 // --- TListBox -----------------------------------------------------------------------------------
+
+namespace {
+
+// The list's rows lie on the scroll area's viewport, which the control's
+// message path never sees: a double click there is the list's own.
+class ListDoubleClicks : public QObject {
+ public:
+  ListDoubleClicks(QWidget *viewport, TListBox *list) : QObject(viewport), list_(list) {}
+  bool eventFilter(QObject *watched, QEvent *event) override {
+    if (watched == parent() && event->type() == QEvent::MouseButtonDblClick &&
+        static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton && list_->ControlStyle().Contains(csDoubleClicks))
+      ReportFailures(list_, [this] { list_->DblClick(); });
+    return false;  // the list goes on to choose the row
+  }
+
+ private:
+  TListBox *list_;
+};
+
+}  // namespace
 
 TListBox::TListBox(TComponent *owner) : TWinControl(owner), items_(std::make_unique<rtl::TStringList>()) {
   SetBounds(0, 0, 121, 97);
@@ -30,6 +51,7 @@ QListWidget *TListBox::List() const { return static_cast<QListWidget *>(widget_)
 
 QWidget *TListBox::CreateWidget(QWidget *parent_widget) {
   auto *w = new TControlWidget<QListWidget>(this, parent_widget);
+  w->viewport()->installEventFilter(new ListDoubleClicks(w->viewport(), this));
   // The selection, not the current row: Qt makes a row current when the
   // list merely gets the focus, which is no choice of the user's.
   QObject::connect(w, &QListWidget::itemSelectionChanged, w, [this] {

@@ -207,8 +207,10 @@ void TCustomEdit::ApplyColor() {
   if (widget_ == nullptr) return;
   const QColor c = ColorToQColor(Color());
   if (!c.isValid()) return;
+  // A disabled edit keeps the style's disabled ground (the face colour).
   QPalette pal = widget_->palette();
-  pal.setColor(QPalette::Base, c);
+  pal.setColor(QPalette::Active, QPalette::Base, c);
+  pal.setColor(QPalette::Inactive, QPalette::Base, c);
   widget_->setPalette(pal);
 }
 

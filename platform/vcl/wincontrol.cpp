@@ -93,6 +93,8 @@ void TWinControl::InsertControl(TControl *control) {
   if (auto *wc = dynamic_cast<TWinControl *>(control)) tab_list_.push_back(wc);
   if (control->parent_font_) control->Perform(CM_PARENTFONTCHANGED);
   if (control->parent_color_) control->Perform(CM_PARENTCOLORCHANGED);
+  if (auto *wc = dynamic_cast<TWinControl *>(control); wc != nullptr && wc->parent_ctl3d_)
+    wc->Perform(CM_PARENTCTL3DCHANGED);
   if (widget_ != nullptr) {
     if (control->widget_ != nullptr) {
       control->widget_->setParent(widget_);
@@ -352,6 +354,12 @@ void TWinControl::Dispatch(TMessage &m) {
     case CM_CHILDKEY:
       CMChildKey(m);
       return;
+    case CM_PARENTCTL3DCHANGED:
+      if (parent_ctl3d_ && Parent() != nullptr && Parent()->ctl3d_ != ctl3d_) {
+        SetCtl3D(Parent()->ctl3d_);
+        parent_ctl3d_ = true;
+      }
+      return;
     default:
       TControl::Dispatch(m);
   }
@@ -371,6 +379,22 @@ void TWinControl::CMColorChanged(TMessage &m) {
   TMessage notify;
   notify.Msg = CM_PARENTCOLORCHANGED;
   for (TControl *c : std::vector<TControl *>(controls_)) c->WindowProc(notify);
+}
+
+void TWinControl::SetCtl3D(bool value) {
+  parent_ctl3d_ = false;
+  if (value == ctl3d_) return;
+  ctl3d_ = value;
+  Perform(CM_CTL3DCHANGED);
+  TMessage notify;
+  notify.Msg = CM_PARENTCTL3DCHANGED;
+  for (TControl *c : std::vector<TControl *>(controls_)) c->WindowProc(notify);
+}
+
+void TWinControl::SetParentCtl3D(bool value) {
+  if (value == parent_ctl3d_) return;
+  parent_ctl3d_ = value;
+  if (value && Parent() != nullptr) Perform(CM_PARENTCTL3DCHANGED);
 }
 
 void TWinControl::CMParentShowHintChanged(TMessage &m) {

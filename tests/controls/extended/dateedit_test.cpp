@@ -176,6 +176,11 @@ TEST(DateEdit, ThePopupCalendarIsDrivenFromTheEditsKeys) {
   ASSERT_TRUE(f.edit->PopupVisible());
   TPopupCalendar *p = f.edit->PopupCalendar();
   EXPECT_EQ(p->Calendar()->CalendarDate(), EncodeDate(2026, 1, 31));
+  // Its frame shows on every side, around the title and the days.
+  const QImage shown = p->Handle()->grab().toImage();
+  const int w = shown.width(), h = shown.height();
+  for (const QPoint at : {QPoint(w / 2, 0), QPoint(0, h / 2), QPoint(w - 1, h / 2), QPoint(w / 2, h - 1)})
+    EXPECT_EQ(QColor(shown.pixel(at)), ColorToQColor(clWindowFrame)) << at.x() << "," << at.y();
   f.Key(Qt::Key_PageDown);
   EXPECT_EQ(p->Calendar()->CalendarDate(), EncodeDate(2026, 2, 28));
   EXPECT_EQ(p->TitleText(), rtl::FormatDateTime("MMMM, YYYY", EncodeDate(2026, 2, 28)));

@@ -252,3 +252,13 @@ TEST(ComboEdit, ItIsNeverLowerThanOneLineOfTheSmallerFont) {
   EXPECT_EQ(f.edit->ButtonHolder()->Top(), 0);
   EXPECT_EQ(f.edit->Button()->Height(), 41);
 }
+
+TEST(ComboEdit, TheTextMarginsFollowThe3DLookAndTheBorder) {
+  Fixture f;
+  EXPECT_EQ(f.edit->TextMargins(), (TPoint{3, 1}));
+  f.form->SetCtl3D(false);  // followed by the edit: a flat frame
+  EXPECT_FALSE(f.edit->Ctl3D());
+  EXPECT_EQ(f.edit->TextMargins(), (TPoint{4, 2}));
+  f.edit->SetBorderStyle(bsNone);
+  EXPECT_EQ(f.edit->TextMargins(), (TPoint{2, 0}));
+}

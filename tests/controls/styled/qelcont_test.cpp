@@ -379,6 +379,7 @@ TEST(ContainerSharing, LibraryWideListsAndDesignCopies) {
 
 TEST(ImageListConnector, OffersStandardListsThroughTheSameOperations) {
   vcl::TImageList standard(4, 3);
+  standard.SetName(QStringLiteral("Pulsanti"));
   vcl::TBitmap img;
   standard.Add(Solid(&img, 4, 3, vcl::clRed), nullptr);
   standard.Add(Solid(&img, 4, 3, vcl::clBlue), nullptr);
@@ -388,7 +389,7 @@ TEST(ImageListConnector, OffersStandardListsThroughTheSameOperations) {
   connector.AddEntry(QString(), &standard);
   EXPECT_EQ(connector.Count(), 2);
   EXPECT_EQ(connector.Item(0)->Description(), QStringLiteral("icone"));
-  EXPECT_EQ(connector.Item(1)->Description(), QStringLiteral("TImageList"));
+  EXPECT_EQ(connector.Item(1)->Description(), QStringLiteral("Pulsanti"));  // the list's own name
   EXPECT_EQ(connector.Item(2), nullptr);
 
   EXPECT_EQ(connector.GetBounds(0, 0), (TRect{0, 0, 4, 3}));

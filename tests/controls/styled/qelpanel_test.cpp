@@ -4,9 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <QWidget>
+#include <cstdint>
+#include <functional>
+#include <vector>
 
+#include "controls/styled/qellabel.h"
 #include "controls/styled/qelpanel.h"
+#include "controls/styled/qelscrollbox.h"
 #include "platform/vcl/forms.h"
+#include "platform/vcl/typinfo.h"
 
 using namespace qel;
 
@@ -189,4 +195,72 @@ TEST(Panels, MouseEnterExitAndAfterEnterEvents) {
   panel->SetImageList(list);
   delete list;
   EXPECT_EQ(panel->ImageList(), nullptr);
+}
+
+TEST(Panels, PublishedPropertiesAreReadAndWrittenByName) {
+  // Per class: the published names, and the Booleans among them written to
+  // their other value, read back and then stored (Ctl3D given a value of
+  // its own no longer follows the parent: ParentCtl3D is tried below).
+  struct Case {
+    const char *cls;
+    std::function<vcl::TControl *(vcl::TForm *)> make;
+    std::vector<const char *> flags;
+    std::vector<const char *> others;
+  };
+  const std::vector<Case> cases = {
+      {"TQELSimplePanel",
+       [](vcl::TForm *f) { return new TQELSimplePanel(f); },
+       {"Locked", "Ctl3D", "Transparent"},
+       {"About", "ParentCtl3D", "Align", "Bevel", "Color", "Enabled", "Font", "ParentColor", "ParentFont", "ShowHint",
+        "TabOrder", "TabStop", "Visible", "OnMouseEnter", "OnMouseExit"}},
+      {"TQELBackPanel",
+       [](vcl::TForm *f) { return new TQELBackPanel(f); },
+       {"Locked", "QuickDraw", "Ctl3D", "Transparent"},
+       {"About", "ParentCtl3D", "Bevel", "ImageList", "ImageIndex", "ListIndex", "OnMouseExit"}},
+      {"TQELGlyphLabel",
+       [](vcl::TForm *f) { return new TQELGlyphLabel(f); },
+       {"AutoSize", "MultiLine", "ShowAccelChar", "Transparent"},
+       {"About", "Alignment", "Bevel", "Caption", "FocusControl", "Font3D", "ImageList", "ImageIndex", "ListIndex",
+        "OnMouseEnter", "OnMouseExit"}},
+      {"TQELCustomScrollBox",
+       [](vcl::TForm *f) { return new TQELCustomScrollBox(f); },
+       {"Ctl3D", "ParentCtl3D"},
+       {"About", "BorderStyle"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.cls);
+    vcl::TForm form(nullptr);
+    vcl::TControl *control = c.make(&form);
+    control->SetParent(&form);
+    for (const char *name : c.others) EXPECT_TRUE(vcl::IsPublishedProp(control, name)) << name;
+    for (const char *name : c.flags) {
+      ASSERT_TRUE(vcl::IsPublishedProp(control, name)) << name;
+      const vcl::TPropInfo &prop = vcl::FindPropInfo(control, name);
+      EXPECT_FALSE(vcl::IsStoredProp(control, prop)) << name << " is stored at its default";
+      const std::int64_t was = vcl::GetOrdProp(control, name);
+      vcl::SetOrdProp(control, name, was == 0 ? 1 : 0);
+      EXPECT_EQ(vcl::GetOrdProp(control, name), was == 0 ? 1 : 0) << name;
+      EXPECT_TRUE(vcl::IsStoredProp(control, prop)) << name;
+    }
+  }
+  // The scroll box keeps its own 3D look by default; a panel follows its
+  // parent's until given one of its own. The bevel's settings go by name.
+  vcl::TForm form(nullptr);
+  auto *outer = new TQELSimplePanel(&form);
+  outer->SetParent(&form);
+  auto *inner = new TQELBackPanel(&form);
+  inner->SetParent(outer);
+  vcl::SetOrdProp(outer, "Ctl3D", 0);
+  EXPECT_FALSE(inner->Ctl3D());
+  vcl::SetOrdProp(inner, "Ctl3D", 1);
+  vcl::SetOrdProp(outer, "Ctl3D", 1);
+  vcl::SetOrdProp(outer, "Ctl3D", 0);
+  EXPECT_TRUE(inner->Ctl3D());
+  vcl::SetOrdProp(inner, "ParentCtl3D", 1);
+  EXPECT_FALSE(inner->Ctl3D());
+  EXPECT_EQ(vcl::GetEnumProp(inner->Bevel(), "Mode"), QStringLiteral("bmCustom"));
+  vcl::SetEnumProp(inner->Bevel(), "StyleOuter", "bvShadow");
+  EXPECT_EQ(inner->Bevel()->StyleInner(), bvShadow);
+  EXPECT_EQ(vcl::GetSetProp(inner->Bevel(), "BorderSides"), QStringLiteral("[fsBottom,fsLeft,fsRight,fsTop]"));
+  EXPECT_EQ(vcl::GetOrdProp(inner->Bevel(), "WidthOuter"), 1);
 }

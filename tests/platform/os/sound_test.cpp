@@ -39,6 +39,8 @@ struct WaveSpec {
   bool extensible = false;
   QByteArray before_data{};  // chunks between "fmt " and "data"
   qint64 claimed = -1;       // the data chunk's size field, when not the real one
+  int block_align = -1;      // when not a whole frame's bytes
+  QByteArray extra{};        // the format chunk's extra information, size first
 };
 
 QByteArray WaveImage(const WaveSpec &w, const QByteArray &samples) {
@@ -47,8 +49,9 @@ QByteArray WaveImage(const WaveSpec &w, const QByteArray &samples) {
   Put16(fmt, w.channels);
   Put32(fmt, static_cast<quint32>(w.rate));
   Put32(fmt, static_cast<quint32>(w.rate * w.channels * w.bits / 8));
-  Put16(fmt, w.channels * w.bits / 8);
+  Put16(fmt, w.block_align >= 0 ? w.block_align : w.channels * w.bits / 8);
   Put16(fmt, w.bits);
+  fmt += w.extra;
   if (w.extensible) {
     Put16(fmt, 22);
     Put16(fmt, w.bits);
@@ -207,6 +210,39 @@ TEST(WaveOutput, CompressedWavesReachTheDeviceDecoded) {
     ASSERT_TRUE(os::ReadWaveImage(ima.left(cut), pcm));
     EXPECT_EQ(pcm.samples.size() % 4, 0);
   }
+
+  // Microsoft ADPCM blocks of one code throughout, from the largest step:
+  // the step stops growing, and every sample after the header's two stays
+  // at the limit the codes push it to (upward with 7s, downward with 8s).
+  // A file's own coefficients at the 16-bit extreme meet header samples
+  // at the extreme: the prediction saturates rather than wrapping.
+  const auto ms_block = [](int predictor, int sample, char codes) {
+    QByteArray b;
+    b += char(predictor);
+    Put16(b, 0x7FFF);
+    Put16(b, sample);
+    Put16(b, sample);
+    return b + QByteArray(57, codes);
+  };
+  QByteArray extra;
+  Put16(extra, 4 + 4 * 8);
+  Put16(extra, 116);
+  Put16(extra, 8);
+  for (int i = 0; i < 7; ++i) extra += QByteArray::fromHex("00010000");
+  Put16(extra, -0x8000);
+  Put16(extra, -0x8000);
+  const WaveSpec ms{.channels = 1, .bits = 4, .tag = 2, .block_align = 64, .extra = extra};
+  ASSERT_TRUE(os::ReadWaveImage(
+      WaveImage(ms, ms_block(0, 0, '\x77') + ms_block(0, 0, '\x88') + ms_block(7, -0x8000, '\0')), pcm));
+  ASSERT_EQ(pcm.samples.size(), 3 * 116 * 2);
+  const auto sample = [&pcm](int i) {
+    return int(qint16(quint16(quint8(pcm.samples[2 * i]) | quint8(pcm.samples[2 * i + 1]) << 8)));
+  };
+  for (int i = 2; i < 116; ++i) {
+    ASSERT_EQ(sample(i), 0x7FFF) << "sample " << i;
+    ASSERT_EQ(sample(116 + i), -0x8000) << "sample " << 116 + i;
+  }
+  EXPECT_EQ(sample(2 * 116 + 2), 0x7FFF);
 }
 
 TEST(WaveOutput, AsynchronousPlayGoesOnAndTheDeviceGetsEverySample) {

@@ -8,14 +8,20 @@
 #include <QListWidget>
 #include <QTest>
 
+#include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/vcl/buttons.h"
 #include "platform/vcl/extctrls.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/listctrls.h"
 #include "platform/vcl/stdctrls.h"
+#include "tests/support/clicks.h"
 
 using namespace vcl;
 
@@ -265,6 +271,16 @@ TEST(ListBox, ChoiceSelectionAndItemsEdits) {
   QTest::mouseClick(w->viewport(), Qt::LeftButton, {}, w->visualItemRect(w->item(1)).center());
   EXPECT_EQ(list->ItemIndex(), 1);
   EXPECT_EQ(clicks, 1);
+  // A click pair on a row chooses it, then raises the double click once.
+  int double_clicks = 0;
+  list->OnDblClick = [&](rtl::TObject *) {
+    ++double_clicks;
+    EXPECT_EQ(list->ItemIndex(), 2);
+  };
+  test_support::ClickPair(w->viewport(), w->visualItemRect(w->item(2)).center());
+  EXPECT_EQ(double_clicks, 1);
+  EXPECT_EQ(clicks, 2);
+  list->SetItemIndex(1);
   list->Items()->Delete(2);
   EXPECT_EQ(list->ItemIndex(), 1);
   list->Items()->Delete(1);
@@ -275,6 +291,80 @@ TEST(ListBox, ChoiceSelectionAndItemsEdits) {
   list->SetSelected(0, true);
   list->SetSelected(1, true);
   EXPECT_EQ(list->SelCount(), 2);
+}
+
+namespace {
+// The darkest grey level among a control's pixels: its ink.
+int DarkestInk(TControl *control) {
+  const QImage image = control->Handle()->grab().toImage();
+  int darkest = 255;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) darkest = std::min(darkest, qGray(image.pixel(x, y)));
+  return darkest;
+}
+}  // namespace
+
+TEST(Controls, DisabledControlsAreDrawnGreyWhetherThemselvesOrTheirGroup) {
+  // Each kind twice, alike: one live, one disabled, itself or through the
+  // group box it sits in, as the export dialog's options are.
+  const std::vector<std::pair<const char *, std::function<TWinControl *(TForm *)>>> kinds = {
+      {"edit",
+       [](TForm *f) {
+         auto *c = new TEdit(f);
+         c->SetText("Table1");
+         return c;
+       }},
+      {"drop-down list",
+       [](TForm *f) {
+         auto *c = new TComboBox(f);
+         c->SetStyle(csDropDownList);
+         c->Items()->Add("ANSI");
+         c->SetItemIndex(0);
+         return c;
+       }},
+      {"button",
+       [](TForm *f) {
+         auto *c = new TButton(f);
+         c->SetCaption("&OK");
+         return c;
+       }},
+      {"check box",
+       [](TForm *f) {
+         auto *c = new TCheckBox(f);
+         c->SetCaption("Esporta");
+         return c;
+       }},
+      {"list box",
+       [](TForm *f) {
+         auto *c = new TListBox(f);
+         c->Items()->Add("Testo");
+         return c;
+       }},
+  };
+  for (const bool through_group : {false, true}) {
+    for (const auto &[kind, make] : kinds) {
+      SCOPED_TRACE(std::string(kind) + (through_group ? " in a disabled group" : " disabled itself"));
+      TForm form(nullptr);
+      form.SetBounds(0, 0, 320, 120);
+      TWinControl *both[2];
+      for (int i = 0; i < 2; ++i) {
+        auto *group = new TGroupBox(&form);
+        group->SetParent(&form);
+        group->SetBounds(i * 160, 0, 150, 100);
+        both[i] = make(&form);
+        both[i]->SetParent(group);
+        both[i]->SetBounds(8, 20, 130, 24);
+      }
+      if (through_group)
+        both[1]->Parent()->SetEnabled(false);
+      else
+        both[1]->SetEnabled(false);
+      ASSERT_TRUE(ShowAndActivate(&form));
+      const int live = DarkestInk(both[0]), dead = DarkestInk(both[1]);
+      EXPECT_LT(live, 64);   // black writing
+      EXPECT_GT(dead, 100);  // nothing darker than the system's grey
+    }
+  }
 }
 
 TEST(CheckListBox, ChecksAndSelectionsSetBeforeShowingStayAndAClickToggles) {

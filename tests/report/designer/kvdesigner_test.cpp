@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QListWidget>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -22,6 +23,7 @@
 #include "report/engine/objects/kvcodebarre.h"
 #include "report/engine/objects/kvshape.h"
 #include "tests/report/designer/window_fixture.h"
+#include "tests/support/clicks.h"
 
 namespace report::testing {
 namespace {
@@ -441,8 +443,9 @@ TEST_F(DesignerWindowTest, NamesDifferingInLetterCaseOpen) {
       ASSERT_EQ(load->ListView1->Items()->Count(), 1);
       EXPECT_EQ(load->ListView1->Items()->Strings(0), QStringLiteral("Vendite"));
       EXPECT_FALSE(load->OK->Enabled());
-      load->ItemChosen(0);
-      load->OK->Click();
+      // A double click on the entry chooses it and closes the form with OK.
+      auto *list = static_cast<QListWidget *>(load->ListView1->Handle());
+      test_support::ClickPair(list->viewport(), list->visualItemRect(list->item(0)).center());
     }
   });
   d->Run(TkvCommand::Open);
@@ -550,9 +553,10 @@ TEST_F(DesignerWindowTest, ANewReportFromTheGalleryAsksAndHasNoFileName) {
       if (templ == nullptr || !templ->Visible()) continue;
       ASSERT_EQ(templ->ListView1->Items()->Count(), 1);
       EXPECT_EQ(templ->ListView1->Items()->Strings(0), QStringLiteral("Vuoto"));
-      templ->ItemChosen(0);
+      auto *list = static_cast<QListWidget *>(templ->ListView1->Handle());
+      test_support::ClickPair(list->viewport(), list->visualItemRect(list->item(0)).center());
       EXPECT_EQ(templ->Memo1->Lines()->Strings(0), QStringLiteral("Vuoto"));
-      templ->Button1->Click();
+      EXPECT_EQ(templ->ModalResult(), vcl::mrOk);
     }
   });
   d->Run(TkvCommand::NewFromTemplate);
