@@ -112,8 +112,7 @@ Variant Count(TkvReportContext &ctx, const QString &upper, const QStringList &pa
     }
     TkvAggregates *store = ctx.DataBandAggregates(data_band);
     if (store == nullptr) return Variant(0);
-    const bool loop = KvAggregateLevel(type, 0) == kvLoopAggregateLevel;
-    return Variant(loop ? store->LoopRowCount() : store->RowCount());
+    return Variant(store->RowCount(KvAggregateLevel(type, ctx.CurrentBandLevel())));
   }
   const QString ref = rtl::Trim(params.at(0));
   vcl::TDataSet *ds = nullptr;

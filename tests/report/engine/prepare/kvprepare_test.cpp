@@ -781,6 +781,23 @@ TEST_F(StockList, GroupOnANewPageEachAndItsFooterReadsItsLastRow) {
             QStringList({"Elenco giacenze", "Testata: Topolino", "Topolino", "5", "Totale 5 ultimo 5", "Pagina 4"}));
 }
 
+TEST_F(StockList, OuterGroupCountsAndAveragesItsOwnRows) {
+  // An outer group around the titles: those before "D" and the others.
+  page->AddBand(btGroupHeader, 31, 8)->FormatStr = "[Testata] < 'D'";
+  AddMemo(page, 40, 32, 100, 6, "Parte");
+  page->AddBand(btGroupFooter, 130, 24);
+  AddMemo(page, 60, 130, 400, 24, "Gruppo [COUNT] righe, somma [SUM([Giacenza])], media [AVG([Giacenza])]");
+  ASSERT_TRUE(report->PrepareReport()) << report->ErrorText().toStdString();
+  QStringList texts;
+  for (int i = 0; i < report->EMFPages().Count(); ++i) texts << report->EMFPages().Page(i)->Texts();
+  const QStringList groups = texts.filter("Gruppo");
+  // Bianchi 0, Corriere 3 and 10; then Rossi Uno 2 and Topolino 5.
+  EXPECT_EQ(groups,
+            QStringList({"Gruppo 3 righe, somma 13, media 4,33333333333333", "Gruppo 2 righe, somma 7, media 3,5"}));
+  // The inner group footers still count their own rows.
+  EXPECT_EQ(texts.filter("Totale"), QStringList({"Totale 0", "Totale 13", "Totale 2", "Totale 5"}));
+}
+
 TEST_F(ReportTest, InternalSourcesAreFoundByNameAndForgottenWhenFreed) {
   auto *own = new TkvDataset(nullptr);
   own->SetName("Interna");
