@@ -163,8 +163,11 @@ TEST_F(PrintLogic, AFailingListPutsTheStatusBackAndClosesItsDataset) {
   QDir::setCurrent(folder_);
   QFile noise(folder_ + "Report4_1.kvf");
   ASSERT_TRUE(noise.open(QIODevice::WriteOnly));
+  // Its first byte is below every version number, as for the oldest
+  // templates, which have none.
   QRandomGenerator random(4);
-  for (int i = 0; i < 20000; ++i) noise.putChar(char(random.bounded(256)));
+  noise.putChar(char(random.bounded(21)));
+  for (int i = 1; i < 20000; ++i) noise.putChar(char(random.bounded(256)));
   noise.close();
   try {
     stampe_->Stampa(TLista::Giacenze);
