@@ -520,10 +520,10 @@ bool TPrintDialog::Execute() {
     QPrintDialog dlg(printer, DialogParent());
     dlg.setWindowTitle(req.caption);
     if (max_page_ > 0) dlg.setMinMax(std::max(min_page_, 1), max_page_);
-    if (range_ == prPageNums && req.from_page > 0) {
-      printer->setFromTo(req.from_page, std::max(req.to_page, req.from_page));
-      dlg.setPrintRange(QAbstractPrintDialog::PageRange);
-    }
+    // The range offered is the one asked for, even while the dialog starts
+    // on printing every page.
+    if (req.from_page > 0) printer->setFromTo(req.from_page, std::max(req.to_page, req.from_page));
+    if (range_ == prPageNums && req.from_page > 0) dlg.setPrintRange(QAbstractPrintDialog::PageRange);
     if (dlg.exec() != QDialog::Accepted) return mrCancel;
     req.copies = printer->copyCount();
     req.from_page = printer->fromPage();

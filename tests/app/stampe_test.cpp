@@ -3,12 +3,15 @@
 // and the templates given to the data folder.
 #include "app/stampe.h"
 
+#include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include "app/selezioneform.h"
 #include "platform/vcl/dialogs.h"
 #include "report/engine/component/kvreport.h"
+#include "report/engine/files/kvfile.h"
 #include "tests/app/stampe_fixture.h"
 
 namespace app::testing {
@@ -152,6 +155,29 @@ TEST_F(PrintLogic, AFailingListPutsTheStatusBackAndClosesItsDataset) {
   EXPECT_EQ(statuses, QStringList({QStringLiteral("Stampa movimenti ..."), kIdleStatus}));
   EXPECT_EQ(logic_.lb_showrivista, kIdleStatus);
   EXPECT_FALSE(stampe_->stampa_giornale->Active());
+
+  // A template file of random bytes says it is none and prints nothing
+  // (the template is read from the current folder, the data folder in the
+  // program).
+  const QString saved_folder = QDir::currentPath();
+  QDir::setCurrent(folder_);
+  QFile noise(folder_ + "Report4_1.kvf");
+  ASSERT_TRUE(noise.open(QIODevice::WriteOnly));
+  // Its first byte is below every version number, as for the oldest
+  // templates, which have none.
+  QRandomGenerator random(4);
+  noise.putChar(char(random.bounded(21)));
+  for (int i = 1; i < 20000; ++i) noise.putChar(char(random.bounded(256)));
+  noise.close();
+  try {
+    stampe_->Stampa(TLista::Giacenze);
+    ADD_FAILURE() << "random bytes printed";
+  } catch (const report::EkvTemplateError &e) {
+    EXPECT_TRUE(e.Message().startsWith(report::KvDamagedTemplateText())) << e.Message().toStdString();
+  }
+  QDir::setCurrent(saved_folder);
+  EXPECT_EQ(report.EMFPages().Count(), 0);
+  EXPECT_EQ(logic_.lb_showrivista, kIdleStatus);
 
   // Nothing asked, nothing done.
   statuses.clear();

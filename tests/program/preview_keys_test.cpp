@@ -4,6 +4,7 @@
 // dialog; Esc closes the dialog, Alt+C ("&Chiudi") the preview, and the
 // program still ends with status 0.
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QThread>
 
@@ -106,6 +107,97 @@ TEST_F(PreviewKeysTest, AltSInThePreviewOpensThePrintDialog) {
   if (Windows(run.Pid()).contains(selection)) KeyTo(selection, QStringLiteral("Escape"));
   EXPECT_TRUE(Gone(run, selection));
 
+  ASSERT_TRUE(run.Key(QStringLiteral("alt+u")));  // "Uscita"
+  EXPECT_EQ(run.WaitForExit(), 0) << run.Log().toStdString();
+  EXPECT_FALSE(run.Crashed());
+}
+
+// The stock list's template as a shop customises it: a column footer band
+// ("Piè di pagina colonna") with a text, put between the totals and the
+// page footer. The records go after the template's last one, laid out from
+// the format: a band view, then a memo view inside it.
+QByteArray StockListWithColumnFooter() {
+  QFile file(QStringLiteral(ORBISCA_LIST_TEMPLATES "/Report4_1.kvf"));
+  if (!file.open(QIODevice::ReadOnly)) return QByteArray();
+  QByteArray bytes = file.readAll();
+  auto int8 = [&](int v) { bytes += char(v & 0xFF); };
+  auto int16 = [&](int v) {
+    int8(v);
+    int8(v >> 8);
+  };
+  auto int32 = [&](int v) {
+    int16(v & 0xFFFF);
+    int16((v >> 16) & 0xFFFF);
+  };
+  auto lines = [&](const QStringList &list) {
+    int16(int(list.size()));
+    for (const QString &line : list) {
+      int16(int(line.size()));
+      bytes += line.toLatin1();
+    }
+  };
+  auto view = [&](int tag, int x, int y, int dx, int dy, int frame_typ, const QString &text, const QString &name) {
+    int8(tag);
+    int8(0);  // the first template page
+    for (int v : {x, y, dx, dy}) int32(v);
+    int16(0);           // flags
+    int16(frame_typ);   // the band type, for a band
+    int32(1);           // frame width
+    int32(0);           // frame colour
+    int16(0);           // frame style
+    int32(0x1FFFFFFF);  // no fill
+    int32(0);           // format
+    lines({QString()});
+    lines(text.isEmpty() ? QStringList() : QStringList{text});
+    int8(1);  // visible
+    int8(int(name.size()));
+    bytes += name.toLatin1();
+  };
+  view(2, 0, 174, 1123, 22, 15, QString(), QStringLiteral("PiedeColonna"));
+  view(0, 38, 176, 400, 18, 0, QStringLiteral("Fine colonna"), QStringLiteral("TestoColonna"));
+  lines({QStringLiteral("Arial")});
+  int32(10);  // points
+  int16(0);   // style
+  int32(0);   // colour
+  int32(0);   // adjust
+  int16(0);   // highlight: style, font colour, fill colour, on
+  int32(0);
+  int32(0x1FFFFFFF);
+  int16(0);
+  lines({QString()});  // no highlight condition
+  return bytes;
+}
+
+// A list longer than a page over a template with a column footer prints to
+// the preview, and the program goes on to end as usual.
+TEST_F(PreviewKeysTest, StockListWithAColumnFooterShowsItsPreview) {
+  DataFolder folder(0, 70);
+  const QByteArray customised = StockListWithColumnFooter();
+  ASSERT_FALSE(customised.isEmpty());
+  QFile file(folder.File(QStringLiteral("Report4_1.kvf")));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(customised);
+  file.close();
+  ProgramRun run(folder);
+  ASSERT_TRUE(run.WaitForLog(QStringLiteral("start-up: archives open"))) << run.Log().toStdString();
+  ASSERT_NE(run.MainWindow(), 0u);
+
+  ASSERT_TRUE(run.Key(QStringLiteral("F10")));
+  for (const char *key : {"Right", "Right", "Return", "l"}) {
+    QThread::msleep(250);
+    Xdotool({QStringLiteral("key"), QString::fromLatin1(key)});
+  }
+  const QString selection = Titled(run, QStringLiteral("Stampa Giacenze"));
+  ASSERT_FALSE(selection.isEmpty()) << run.Log().toStdString();
+  KeyTo(selection, QStringLiteral("alt+s"));
+  const QString preview = Titled(run, QStringLiteral("Anteprima"));
+  ASSERT_FALSE(preview.isEmpty()) << "no preview: " << run.Log().toStdString();
+  EXPECT_TRUE(run.Running());
+
+  KeyTo(preview, QStringLiteral("alt+c"));
+  EXPECT_TRUE(Gone(run, preview));
+  if (Windows(run.Pid()).contains(selection)) KeyTo(selection, QStringLiteral("Escape"));
+  EXPECT_TRUE(Gone(run, selection));
   ASSERT_TRUE(run.Key(QStringLiteral("alt+u")));  // "Uscita"
   EXPECT_EQ(run.WaitForExit(), 0) << run.Log().toStdString();
   EXPECT_FALSE(run.Crashed());

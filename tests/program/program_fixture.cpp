@@ -122,7 +122,7 @@ Soundness CheckDatabase(const QString &original) {
   return s;
 }
 
-DataFolder::DataFolder(int bulk_rows) {
+DataFolder::DataFolder(int bulk_rows, int more_articles) {
   tools::CreateOrbiscaDatabase(Database());
   sqlite3 *db = nullptr;
   if (sqlite3_open_v2(QFile::encodeName(Database()).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
@@ -143,9 +143,11 @@ DataFolder::DataFolder(int bulk_rows) {
                      "VALUES (?1, ?2, ?3, ?4, 'n. 1', 'MEPE', ?5, 46000, 'SET', 2.5, 2.0, 46030, 0)",
                      -1, &stock, nullptr);
   QRandomGenerator rng(23);
-  std::vector<double> totals(static_cast<size_t>(kArticles.size()), 0.0);
+  QStringList codes = kArticles;
+  for (int i = 0; i < more_articles; ++i) codes << QStringLiteral("97799%1").arg(i, 8, 10, QLatin1Char('0'));
+  std::vector<double> totals(static_cast<size_t>(codes.size()), 0.0);
   auto add = [&](int article, double quantity, const char *kind, double day) {
-    const QByteArray code = kArticles[article].toUtf8();
+    const QByteArray code = codes[article].toUtf8();
     sqlite3_bind_double(journal, 1, day);
     sqlite3_bind_text(journal, 2, code.constData(), -1, SQLITE_TRANSIENT);
     sqlite3_bind_double(journal, 3, quantity);
@@ -159,8 +161,12 @@ DataFolder::DataFolder(int bulk_rows) {
     const int a = static_cast<int>(rng.bounded(kArticles.size()));
     add(a, rng.bounded(2) ? 1 : -1, rng.bounded(2) ? "C" : "S", 45000 + rng.bounded(1000));
   }
-  for (int a = 0; a < kArticles.size(); ++a) {
-    const QByteArray code = kArticles[a].toUtf8(), title = QStringLiteral("Articolo %1").arg(a + 1).toUtf8();
+  for (int i = 0; i < more_articles; ++i) add(int(kArticles.size()) + i, 1, "C", 45990);
+  for (int a = 0; a < codes.size(); ++a) {
+    const QByteArray code = codes[a].toUtf8();
+    const QByteArray title = (a < kArticles.size() ? QStringLiteral("Articolo %1").arg(a + 1)
+                                                   : QStringLiteral("Rivista %1").arg(a + 1 - kArticles.size()))
+                                 .toUtf8();
     sqlite3_bind_text(stock, 1, code.constData(), -1, SQLITE_TRANSIENT);
     sqlite3_bind_text(stock, 2, code.left(13).constData(), -1, SQLITE_TRANSIENT);
     sqlite3_bind_text(stock, 3, code.mid(13).constData(), -1, SQLITE_TRANSIENT);

@@ -54,10 +54,12 @@ Soundness CheckDatabase(const QString &path);
 
 // A data folder: the program's database with the articles above, their
 // stock equal to their journal, and `bulk_rows` more journal rows spread
-// over them (to give the exit's compaction and backup some weight).
+// over them (to give the exit's compaction and backup some weight);
+// `more_articles` further articles ("Rivista n"), each with one load, make
+// lists longer than a page.
 class DataFolder {
  public:
-  explicit DataFolder(int bulk_rows = 0);
+  explicit DataFolder(int bulk_rows = 0, int more_articles = 0);
   QString Path() const { return dir_.path(); }
   QString File(const QString &name) const { return dir_.filePath(name); }
   QString Database() const { return File(QStringLiteral("orbisca4.mdb")); }

@@ -1,6 +1,8 @@
 // The running aggregates of the data bands (see kvaggr.h).
 #include "report/engine/expr/kvaggr.h"
 
+#include <algorithm>
+
 #include "report/engine/model/kvclass.h"
 #include "report/engine/model/kvglobals.h"
 
@@ -87,6 +89,11 @@ bool IsLoopKey(const QString &key) { return !key.isEmpty() && key.back().unicode
 
 void TkvAggregates::Reset(int level) { ResetKeys(level, true); }
 
+int TkvAggregates::RowCount(int level) const {
+  if (level == kvLoopAggregateLevel) return loop_rows_;
+  return level_rows_[static_cast<size_t>(std::clamp(level, 0, int(level_rows_.size()) - 1))];
+}
+
 void TkvAggregates::ResetGroups(int level) { ResetKeys(level, false); }
 
 void TkvAggregates::ResetKeys(int level, bool loop_keys_too) {
@@ -97,6 +104,7 @@ void TkvAggregates::ResetKeys(int level, bool loop_keys_too) {
     value = KvAggregateStart(KvAggregateFunction(key));
   }
   if (loop_keys_too) loop_rows_ = 0;
+  for (size_t l = 0; l < level_rows_.size() && int(l) <= level; ++l) level_rows_[l] = 0;
   rows_ = 0;
   ++resets_;
 }
@@ -112,7 +120,7 @@ void TkvAggregates::Accumulate(TkvExpr &expr, bool table_too) {
   };
   for (auto &[key, value] : values_) {
     const QString function = KvAggregateFunction(key);
-    const int count = IsLoopKey(key) ? loop_rows_ : rows_;
+    const int count = RowCount(key.back().unicode());
     value = KvAggregateCombine(function, value, value_of(KvAggregateArgument(key, false)), count);
   }
   if (table_too) {
@@ -126,6 +134,7 @@ void TkvAggregates::Accumulate(TkvExpr &expr, bool table_too) {
   }
   ++rows_;
   ++loop_rows_;
+  for (int &n : level_rows_) ++n;
   if (table_too && rows_ > max_columns_) max_columns_ = rows_;
 }
 
@@ -162,6 +171,7 @@ void TkvAggregates::Clear() {
   values_.clear();
   columns_.clear();
   rows_ = loop_rows_ = resets_ = max_columns_ = 0;
+  level_rows_.fill(0);
 }
 
 }  // namespace report

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <QString>
+#include <array>
 #include <map>
 #include <vector>
 
@@ -78,6 +79,10 @@ class TkvAggregates {
   // count of the loop keys).
   int RowCount() const { return rows_; }
   int LoopRowCount() const { return loop_rows_; }
+  // Rows accumulated since the keys of group level `level` last started
+  // again: what COUNT shows in a footer of that level (an outer group's
+  // rows run on over the breaks of the groups inside it).
+  int RowCount(int level) const;
   int ResetCount() const { return resets_; }
   int MaxColumns() const { return max_columns_; }
   void Clear();
@@ -89,6 +94,8 @@ class TkvAggregates {
   std::map<QString, std::vector<rtl::Variant>> columns_;
   int rows_ = 0;
   int loop_rows_ = 0;
+  // Rows per group level (deeper levels than the last share its count).
+  std::array<int, 8> level_rows_{};
   int resets_ = 0;
   int max_columns_ = 0;
 };

@@ -34,6 +34,11 @@ constexpr std::uint8_t kTagVariables = 254;
 constexpr int kMaxTemplatePages = 256;  // the object's page index is one byte
 
 [[noreturn]] void Damaged(const QString &why) { throw rtl::EReadError(why); }
+// A cause the user can act on (a missing component, a file that is no
+// template at all) goes into the message beside the usual text.
+[[noreturn]] void Refused(const QString &cause) {
+  throw EkvTemplateError(KvDamagedTemplateText() + QStringLiteral("\n\r\n\r") + cause, cause);
+}
 
 std::int16_t StoredBool(bool v) { return v ? -1 : 0; }
 
@@ -114,7 +119,7 @@ void ReadBody(rtl::TStream &stream, TkvTemplateRead &read) {
         // Asked here rather than through the factory, which would report
         // it in a box of its own before the load failure is reported.
         if (FindAddIn(class_name) == nullptr)
-          Damaged(QString::fromUtf8("Oggetto non trovato : %1.\n\rUn componente avanzato presente nel report, "
+          Refused(QString::fromUtf8("Oggetto non trovato : %1.\n\rUn componente avanzato presente nel report, "
                                     "\n\rnon è stato inserito nel programma che ne fa uso.")
                       .arg(class_name));
       }
@@ -379,6 +384,9 @@ void KvReadTemplate(rtl::TStream &stream, TkvTemplateRead &read) {
     kvEngine().Version = read.Version;
     if (read.Version > 22) ReadSources(stream, read);
     ReadBody(stream, read);
+    // Every template has a page record: bytes that end before any are
+    // something else, which would print as one blank page.
+    if (read.Pages.Count() == 0) Refused(QString::fromUtf8("Il file non è un modello di stampa."));
   });
 }
 

@@ -68,6 +68,9 @@ class TkvPreparation {
   // page).
   bool opening_ = false;
   bool MayBreak() const { return !opening_ && !replaying_ && p_.CurY != fresh_y_; }
+  // The column footer closes its column once: the summary that moves on to
+  // a new page afterwards does not print it again.
+  bool column_closed_ = false;
 
   // Delayed mode (a sub-report's page): the data loops run ahead and leave
   // a queue of what to do (First and Next on a source, counters and
@@ -173,6 +176,7 @@ void TkvPreparation::FormPage() {
   // the objects outside every band sit where designed, as on further pages.
   p_.ColumnIndex = 0;
   p_.ColumnX = l.Left;
+  column_closed_ = false;
   StartMasterForTable();
   if (continuing) {
     p_.CurY = s_.KeptCurY;
@@ -236,6 +240,7 @@ void TkvPreparation::NewPage() {
   p_.CurBottomY = p_.BottomLimit();
   AddFinishedPage();
   s_.CarryOver = false;
+  column_closed_ = false;
   opening_ = true;
   PrintType(btOverlay);
   p_.CurY = l.Top;
@@ -253,6 +258,7 @@ bool TkvPreparation::CheckPageBreak(int y, int height, bool test_only) {
     ++p_.ColumnIndex;
     p_.ColumnX += p_.ColumnWidth + p_.ColumnGap;
     p_.CurY = p_.ColumnTopY;
+    column_closed_ = false;
     opening_ = true;
     PrintType(btColumnHeader);
     opening_ = false;
@@ -343,7 +349,10 @@ void TkvPreparation::DrawBand(TkvBand *band) {
   const int height = MeasureBand(band, true);
   band->CalculatedHeight = height;
   const bool own_place = band->Typ == btPageFooter || band->Typ == btOverlay || band->Typ == btNone;
-  if (!own_place && !band->Split && MayBreak()) CheckPageBreak(p_.CurY, height, false);
+  // The column footer closes a column: every break keeps its room, and a
+  // break asked for it would print it again, column after column.
+  const bool breaks = !own_place && band->Typ != btColumnFooter;
+  if (breaks && !band->Split && MayBreak()) CheckPageBreak(p_.CurY, height, false);
   if (!own_place) band->y = p_.CurY;
   if (band->Typ == btOverlay) band->y = band->View != nullptr ? band->View->y : 0;
   if (band->Typ == btNone) band->y = 0;
@@ -351,7 +360,7 @@ void TkvPreparation::DrawBand(TkvBand *band) {
   engine.BandStretched = band->Stretched;
   engine.BandOldHeight = band->dy;
   engine.BandNewHeight = height;
-  const bool split = band->Split && !own_place && CheckPageBreak(p_.CurY, height, true);
+  const bool split = band->Split && breaks && CheckPageBreak(p_.CurY, height, true);
   std::vector<TkvSubReportView *> outer_subs;
   outer_subs.swap(subs_);
   if (split) {
@@ -787,6 +796,10 @@ void TkvPreparation::PrintBand(TkvBand *band) {
   if (band->EmptyRow) {
     DrawEmptyRow(band);
     return;
+  }
+  if (band->Typ == btColumnFooter) {
+    if (column_closed_) return;
+    column_closed_ = true;
   }
   if (band->Typ == btColumnHeader) p_.ColumnTopY = p_.CurY;
   if (band->Typ == btPageFooter) band->y = p_.CurBottomY;

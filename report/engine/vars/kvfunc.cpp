@@ -112,8 +112,7 @@ Variant Count(TkvReportContext &ctx, const QString &upper, const QStringList &pa
     }
     TkvAggregates *store = ctx.DataBandAggregates(data_band);
     if (store == nullptr) return Variant(0);
-    const bool loop = KvAggregateLevel(type, 0) == kvLoopAggregateLevel;
-    return Variant(loop ? store->LoopRowCount() : store->RowCount());
+    return Variant(store->RowCount(KvAggregateLevel(type, ctx.CurrentBandLevel())));
   }
   const QString ref = rtl::Trim(params.at(0));
   vcl::TDataSet *ds = nullptr;
@@ -463,9 +462,14 @@ QString KvNumberToWords(double amount) {
   const int sep = text.indexOf(rtl::FormatSettings().DecimalSeparator);
   if (sep >= 0) {
     QString decimals = DigitsOnly(text.mid(sep + 1));
-    while (decimals.size() > 1 && decimals.startsWith(u'0')) decimals.remove(0, 1);
+    // Zeros after the separator are spoken, one by one: 3,05 is not 3,5.
+    QString zeros;
+    while (decimals.size() > 1 && decimals.startsWith(u'0')) {
+      decimals.remove(0, 1);
+      zeros += QStringLiteral("zero ");
+    }
     text = text.left(sep);
-    words = IntegerWords(DigitsOnly(text)) + QStringLiteral(" virgola ") + IntegerWords(decimals);
+    words = IntegerWords(DigitsOnly(text)) + QStringLiteral(" virgola ") + zeros + IntegerWords(decimals);
   } else {
     words = IntegerWords(DigitsOnly(text));
   }

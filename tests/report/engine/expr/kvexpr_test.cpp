@@ -202,6 +202,7 @@ TEST_F(AggregateTest, ResetKeepsOuterLevels) {
   EXPECT_EQ(store.Value(Key("SUM", 0)).AsDouble(), 0);
   EXPECT_EQ(store.Value(Key("SUM", 2)).AsDouble(), 11);
   EXPECT_EQ(store.RowCount(), 0);
+  EXPECT_EQ(store.RowCount(2), 2);  // the outer level's rows run on
   EXPECT_EQ(store.ResetCount(), 2);
   store.Step(3, report::Expr());
   EXPECT_EQ(store.RowCount(), 1);

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include "platform/rtl/streams.h"
@@ -335,6 +336,50 @@ TEST_F(TemplateFile, SecondSourceOfTheSameNameIsFreedNotKept) {
   TkvDataset::FreedHook() = previous;
 }
 
+// A page record laid out byte by byte from the format, apart from the
+// writer: every field lands where it belongs, the four margins each in its
+// own place.
+TEST_F(TemplateFile, PageRecordReadsFromBytesMadeByHand) {
+  QByteArray bytes;
+  auto int16 = [&](int v) { bytes += char(v & 0xFF), bytes += char((v >> 8) & 0xFF); };
+  auto int32 = [&](int v) {
+    int16(v & 0xFFFF);
+    int16((v >> 16) & 0xFFFF);
+  };
+  bytes += char(27);  // version
+  int32(0);           // no record sources
+  for (int flag : {0, 0, 0, 0}) int16(flag);
+  int16(0);  // an empty printer list
+  const qsizetype record = bytes.size();
+  bytes += char(255);
+  for (int v : {9, 2100, 2970}) int32(v);  // A4
+  for (int margin : {11, 22, 33, 44}) int32(margin);
+  bytes += char(1);  // landscape
+  for (int flag : {0, -1, -1, 0, -1}) int16(flag);
+  int32(3);   // columns
+  int32(7);   // column gap
+  int32(90);  // scales
+  int32(80);
+
+  TkvReport read;
+  Load(read, bytes);
+  ASSERT_EQ(read.Pages().Count(), 1);
+  const TkvPage *page = read.Pages().Page(0);
+  EXPECT_EQ(std::vector<int>(page->Margins, page->Margins + 4), std::vector<int>({11, 22, 33, 44}));
+  EXPECT_EQ(page->Orientation, 1);
+  EXPECT_EQ(page->HeaderOnFirstPage, 0);
+  EXPECT_EQ(page->FooterOnLastPage, -1);
+  EXPECT_EQ(page->RepeatTableHeader, -1);
+  EXPECT_EQ(page->PrintOnPreviousPage, 0);
+  EXPECT_EQ(page->UseMargins, -1);
+  EXPECT_EQ(page->Columns, 3);
+  EXPECT_EQ(page->ColumnGap, 7);
+  EXPECT_EQ(page->ScaleX, 90);
+  EXPECT_EQ(page->ScaleY, 80);
+  // Written back, the page record is the same bytes.
+  EXPECT_TRUE(Bytes(read).contains(bytes.mid(record)));
+}
+
 TEST_F(TemplateFile, DamagedStreamIsRefusedAndTheReportKeepsItsTemplate) {
   TkvReport original;
   Build(original);
@@ -349,11 +394,18 @@ TEST_F(TemplateFile, DamagedStreamIsRefusedAndTheReportKeepsItsTemplate) {
   };
   fresh();
   const QByteArray before = Bytes(*target);
-  auto refused = [&](const QByteArray &bytes) {
+  // The message is the usual text, followed by the cause when the user
+  // can act on it.
+  auto refused = [&](const QByteArray &bytes, const QString &cause = QString()) {
     try {
       Load(*target, bytes);
     } catch (const EkvTemplateError &e) {
-      EXPECT_EQ(e.Message(), KvDamagedTemplateText());
+      if (cause.isEmpty()) {
+        EXPECT_TRUE(e.Message().startsWith(KvDamagedTemplateText()));
+      } else {
+        EXPECT_EQ(e.Message(), KvDamagedTemplateText() + "\n\r\n\r" + cause);
+        EXPECT_EQ(e.Cause(), cause);
+      }
       EXPECT_EQ(Bytes(*target), before);
       return true;
     }
@@ -371,7 +423,19 @@ TEST_F(TemplateFile, DamagedStreamIsRefusedAndTheReportKeepsItsTemplate) {
   // Whole records that make no sense are refused the same way.
   QByteArray unknown_addin = stored;
   unknown_addin.replace(QByteArray("TkvShapeView"), QByteArray("TkvShapeXiew"));
-  EXPECT_TRUE(refused(unknown_addin));
+  EXPECT_TRUE(refused(unknown_addin, QString::fromUtf8("Oggetto non trovato : TkvShapeXiew.\n\rUn componente "
+                                                       "avanzato presente nel report, \n\rnon è stato inserito "
+                                                       "nel programma che ne fa uso.")));
+  // Bytes that hold no page record are no template (they would print a
+  // blank page), whatever else they hold.
+  const QString no_template = QString::fromUtf8("Il file non è un modello di stampa.");
+  EXPECT_TRUE(refused(stored.left(1) + QByteArray(4 + 10, '\0') + "\x63", no_template));
+  QRandomGenerator random(36);
+  for (int i = 0; i < 50; ++i) {
+    QByteArray noise(20000, '\0');
+    for (char &c : noise) c = char(random.bounded(256));
+    EXPECT_TRUE(refused(noise)) << i;
+  }
   QByteArray future = stored;
   future[0] = char(40);
   EXPECT_TRUE(refused(future));

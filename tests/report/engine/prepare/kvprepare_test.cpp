@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
+#include <memory>
+#include <set>
 
 #include "platform/vcl/consts.h"
 #include "report/engine/component/kvprogr.h"
@@ -266,6 +268,144 @@ TEST_F(ReportTest, TwoColumnsFillTheFirstBeforeTheSecond) {
   EXPECT_EQ(at("N 4").y, at("N 1").y);  // the second column starts at the column top
   EXPECT_GT(at("N 4").x, at("N 3").x + 200);
   EXPECT_EQ(at("N 5").x, at("N 4").x);
+}
+
+// Every band type, alone beside the master rows and all together, in one
+// and two columns, over none, one and many rows, with and without page and
+// column headers and footers, split bands and groups: each report prepares
+// within a page limit, prints every master row once and puts the headers
+// and footers where they belong.
+TEST_F(ReportTest, EveryBandTypePreparesInEveryLayout) {
+  const int kRows[] = {0, 1, 300};
+  for (int rows : kRows) Rows(&owner, QString("Righe%1").arg(rows), rows);
+  Rows(&owner, "Dettaglio", 2);
+  Rows(&owner, "Sotto", 2);
+  Rows(&owner, "Tabella", 3);
+  constexpr int kAll = kvBandTypeCount;  // every band type at once
+  constexpr int kPageLimit = 200;
+  int prepared = 0;
+  for (int tested = 0; tested <= kAll; ++tested) {
+    for (int columns : {1, 2}) {
+      for (int rows : kRows) {
+        for (int frame = 0; frame < 16; ++frame) {
+          const bool page_frame = frame & 1, column_frame = frame & 2, split = frame & 4, grouped = frame & 8;
+          SCOPED_TRACE(QString("banda %1, %2 colonne, %3 righe, pagina %4, colonna %5, divisa %6, gruppi %7")
+                           .arg(tested)
+                           .arg(columns)
+                           .arg(rows)
+                           .arg(page_frame)
+                           .arg(column_frame)
+                           .arg(split)
+                           .arg(grouped)
+                           .toStdString());
+          std::set<int> types{btMasterData};
+          auto add_if = [&](bool on, std::initializer_list<int> list) {
+            if (on) types.insert(list);
+          };
+          if (tested == kAll)
+            for (int t = 0; t < kAll; ++t) types.insert(t);
+          else
+            types.insert(tested);
+          add_if(page_frame, {btPageHeader, btPageFooter});
+          add_if(column_frame, {btColumnHeader, btColumnFooter});
+          add_if(grouped, {btGroupHeader, btGroupFooter});
+          add_if(types.count(btSubDetailData) != 0, {btDetailData});
+
+          auto rep = std::make_unique<TkvReport>(&owner);
+          TkvPage *pg = rep->Pages().Page(0);
+          pg->Columns = columns;
+          const int master_y = 40 + 30 * btMasterData;
+          for (int t : types) {
+            if (t == btNone) {
+              AddMemo(pg, 40, 40 + 30 * kAll, 100, 20, "B21");  // below every band
+              continue;
+            }
+            TkvBandView *band = pg->AddBand(t, 40 + 30 * t, 20);
+            if (split) band->Flags |= flBandBreaked;
+            if (IsVerticalBandType(t)) {
+              // Across the master row: its object is a cross object.
+              band->x = 300 + 30 * (t - btTableHeader);
+              band->dx = 25;
+              AddMemo(pg, band->x + 2, master_y, 20, 20, QString("B%1").arg(t));
+              if (t == btTableData) band->FormatStr = "Tabella";
+              continue;
+            }
+            if (t == btMasterData) band->FormatStr = QString("Righe%1").arg(rows);
+            if (t == btDetailData) band->FormatStr = "Dettaglio";
+            if (t == btSubDetailData) band->FormatStr = "Sotto";
+            if (t == btGroupHeader) band->FormatStr = "[LINETHROUGH#] div 7";
+            AddMemo(pg, 40, band->y, 100, 20, t == btMasterData ? "Riga [LINETHROUGH#]" : QString("B%1").arg(t));
+          }
+          rep->OnProgress = [&](int n, bool is_page) {
+            if (is_page && n > kPageLimit) rep->SetTerminated(true);
+          };
+          ASSERT_TRUE(rep->PrepareReport()) << rep->ErrorText().toStdString();
+          ++prepared;
+          const TkvEMFPages &pages = rep->EMFPages();
+          ASSERT_GE(pages.Count(), 1);
+          ASSERT_LT(pages.Count(), kPageLimit);
+
+          QStringList all;
+          for (int i = 0; i < pages.Count(); ++i) {
+            const TkvEMFPage *p = pages.Page(i);
+            const QStringList texts = p->Texts();
+            all << texts;
+            EXPECT_EQ(texts.count("B2"), types.count(btPageHeader)) << "pagina " << i + 1;
+            EXPECT_EQ(texts.count("B3"), types.count(btPageFooter)) << "pagina " << i + 1;
+            if (types.count(btColumnFooter) == 0) continue;
+            // One column footer below the rows of each column begun here
+            // (pages that only hold table columns or the summary have
+            // none).
+            const int footers = int(texts.count("B15"));
+            if (!texts.filter(QRegularExpression("^Riga ")).isEmpty() || pages.Count() == 1) {
+              EXPECT_GE(footers, 1) << "pagina " << i + 1;
+            }
+            EXPECT_LE(footers, columns) << "pagina " << i + 1;
+            if (types.count(btColumnHeader) != 0) {
+              EXPECT_LE(footers, texts.count("B14")) << "pagina " << i + 1;
+            }
+            for (const Piece &foot : Pieces(p)) {
+              if (foot.text != "B15") continue;
+              for (const Piece &row : Pieces(p)) {
+                if (row.text.startsWith("Riga ") && row.x == foot.x) {
+                  EXPECT_LT(row.y, foot.y) << "pagina " << i + 1;
+                }
+              }
+            }
+          }
+          // The continuous row count runs from 0.
+          for (int n = 0; n < rows; ++n) {
+            EXPECT_EQ(all.count(QString("Riga %1").arg(n)), 1) << "riga " << n;
+          }
+          EXPECT_EQ(all.filter(QRegularExpression("^Riga ")).size(), rows);
+          if (types.count(btReportTitle) != 0) {
+            EXPECT_EQ(all.count("B0"), 1);
+          }
+          if (types.count(btReportSummary) != 0) {
+            EXPECT_EQ(all.count("B1"), 1);
+          }
+          if (types.count(btMasterHeader) != 0) {
+            EXPECT_EQ(all.count("B4"), rows > 0 ? 1 : 0);
+          }
+          if (types.count(btMasterFooter) != 0) {
+            EXPECT_EQ(all.count("B6"), rows > 0 ? 1 : 0);
+          }
+          if (types.count(btDetailData) != 0) {
+            EXPECT_EQ(all.count("B8"), 2 * rows);
+          }
+          if (types.count(btSubDetailData) != 0) {
+            EXPECT_EQ(all.count("B11"), 4 * rows);
+          }
+          if (types.count(btGroupHeader) != 0 && types.count(btGroupFooter) != 0) {
+            EXPECT_EQ(all.count("B16"), all.count("B17"));
+            EXPECT_EQ(all.count("B16") > 0, rows > 0);
+          }
+          if (HasFailure()) return;
+        }
+      }
+    }
+  }
+  EXPECT_EQ(prepared, (kAll + 1) * 2 * 3 * 16);
 }
 
 TEST_F(ReportTest, EmptyLoopsPrintNeitherHeaderNorFooter) {
@@ -639,6 +779,23 @@ TEST_F(StockList, GroupOnANewPageEachAndItsFooterReadsItsLastRow) {
                                                               "Corriere", "10", "Totale 13 ultimo 10", "Pagina 2"}));
   EXPECT_EQ(report->EMFPages().Page(3)->Texts(),
             QStringList({"Elenco giacenze", "Testata: Topolino", "Topolino", "5", "Totale 5 ultimo 5", "Pagina 4"}));
+}
+
+TEST_F(StockList, OuterGroupCountsAndAveragesItsOwnRows) {
+  // An outer group around the titles: those before "D" and the others.
+  page->AddBand(btGroupHeader, 31, 8)->FormatStr = "[Testata] < 'D'";
+  AddMemo(page, 40, 32, 100, 6, "Parte");
+  page->AddBand(btGroupFooter, 130, 24);
+  AddMemo(page, 60, 130, 400, 24, "Gruppo [COUNT] righe, somma [SUM([Giacenza])], media [AVG([Giacenza])]");
+  ASSERT_TRUE(report->PrepareReport()) << report->ErrorText().toStdString();
+  QStringList texts;
+  for (int i = 0; i < report->EMFPages().Count(); ++i) texts << report->EMFPages().Page(i)->Texts();
+  const QStringList groups = texts.filter("Gruppo");
+  // Bianchi 0, Corriere 3 and 10; then Rossi Uno 2 and Topolino 5.
+  EXPECT_EQ(groups,
+            QStringList({"Gruppo 3 righe, somma 13, media 4,33333333333333", "Gruppo 2 righe, somma 7, media 3,5"}));
+  // The inner group footers still count their own rows.
+  EXPECT_EQ(texts.filter("Totale"), QStringList({"Totale 0", "Totale 13", "Totale 2", "Totale 5"}));
 }
 
 TEST_F(ReportTest, InternalSourcesAreFoundByNameAndForgottenWhenFreed) {

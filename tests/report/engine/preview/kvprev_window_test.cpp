@@ -4,10 +4,16 @@
 // poppler tools.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
+#include <QPrintDialog>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include "platform/os/shell.h"
 #include "platform/rtl/formatsettings.h"
@@ -203,6 +209,39 @@ TEST_F(PreviewWindow, KeysPageScrollPrintAndClose) {
   EXPECT_TRUE(preview->Visible());
   Key(Qt::Key_Escape);
   EXPECT_FALSE(preview->Visible());
+}
+
+// F2 opens the platform's print dialog itself: behind "Options >>" the
+// page range runs from the first page to the last.
+TEST_F(PreviewWindow, ThePrintDialogOffersEveryPage) {
+  vcl::SetDialogResponder(nullptr);
+  int from = -1, to = -1, most = -1;
+  bool shown = false;
+  std::function<void()> look = [&] {
+    auto *dialog = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget());
+    if (dialog == nullptr) {
+      QTimer::singleShot(20, look);
+      return;
+    }
+    shown = true;
+    for (QPushButton *button : dialog->findChildren<QPushButton *>())
+      if (button->text().contains(QRegularExpression("^&?Op(tions|zioni) >>")))
+        QTest::mouseClick(button, Qt::LeftButton);
+    auto *first = dialog->findChild<QSpinBox *>("from");
+    auto *last = dialog->findChild<QSpinBox *>("to");
+    if (first != nullptr && last != nullptr && first->isVisible()) {
+      from = first->value();
+      to = last->value();
+      most = last->maximum();
+    }
+    dialog->reject();
+  };
+  QTimer::singleShot(0, look);
+  Key(Qt::Key_F2);
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(from, 1);
+  EXPECT_EQ(to, 3);
+  EXPECT_EQ(most, 3);
 }
 
 TEST_F(PreviewWindow, AltAndTheLetterOfAToolButtonPressesIt) {

@@ -164,6 +164,7 @@ TEST_F(ResolveTest, MoneyFunctions) {
   EXPECT_EQ(Eval("MONEY(-1234.5)").AsString(), euro + QStringLiteral(" -1.234,50"));
   EXPECT_EQ(Eval("MONEY(1234.5)").AsString(), QStringLiteral("1.234,50 ") + euro);
   EXPECT_EQ(Eval("NUMBERTOLETTER(1234.5)").AsString(), QStringLiteral("milleduecentotrentaquattro virgola cinque"));
+  EXPECT_EQ(Eval("NUMBERTOLETTER(3.05)").AsString(), QStringLiteral("tre virgola zero cinque"));
 }
 
 TEST_F(ResolveTest, ErrorsBecomeThePreparationError) {
@@ -304,7 +305,9 @@ TEST(KvNumberToWords, ItalianWords) {
   EXPECT_EQ(KvNumberToWords(17), QStringLiteral("diciassette"));
   EXPECT_EQ(KvNumberToWords(381), QStringLiteral("trecentoottantuno"));  // "cento" keeps its vowel
   EXPECT_EQ(KvNumberToWords(2500000), QStringLiteral("duemilionicinquecentomila"));
-  EXPECT_EQ(KvNumberToWords(0.05), QStringLiteral("zero virgola cinque"));
+  EXPECT_EQ(KvNumberToWords(0.05), QStringLiteral("zero virgola zero cinque"));
+  EXPECT_EQ(KvNumberToWords(3.005), QStringLiteral("tre virgola zero zero cinque"));
+  EXPECT_EQ(KvNumberToWords(3.5), QStringLiteral("tre virgola cinque"));
 }
 
 // ---- variables ------------------------------------------------------------------

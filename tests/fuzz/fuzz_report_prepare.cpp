@@ -1,0 +1,144 @@
+// Prepares reports built from the bytes: a template page with random
+// columns and margins, bands of every type with random places, heights and
+// options, and memos with random texts over a dataset in memory of a random
+// number of rows, two nested levels of it and a table across. Preparation
+// stops at a page limit. Only a preparation error may come out; when the
+// report prepared, every page it made is drawn.
+// Run with ASAN_OPTIONS=detect_leaks=0: the font database keeps its caches
+// to the end.
+#include <QApplication>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#include "platform/vcl/dialogs.h"
+#include "report/engine/component/kvreport.h"
+#include "report/engine/data/kvdset.h"
+#include "report/engine/model/kvglobals.h"
+#include "report/engine/objects/kvshape.h"
+#include "report/engine/prepare/kvpages.h"
+#include "tests/platform/vcl/db/memdataset.cpp"
+
+namespace {
+
+// Past this many pages the pass is cancelled: a layout that opens pages
+// without end shows as a time-out, not as a report that never ends.
+constexpr int kPageLimit = 40;
+
+class Bytes {
+ public:
+  Bytes(const std::uint8_t *data, std::size_t size) : data_(data), size_(size) {}
+  bool Empty() const { return at_ >= size_; }
+  int Next(int below) { return below <= 0 || Empty() ? 0 : data_[at_++] % below; }
+
+ private:
+  const std::uint8_t *data_;
+  std::size_t size_;
+  std::size_t at_ = 0;
+};
+
+const char *const kTexts[] = {
+    "[LINE#]",         "[Nome]",          "[Valore]",  "[SUM([Valore])]", "[COUNT]",          "Pagina [PAGE#]",
+    "[LINETHROUGH#]",  "[CURRENT#]",      "[COLUMN#]", "[TOTALPAGES]",    "riga\nriga\nriga", "[AVG([Valore])]",
+    "[MAX([Valore])]", "[Dettagli.Nome]", "testo",     "[Nome] [Valore]"};
+
+testdb::TMemDataSet *Table(vcl::TComponent *owner, const QString &name, int rows) {
+  auto *table = new testdb::TMemDataSet(owner);
+  table->SetName(name);
+  table->AddColumn(QStringLiteral("Nome"), vcl::ftString, 20);
+  table->AddColumn(QStringLiteral("Valore"), vcl::ftInteger);
+  for (int i = 0; i < rows; ++i) table->AddRow({QStringLiteral("Gruppo %1").arg(i / 3), i % 7});
+  table->Open();
+  return table;
+}
+
+void Source(vcl::TComponent *owner, const QString &name, vcl::TDataSet *table) {
+  auto *source = new report::TkvDBDataSet(owner);
+  source->SetName(name);
+  source->SetDataSet(table);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  static QApplication app(*argc, *argv);
+  vcl::SetDialogResponder([](vcl::TDialogRequest &) { return vcl::mrOk; });
+  report::RegisterShapeObject();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+  using namespace report;
+  Bytes in(data, size);
+  TkvEngineStateGuard engine;
+  vcl::TComponent owner(nullptr);
+  Source(&owner, QStringLiteral("Righe"), Table(&owner, QStringLiteral("Tabella"), in.Next(256)));
+  Source(&owner, QStringLiteral("Dettagli"), Table(&owner, QStringLiteral("Dettaglio"), in.Next(5)));
+  Source(&owner, QStringLiteral("Colonne"), Table(&owner, QStringLiteral("Colonna"), in.Next(5)));
+
+  auto *r = new TkvReport(&owner);
+  r->SetShowProgress(false);
+  r->OnProgress = [r](int n, bool is_page) {
+    if (is_page && n > kPageLimit) r->SetTerminated(true);
+  };
+  TkvPage *page = r->Pages().Page(0);
+  page->Columns = in.Next(4);
+  page->ColumnGap = in.Next(40);
+  for (int &margin : page->Margins) margin = in.Next(300);
+  page->HeaderOnFirstPage = in.Next(2) != 0 ? -1 : 0;
+  page->FooterOnLastPage = in.Next(2) != 0 ? -1 : 0;
+  page->RepeatTableHeader = in.Next(2) != 0 ? -1 : 0;
+  page->UseMargins = in.Next(4) != 0 ? -1 : 0;
+
+  auto add_memo = [&](int memo_y) {
+    TkvMemoView *memo = page->Add<TkvMemoView>(in.Next(64) * 12, memo_y, 1 + in.Next(300), 1 + in.Next(200));
+    memo->Flags = in.Next(256);
+    SetMemoText(memo, QString::fromUtf8(kTexts[in.Next(std::size(kTexts))]));
+  };
+  // Bands lie one below the other on the template, each with its own
+  // memos; a few memos go anywhere (in no band, across table bands).
+  const int bands = in.Next(24);
+  int y = 0;
+  for (int i = 0; i < bands && !in.Empty(); ++i) {
+    const int type = in.Next(kvBandTypeCount - 1);
+    const int dy = 1 + in.Next(120);
+    TkvBandView *band = page->AddBand(type, y, dy);
+    band->Flags = in.Next(32);
+    if (IsVerticalBandType(type)) {
+      band->x = in.Next(64) * 12;
+      band->dx = 1 + in.Next(200);
+    } else {
+      y += dy + in.Next(3) * 8;
+    }
+    switch (type) {
+      case btMasterData:
+        band->FormatStr = QStringLiteral("Righe");
+        break;
+      case btDetailData:
+      case btSubDetailData:
+        band->FormatStr = QStringLiteral("Dettagli");
+        break;
+      case btTableData:
+        band->FormatStr = QStringLiteral("Colonne");
+        break;
+      case btGroupHeader:
+        band->FormatStr = in.Next(2) != 0 ? QStringLiteral("[Nome]") : QStringLiteral("[Valore] div 3");
+        break;
+      default:
+        break;
+    }
+    const int memos = IsVerticalBandType(type) ? 0 : in.Next(3);
+    for (int m = 0; m < memos; ++m) add_memo(band->y + in.Next(dy));
+  }
+  const int loose = in.Next(4);
+  for (int i = 0; i < loose && !in.Empty(); ++i) add_memo(in.Next(64) * 16);
+
+  const bool prepared = r->PrepareReport();
+  // Cancelling stops the data loops; the bands of the row being printed,
+  // the footers and the summary may still take a few pages.
+  if (r->EMFPages().Count() > 2 * kPageLimit) std::abort();
+  if (prepared && r->EMFPages().Count() == 0) std::abort();
+  for (int i = 0; prepared && i < r->EMFPages().Count(); ++i) r->EMFPages().Page(i)->Texts();
+  return 0;
+}
