@@ -4,6 +4,8 @@
 // document free of indexes that could go stale.
 #include "platform/rtl/inifiles.h"
 
+#include <fcntl.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -183,7 +185,9 @@ QByteArray IniDocument::Serialize() const {
 IniDocument IniDocument::LoadFile(const QString &path, bool must_read) {
   QFile f(path);
   if (!f.exists()) return {};
-  if (!f.open(QIODevice::ReadOnly)) {
+  // Only a regular file is read: opening a FIFO would block for ever.
+  const int fd = OpenRegularFile(path, O_RDONLY);
+  if (fd < 0 || !f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
     if (must_read) throw EIniFileException(Unable(path));
     return {};
   }
@@ -198,6 +202,8 @@ void IniDocument::SaveFile(const QString &path) const {
   // A settings file that is a symbolic link is written through: the link
   // stays and the file it names is replaced.
   const QFileInfo info(WriteThroughPath(path));
+  // A FIFO or a folder under the name is not a settings file to replace.
+  if (!NotRegularFile(info.absoluteFilePath()).isEmpty()) throw EIniFileException(Unable(path));
   const QString temp = CreateWorkFile(info.absolutePath(), QStringLiteral("ini"));
   if (temp.isEmpty()) throw EIniFileException(Unable(path));
   const QByteArray bytes = Serialize();

@@ -322,6 +322,12 @@ bool ProgramRun::Key(const QString &key) {
          Xdotool({QStringLiteral("key"), key});
 }
 
+bool ProgramRun::Click(int x, int y) {
+  const unsigned long window = MainWindow();
+  return window != 0 && Xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(window),
+                                 QString::number(x), QString::number(y), QStringLiteral("click"), QStringLiteral("1")});
+}
+
 bool ProgramRun::AnswerDialog(int timeout_ms) {
   timeout_ms = Patience(timeout_ms);
   QElapsedTimer t;
