@@ -245,7 +245,7 @@ namespace {
 QString NotASettingsFile(const QString &file, const QString &outcome) {
   const QString kind = rtl::NotRegularFile(file);
   if (kind.isEmpty()) return {};
-  return QStringLiteral("Le impostazioni «%1» non sono un file ma %2: %3 Il file è stato lasciato com'è.")
+  return QStringLiteral("Le impostazioni «%1» non sono un file ma %2:\n%3\nIl file è stato lasciato com'è.")
       .arg(QDir::toNativeSeparators(file), kind, outcome);
 }
 
