@@ -404,7 +404,8 @@ QString ElsewhereArchiveText(const QString &expected, const QString &used, const
   return QStringLiteral(
              "Nella cartella dei dati non c'è l'archivio «%1»: il programma lavora sull'archivio «%2», "
              "trovato nella cartella del programma.\n"
-             "È questo il file che viene registrato e copiato nella copia di sicurezza «%3».")
+             "I movimenti vengono registrati in questo file, ed è questo il file copiato nella copia di "
+             "sicurezza «%3».")
       .arg(QDir::toNativeSeparators(expected), QDir::toNativeSeparators(used), QDir::toNativeSeparators(backup));
 }
 

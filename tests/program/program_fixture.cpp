@@ -17,12 +17,12 @@
 
 namespace program_test {
 
-namespace {
-
 QString ProgramPath() {
   const QByteArray env = qgetenv("ORBISCA_EXE");
   return env.isEmpty() ? QStringLiteral(ORBISCA_EXE) : QString::fromLocal8Bit(env);
 }
+
+namespace {
 
 // Runs one statement on a connection of the test's own.
 bool Exec(sqlite3 *db, const char *sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
@@ -206,7 +206,7 @@ Soundness DataFolder::CheckBackup() const {
   return CheckDatabase(out.filePath(QStringLiteral("orbisca4.mdb")));
 }
 
-ProgramRun::ProgramRun(const DataFolder &folder, const QString &data_path) {
+ProgramRun::ProgramRun(const DataFolder &folder, const QString &data_path, const QString &program) {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
   env.insert(QStringLiteral("XDG_RUNTIME_DIR"), folder.RuntimeFolder());
@@ -218,7 +218,7 @@ ProgramRun::ProgramRun(const DataFolder &folder, const QString &data_path) {
   process_.setWorkingDirectory(data_path.isEmpty() ? folder.Path() : data_path);
   process_.setProcessChannelMode(QProcess::MergedChannels);
   started_.start();
-  process_.start(ProgramPath(), {});
+  process_.start(program.isEmpty() ? ProgramPath() : program, {});
   process_.waitForStarted(10000);
 }
 

@@ -34,6 +34,9 @@ inline const QStringList kArticles = {QStringLiteral("977556677889900000"), QStr
 // coordinates.
 inline const QPoint kBackupButton{789, 78};
 
+// The program's executable.
+QString ProgramPath();
+
 // Why the real program cannot be run here, or an empty string.
 QString WhyNotRunnable();
 
@@ -88,7 +91,9 @@ int Patience(int timeout_ms);
 
 class ProgramRun {
  public:
-  explicit ProgramRun(const DataFolder &folder, const QString &data_path = {});
+  // Started in `data_path` (the folder's own when empty), from `program`
+  // (a copy of the executable elsewhere) when given.
+  explicit ProgramRun(const DataFolder &folder, const QString &data_path = {}, const QString &program = {});
   ~ProgramRun();
 
   qint64 Pid() const { return process_.processId(); }
