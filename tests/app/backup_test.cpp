@@ -5,6 +5,8 @@
 // component splits cabinets and raises its events.
 #include "app/backup.h"
 
+#include <sys/stat.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -19,6 +21,7 @@
 #include "app/menuform.h"
 #include "app/menulogic.h"
 #include "platform/jet/engine.h"
+#include "platform/rtl/sysutils.h"
 #include "platform/vcl/dialogs.h"
 #include "tests/app/app_fixture.h"
 #include "tests/support/damage.h"
@@ -588,6 +591,27 @@ TEST_F(CabWriterTest, AbortsAndRefusalsAreClear) {
                writer.AddFiles(dir_.filePath(QStringLiteral("manca/*.kvf"))), rtl::EOSError);
   EXPECT_EQ(EQbCabinet::ErrorText(42, false), QStringLiteral("FCI error"));
   EXPECT_EQ(EQbCabinet::ErrorText(11, true), QStringLiteral("FDI aborted"));
+
+  // A FIFO under the cabinet's name is refused before anything is written,
+  // and stays; one among the files is left out, named, and not waited on.
+  const QString fifo_cab = folder_ + QStringLiteral("fifo.cab");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo_cab).constData(), 0600), 0);
+  try {
+    writer.CreateCabinet(fifo_cab);
+    ADD_FAILURE() << "a FIFO taken for a cabinet";
+  } catch (const EQbCabinet &e) {
+    EXPECT_EQ(e.ErrorCode(), cab::FCIERR_CAB_FILE);
+  }
+  EXPECT_EQ(rtl::NotRegularFile(fifo_cab), QStringLiteral("una FIFO"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(Path("zz.kvf")).constData(), 0600), 0);
+  TQbCabWriter plain;
+  plain.CreateCabinet(folder_ + QStringLiteral("c.cab"));
+  plain.AddFiles(folder_ + QStringLiteral("*.kvf"));
+  plain.CloseCabinet(true);
+  EXPECT_EQ(plain.LeftOut(),
+            QStringList{QStringLiteral("«%1» non è un file ma una FIFO: non è stato copiato.").arg(Path("zz.kvf"))});
+  EXPECT_EQ(Listing(folder_ + QStringLiteral("c.cab")),
+            (QStringList{QStringLiteral("giacenze.kvf"), QStringLiteral("vendite.kvf")}));
 }
 
 }  // namespace
