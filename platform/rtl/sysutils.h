@@ -222,7 +222,9 @@ QString NotRegularFile(const QString &file_name);
 // before a byte moves, also when it took the name after a check. The
 // descriptor (close-on-exec, blocking again), or -1 with errno (EISDIR for
 // a folder, EINVAL for the other kinds).
-int OpenRegularFile(const QString &file_name, int flags, int mode = 0666);
+// A file made by the opening may be read and written by all, less the umask.
+inline constexpr int kNewFileMode = 0666;
+int OpenRegularFile(const QString &file_name, int flags, int mode = kNewFileMode);
 bool DirectoryExists(const QString &dir);
 bool ForceDirectories(const QString &dir);
 bool CreateDir(const QString &dir);
