@@ -1,16 +1,21 @@
 // The judgement of the program's database (see archivecheck.h).
 #include "app/archivecheck.h"
 
+#include <fcntl.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
+#include <algorithm>
+#include <cerrno>
 
 #include "app/schema/schema.h"
 #include "dao/vudaotable.h"
 #include "platform/jet/engine.h"
 #include "platform/jet/jeterror.h"
 #include "platform/jet/jetreader.h"
+#include "platform/rtl/sysutils.h"
 
 namespace app {
 
@@ -45,24 +50,54 @@ QString Listed(const QStringList &names, const QString &one, const QString &many
   return (names.size() == 1 ? one : many) + QLatin1Char(' ') + quoted.join(QStringLiteral(", "));
 }
 
+// How a column's values are stored in the file: as text, as numbers
+// (dates, booleans and counts too) or as bytes.
+enum class TStorage { Text, Number, Bytes };
+
+TStorage StorageOf(int type) {
+  if (type == jet::dbText || type == jet::dbChar || type == jet::dbMemo) return TStorage::Text;
+  if (type == jet::dbLongBinary || type == jet::dbBinary || type == jet::dbVarBinary) return TStorage::Bytes;
+  return TStorage::Number;
+}
+
 // What of the schema the database lacks, in Italian; empty when it has all.
+// Both its definitions and the file's own tables are read: a table dropped
+// by another program leaves its definition behind.
 QString MissingObjects(jet::Database &db) {
   QStringList tables, columns, queries;
   for (const schema::TTable *table : schema::kTables) {
     jet::TableDef *def = db.TableDefs().Find(table->Name());
-    if (def == nullptr) {
+    const auto stored = db.ColumnsInFile(table->Name());
+    if (def == nullptr || stored.empty()) {
       tables << table->Name();
       continue;
     }
     const jet::Fields &fields = def->Fields();
     for (const schema::TColumn &column : table->columns) {
       const jet::Field *field = fields.Find(column.Name());
-      if (field == nullptr || FamilyOf(field->Type()) != FamilyOf(column.type))
+      const auto in_file = std::find_if(stored.begin(), stored.end(), [&](const auto &c) {
+        return c.first.compare(column.Name(), Qt::CaseInsensitive) == 0;
+      });
+      if (field == nullptr || FamilyOf(field->Type()) != FamilyOf(column.type) || in_file == stored.end() ||
+          StorageOf(in_file->second) != StorageOf(column.type))
         columns << table->Name() + QLatin1Char('.') + column.Name();
     }
   }
-  for (const schema::TStoredQuery *query : schema::kStoredQueries)
-    if (db.QueryDefs().Find(query->Name()) == nullptr) queries << query->Name();
+  for (const schema::TStoredQuery *query : schema::kStoredQueries) {
+    bool whole = db.QueryDefs().Find(query->Name()) != nullptr;
+    if (whole && tables.isEmpty() && columns.isEmpty()) {
+      // The query as the file answers it: every table and column it names
+      // is there, and it returns the columns the program reads.
+      try {
+        const QStringList returned = db.QueryColumnsInFile(query->Name());
+        for (const schema::TColumn &column : query->columns)
+          if (!returned.contains(column.Name(), Qt::CaseInsensitive)) whole = false;
+      } catch (const jet::EJetError &) {
+        whole = false;
+      }
+    }
+    if (!whole) queries << query->Name();
+  }
   QStringList parts;
   if (!tables.isEmpty())
     parts << Listed(tables, QStringLiteral("manca la tabella"), QStringLiteral("mancano le tabelle"));
@@ -89,14 +124,17 @@ bool LooksLikeJetFile(const QString &file) { return jet::JetFileKindOfPath(file)
 TArchiveVerdict JudgeArchive(const QString &file) {
   const QFileInfo info(file);
   if (!info.exists()) return Verdict(file, TKind::Missing);
-  if (!info.isFile()) return Verdict(file, TKind::Foreign, QStringLiteral("è una cartella, non un file"));
+  if (const QString kind = rtl::NotRegularFile(file); !kind.isEmpty())
+    return Verdict(file, TKind::Foreign, QStringLiteral("è %1, non un file").arg(kind));
   QByteArray head;
   {
     QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
+    const int fd = rtl::OpenRegularFile(file, O_RDONLY);
+    if (fd < 0)
       return Verdict(file, TKind::Unreadable,
-                     f.error() == QFileDevice::PermissionsError ? QStringLiteral("mancano i permessi per leggerlo")
-                                                                : QStringLiteral("il sistema non lo lascia aprire"));
+                     errno == EACCES || errno == EPERM ? QStringLiteral("mancano i permessi per leggerlo")
+                                                       : QStringLiteral("il sistema non lo lascia aprire"));
+    f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
     head = f.read(kHeadBytes);
   }
   if (head.isEmpty()) return Verdict(file, TKind::Damaged, QStringLiteral("il file è vuoto"));

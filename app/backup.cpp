@@ -29,11 +29,11 @@ void PumpMessages() {
 
 }  // namespace
 
-void WriteBackupCabinet(TQbCabWriter &writer, const QString &percorso) {
+void WriteBackupCabinet(TQbCabWriter &writer, const QString &percorso, const QString &database) {
   writer.SetCompressionType(cctMsZip);
   writer.CreateCabinet(percorso + kBackupFileName);
   try {
-    writer.AddFiles(percorso + QString::fromLatin1(schema::kDatabaseFileName));
+    writer.AddFiles(database.isEmpty() ? percorso + QString::fromLatin1(schema::kDatabaseFileName) : database);
     writer.AddFiles(percorso + QStringLiteral("*.kvf"));
     writer.AddFiles(percorso + QStringLiteral("*.ini"));
     writer.CloseCabinet(true);
@@ -41,6 +41,13 @@ void WriteBackupCabinet(TQbCabWriter &writer, const QString &percorso) {
     // The unfinished cabinet goes; the previous archive is untouched.
     writer.CloseCabinet(false);
     throw;
+  }
+  if (!writer.LeftOut().isEmpty()) {
+    const QString text = QStringLiteral("Nella copia di sicurezza «%1» non è stato copiato tutto:\n")
+                             .arg(QDir::toNativeSeparators(percorso + kBackupFileName)) +
+                         writer.LeftOut().join(QLatin1Char('\n'));
+    qCInfo(lcLifecycle, "backup: left out: %s", qPrintable(writer.LeftOut().join(QLatin1Char(' '))));
+    vcl::ShowMessage(text);
   }
 }
 
@@ -84,10 +91,10 @@ QString FailedBackupText(const QString &first_line, const QString &percorso, con
 
 }  // namespace
 
-bool AutomaticBackup(const QString &percorso, TQbCabWriter *writer) {
+bool AutomaticBackup(const QString &percorso, TQbCabWriter *writer, const QString &database) {
   try {
     TQbCabWriter own;
-    WriteBackupCabinet(writer != nullptr ? *writer : own, percorso);
+    WriteBackupCabinet(writer != nullptr ? *writer : own, percorso, database);
     return true;
   } catch (const std::exception &e) {
     vcl::ShowMessage(FailedBackupText(kAutomaticBackupFailed, percorso, e));
@@ -138,6 +145,14 @@ TExitBackup KeptAs(const TArchiveVerdict &verdict) {
 
 QString OneLine(QString text) { return text.replace(QLatin1Char('\n'), QLatin1Char(' ')); }
 
+// The message that the archive was kept, told to the log first ("exit:" or
+// "backup:", for whoever watches the program from outside).
+void ShowKept(const char *who, const QString &text, const TArchiveVerdict &verdict) {
+  qCInfo(lcLifecycle, "%s: archive kept (%s): %s%s", who, verdict.KindName(), qPrintable(OneLine(text)),
+         verdict.detail.isEmpty() ? "" : qPrintable(QStringLiteral(" [") + OneLine(verdict.detail) + u']'));
+  vcl::ShowMessage(text);
+}
+
 }  // namespace
 
 TExitBackup ExitBackup(TMenuLogic &logic, const std::function<void()> &after_tidy, TQbCabWriter *writer) {
@@ -145,10 +160,7 @@ TExitBackup ExitBackup(TMenuLogic &logic, const std::function<void()> &after_tid
   auto keep = [&](const TArchiveVerdict &verdict) {
     if (after_tidy) after_tidy();
     SetCursor(vcl::crDefault);
-    const QString text = KeptBackupText(kAutomaticBackupFailed, verdict, logic.percorso);
-    qCInfo(lcLifecycle, "exit: archive kept (%s): %s%s", verdict.KindName(), qPrintable(OneLine(text)),
-           verdict.detail.isEmpty() ? "" : qPrintable(QStringLiteral(" [") + OneLine(verdict.detail) + u']'));
-    vcl::ShowMessage(text);
+    ShowKept("exit", KeptBackupText(kAutomaticBackupFailed, verdict, logic.percorso), verdict);
     return KeptAs(verdict);
   };
   // Proven sound before anything writes it...
@@ -169,7 +181,7 @@ TExitBackup ExitBackup(TMenuLogic &logic, const std::function<void()> &after_tid
   // ...and again just before the archive takes it.
   if (const TArchiveVerdict now = JudgeForBackup(logic); !now.Sound()) return keep(now);
   if (after_tidy) after_tidy();
-  const bool written = AutomaticBackup(logic.percorso, writer);
+  const bool written = AutomaticBackup(logic.percorso, writer, file);
   qCInfo(lcLifecycle, "exit: %s", written ? "archive written" : "archive failed");
   return written ? TExitBackup::Written : TExitBackup::Failed;
 }
@@ -195,12 +207,22 @@ void TBackup::btn_backupClick() {
   logic_->Database->Close();
   // Work goes on with the file as it is; only the archive is refused.
   auto keep_archive = [this](const TArchiveVerdict &verdict) {
-    // Opening a Jet file for writing would convert it: it stays closed.
-    if (!logic_->RefusedAtStart() && verdict.kind != TArchiveVerdict::TKind::JetFormat)
-      rtl::IgnoreFailure("the refused archive is what the user needs to hear of", [this] { ReopenArchives(); });
+    // A file damaged during the day reopens (registrations are refused by
+    // its damage); one that is no longer the program's (a Jet file would be
+    // converted by opening it for writing, a table dropped by another
+    // program) is refused as a start would refuse it.
+    if (!logic_->RefusedAtStart()) {
+      bool reopened = false;
+      if (verdict.kind == TArchiveVerdict::TKind::Damaged || verdict.kind == TArchiveVerdict::TKind::Missing)
+        rtl::IgnoreFailure("a file that does not reopen is refused below, with the reason the user reads", [&] {
+          ReopenArchives();
+          reopened = true;
+        });
+      if (!reopened) logic_->RefuseArchive(verdict);
+    }
     SetCursor(vcl::crDefault);
     Status(kIdleStatus);
-    vcl::ShowMessage(KeptBackupText(kBackupFailed, verdict, logic_->percorso));
+    ShowKept("backup", KeptBackupText(kBackupFailed, verdict, logic_->percorso), verdict);
   };
   if (const TArchiveVerdict before = JudgeForBackup(*logic_); !before.Sound()) return keep_archive(before);
   try {
@@ -215,7 +237,7 @@ void TBackup::btn_backupClick() {
   SetCursor(vcl::crHourGlass);
   if (const TArchiveVerdict now = JudgeForBackup(*logic_); !now.Sound()) return keep_archive(now);
   try {
-    WriteBackupCabinet(*QbCabWriter1, logic_->percorso);
+    WriteBackupCabinet(*QbCabWriter1, logic_->percorso, logic_->DatabaseFile());
   } catch (const std::exception &e) {
     SetCursor(vcl::crDefault);
     vcl::ShowMessage(FailedBackupText(kBackupFailed, logic_->percorso, e));

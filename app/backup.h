@@ -36,16 +36,18 @@ inline const QString kBackupRunning = QStringLiteral("Backup in corso ...");
 inline const QString kBackupFailed = QStringLiteral("Backup fallito !");
 inline const QString kAutomaticBackupFailed = QStringLiteral("Backup automatico non possibile !");
 
-// Writes `percorso` + "backup4.cab" with `writer` (MSZIP): the database, then
-// the templates, then the settings files. Raises on any failure; the archive
-// written by an earlier run stays until the new one is complete.
-void WriteBackupCabinet(TQbCabWriter &writer, const QString &percorso);
+// Writes `percorso` + "backup4.cab" with `writer` (MSZIP): the database (the
+// file the program works on, `database`, when it is not the data folder's),
+// then the templates, then the settings files. Raises on any failure; the
+// archive written by an earlier run stays until the new one is complete.
+// Entries that are no regular file are left out, and a message names them.
+void WriteBackupCabinet(TQbCabWriter &writer, const QString &percorso, const QString &database = {});
 
 // The shutdown's backup with `writer` (the maintenance form's; a writer of
 // the call's own when none): the database is already closed, repaired and
 // compacted. A failure is shown as "Backup automatico non possibile !" and
 // the shutdown goes on; returns whether the archive was written.
-bool AutomaticBackup(const QString &percorso, TQbCabWriter *writer = nullptr);
+bool AutomaticBackup(const QString &percorso, TQbCabWriter *writer = nullptr, const QString &database = {});
 
 // What the exit did with the archive.
 enum class TExitBackup {

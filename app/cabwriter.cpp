@@ -4,7 +4,10 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <cerrno>
 #include <cstring>
+
+#include "platform/rtl/sysutils.h"
 
 namespace app {
 
@@ -217,6 +220,13 @@ cab::FciCallbacks TQbCabWriter::Callbacks() {
 void TQbCabWriter::CreateCabinet(const QString &file_name) {
   CloseCabinet(false);
   full_name_ = QFileInfo(file_name).absoluteFilePath();
+  left_out_.clear();
+  // A FIFO or a folder under the cabinet's name is the user's, not an old
+  // archive: the finished cabinet is never renamed over it.
+  if (!rtl::NotRegularFile(full_name_).isEmpty()) {
+    erf_ = cab::ERF{cab::FCIERR_CAB_FILE, QFileInfo(full_name_).isDir() ? EISDIR : EINVAL, true};
+    throw EQbCabinet(erf_, false);
+  }
 
   erf_ = cab::ERF{};
   ccab_ = TCCAB{};
@@ -277,7 +287,15 @@ void TQbCabWriter::AddFolder(const QString &folder, const QString &mask, const Q
 
   const QFileInfoList files =
       dir.entryInfoList({mask}, QDir::Files | QDir::Hidden | QDir::System, QDir::Name | QDir::IgnoreCase);
-  for (const QFileInfo &f : files) AddFile(f.filePath(), JoinStored(prefix, f.fileName()), false);
+  for (const QFileInfo &f : files) {
+    // Told by the name alone, without opening it: opening a FIFO blocks.
+    if (const QString kind = rtl::NotRegularFile(f.filePath()); !kind.isEmpty()) {
+      left_out_ << QStringLiteral("«%1» non è un file ma %2: non è stato copiato.")
+                       .arg(QDir::toNativeSeparators(f.filePath()), kind);
+      continue;
+    }
+    AddFile(f.filePath(), JoinStored(prefix, f.fileName()), false);
+  }
   if ((options & kCabAddRecurse) == 0) return;
   const QFileInfoList subs =
       dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name | QDir::IgnoreCase);

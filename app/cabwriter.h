@@ -16,6 +16,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <functional>
 
@@ -128,6 +129,11 @@ class TQbCabWriter : public vcl::TComponent {
   void CloseCabinet(bool flush);
 
   bool Active() const { return context_ != nullptr; }
+  // What AddFiles left out of the cabinet since CreateCabinet, one Italian
+  // line per name: entries that are no regular file (a FIFO, a socket, a
+  // device, a folder), which would hold the writer for ever or cannot be
+  // read as files.
+  const QStringList &LeftOut() const { return left_out_; }
   // The full name of the first cabinet.
   const QString &CabinetFileName() const { return full_name_; }
   // The current cabinet record.
@@ -160,6 +166,7 @@ class TQbCabWriter : public vcl::TComponent {
   cab::ERF erf_;
   TCCAB ccab_;
   QString full_name_;
+  QStringList left_out_;
   std::uint32_t cabinet_files_ = 0;
   std::uint32_t folder_files_ = 0;
   int progress_countdown_ = 0;

@@ -1,12 +1,15 @@
 // The maintenance dialog and its purge (see manutenzione.h).
 #include "app/manutenzione.h"
 
+#include <QDir>
+
 #include "app/formparts.h"
 #include "app/stampe.h"
 #include "report/engine/component/kvreport.h"
 
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/ignorefailure.h"
+#include "platform/rtl/sysutils.h"
 #include "platform/vcl/consts.h"
 
 namespace app {
@@ -235,8 +238,31 @@ void TManutenzioneForm::BitBtn1Click(rtl::TObject *) {
   Report->DesignReport();
 }
 
+namespace {
+
+// The settings file is read and written only when it is a regular file: a
+// FIFO under its name would hold the program for ever. Empty when it is.
+QString NotASettingsFile(const QString &file, const QString &outcome) {
+  const QString kind = rtl::NotRegularFile(file);
+  if (kind.isEmpty()) return {};
+  return QStringLiteral("Le impostazioni «%1» non sono un file ma %2:\n%3\nIl file è stato lasciato com'è.")
+      .arg(QDir::toNativeSeparators(file), kind, outcome);
+}
+
+}  // namespace
+
 void TManutenzioneForm::RestoreSettings(const QString &folder) {
   FormStorage1->SetIniFileName(folder + kSettingsFile);
+  if (const QString refused = NotASettingsFile(FormStorage1->IniFileName(),
+                                               QStringLiteral("il programma usa quelle predefinite e non le salverà."));
+      !refused.isEmpty()) {
+    AskUser(refused, TAskKind::Notice);
+    pos_totali->SetText(kSideLeft);
+    azzera->SetText(QStringLiteral("000"));
+    // Nothing is written over it at the exit either.
+    FormStorage1->SetActive(false);
+    return;
+  }
   try {
     FormStorage1->RestorePlacementFromStorage();
   } catch (const rtl::Exception &) {

@@ -220,9 +220,14 @@ QString TMenuLogic::PageTipo(TPage page) {
 
 // --- start-up and shutdown ----------------------------------------------------------
 
-QString TMenuLogic::DatabaseFile() const { return percorso + QString::fromLatin1(schema::kDatabaseFileName); }
+QString TMenuLogic::DatabaseFile() const {
+  // With none in the data folder the connection takes the program folder's
+  // file, and that file is the one worked on and archived.
+  return elsewhere_.isEmpty() ? percorso + QString::fromLatin1(schema::kDatabaseFileName) : elsewhere_;
+}
 
 void TMenuLogic::OpenArchives() {
+  elsewhere_.clear();
   const QString file = DatabaseFile();
   if (!percorso.isEmpty()) {
     rtl::RemoveStaleWorkFiles(percorso);
@@ -241,9 +246,11 @@ void TMenuLogic::OpenArchives() {
   // first only where it has work to do before anything can be judged: a
   // Jet file is converted by it, the journal of a killed run is rolled back
   // by it, and a file missing here is looked for in the program's folder.
+  // A name that is there but no regular file (a FIFO, a folder) is judged,
+  // and refused, before anything opens it.
   const QFileInfo info(file);
   const bool open_first =
-      !info.isFile() || LooksLikeJetFile(file) || QFileInfo::exists(file + QStringLiteral("-journal"));
+      !info.exists() || LooksLikeJetFile(file) || QFileInfo::exists(file + QStringLiteral("-journal"));
   // An archive of the old program is taken over only when it holds the
   // program's tables: another program's Jet file is refused untouched.
   QStringList tables;
@@ -260,6 +267,11 @@ void TMenuLogic::OpenArchives() {
     // Opening reads only the catalogue: damage anywhere else would show
     // only when a registration reaches it, or never before the backup.
     if (open_first && !(start_verdict_ = JudgeArchive(Database->Database())).Sound()) throw Refused{};
+    if (Database->Database() != file) {
+      elsewhere_ = Database->Database();
+      qCInfo(lcLifecycle, "start-up: the database in use is %s", qPrintable(Database->Database()));
+      if (ShowNotice) ShowNotice(ElsewhereArchiveText(file, Database->Database(), backup));
+    }
     for (auto *t : {riviste, Giacenze, Periodo, giornale, Allegati}) t->Open();
   } catch (...) {
     QString text;
@@ -278,24 +290,29 @@ void TMenuLogic::OpenArchives() {
       text = start_verdict_.Sound() ? UnopenedArchiveText(opened, e.Message())
                                     : RefusedArchiveText(start_verdict_, backup);
     }
-    switch (start_verdict_.kind) {
-      case TArchiveVerdict::TKind::Missing:
-        archive_state_ = TArchiveState::Missing;
-        break;
-      case TArchiveVerdict::TKind::Damaged:
-        archive_state_ = TArchiveState::Damaged;
-        break;
-      default:
-        archive_state_ = TArchiveState::Unopened;
-        break;
-    }
-    for (auto *t : {riviste, Giacenze, Periodo, giornale, Allegati})
-      rtl::IgnoreFailure("a table that failed to open has nothing to close", [t] { t->Close(); });
-    rtl::IgnoreFailure("a connection that failed to open has nothing to close", [this] { Database->Close(); });
+    RefuseArchive(start_verdict_);
     throw rtl::Exception(text);
   }
   archive_state_ = TArchiveState::Open;
   selez_data = rtl::Date();
+}
+
+void TMenuLogic::RefuseArchive(const TArchiveVerdict &verdict) {
+  start_verdict_ = verdict;
+  switch (verdict.kind) {
+    case TArchiveVerdict::TKind::Missing:
+      archive_state_ = TArchiveState::Missing;
+      break;
+    case TArchiveVerdict::TKind::Damaged:
+      archive_state_ = TArchiveState::Damaged;
+      break;
+    default:
+      archive_state_ = TArchiveState::Unopened;
+      break;
+  }
+  for (auto *t : {riviste, Giacenze, Periodo, giornale, Allegati})
+    rtl::IgnoreFailure("a table that failed to open has nothing to close", [t] { t->Close(); });
+  rtl::IgnoreFailure("a connection that failed to open has nothing to close", [this] { Database->Close(); });
 }
 
 bool TMenuLogic::RefusedAtStart() const {
@@ -388,6 +405,15 @@ QString RefusedArchiveText(const TArchiveVerdict &verdict, const QString &backup
              .arg(QDir::toNativeSeparators(backup));
 }
 
+QString ElsewhereArchiveText(const QString &expected, const QString &used, const QString &backup) {
+  return QStringLiteral(
+             "Nella cartella dei dati non c'è l'archivio «%1»: il programma lavora sull'archivio «%2», "
+             "trovato nella cartella del programma.\n"
+             "I movimenti vengono registrati in questo file, ed è questo il file copiato nella copia di "
+             "sicurezza «%3».")
+      .arg(QDir::toNativeSeparators(expected), QDir::toNativeSeparators(used), QDir::toNativeSeparators(backup));
+}
+
 QString UnopenedArchiveText(const QString &file, const QString &reason) {
   return QStringLiteral("Impossibile aprire l'archivio dei dati «%1».\n%2").arg(QDir::toNativeSeparators(file), reason);
 }
@@ -397,7 +423,7 @@ QString InvalidCodeText(const QString &code) {
 }
 
 void TMenuLogic::TidyDatabase() {
-  const QString file = percorso + QString::fromLatin1(schema::kDatabaseFileName);
+  const QString file = DatabaseFile();
   Database->RepairDatabase(file);
   Database->CompactDatabase(file);
 }

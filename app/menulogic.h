@@ -242,7 +242,7 @@ class TMenuLogic : public vcl::TComponent {
   // Closes the tables and disconnects.
   void CloseArchives();
   // Repairs and compacts the data folder's database (connection closed).
-  void TidyDatabase();
+  virtual void TidyDatabase();
 
   // What the program knows of its database. `Damaged` covers a file the
   // engine could not read as a database at start and any damage the engine
@@ -261,6 +261,11 @@ class TMenuLogic : public vcl::TComponent {
   // "Backup" command never repair, compact nor archive such a file.
   bool RefusedAtStart() const;
   const TArchiveVerdict &StartVerdict() const { return start_verdict_; }
+  // The database is refused from now on, as a start would refuse it (the
+  // "Backup" command found it no longer the program's): the tables close,
+  // registrations are refused with the verdict's reason and nothing writes
+  // the file again in this run.
+  void RefuseArchive(const TArchiveVerdict &verdict);
 
   // --- barcode entry and lookup ------------------------------------------------------------
   void ingresso_barcodeExit();
@@ -336,6 +341,7 @@ class TMenuLogic : public vcl::TComponent {
   TArchiveState archive_state_ = TArchiveState::Closed;
   vcl::TComponent *holder_;
   TArchiveVerdict start_verdict_;
+  QString elsewhere_;  // the database in use when it is not the data folder's
   void RecoverAfterFailure();
   void RefreshStorico(const QString &code);
 };
@@ -345,6 +351,9 @@ class TMenuLogic : public vcl::TComponent {
 QString MissingArchiveText(const QString &file, const QString &backup);
 QString DamagedArchiveText(const QString &file, const QString &backup);
 QString UnopenedArchiveText(const QString &file, const QString &reason);
+// The start's notice when the data folder has no database and the one in
+// the program's folder is used instead: which file is worked on and archived.
+QString ElsewhereArchiveText(const QString &expected, const QString &used, const QString &backup);
 // The start's message for a database the judgement refused: what is wrong
 // with it, that it was left as it is, and what to do.
 QString RefusedArchiveText(const TArchiveVerdict &verdict, const QString &backup);

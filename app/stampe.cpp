@@ -2,11 +2,15 @@
 // stampe.h).
 #include "app/stampe.h"
 
+#include <fcntl.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 
 #include "app/schema/schema.h"
 #include "platform/jet/jetconst.h"
@@ -358,9 +362,15 @@ QStringList InstallListTemplates(const QString &program_folder, const QString &d
   for (const QString &name : kListTemplates) {
     if (to.exists(TemplateFileIn(data_folder, name)) || !from.exists(name)) continue;
     QFile source(from.filePath(name));
-    if (!source.open(QIODevice::ReadOnly))
+    // Only a regular file is read: a FIFO under a template's name would
+    // hold the start.
+    const QString kind = rtl::NotRegularFile(source.fileName());
+    const int fd = kind.isEmpty() ? rtl::OpenRegularFile(source.fileName(), O_RDONLY) : -1;
+    if (fd < 0 || !source.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
       throw rtl::Exception(QStringLiteral("Impossibile leggere il modello «%1»: %2")
-                               .arg(QDir::toNativeSeparators(source.fileName()), source.errorString()));
+                               .arg(QDir::toNativeSeparators(source.fileName()),
+                                    kind.isEmpty() ? QString::fromLocal8Bit(std::strerror(errno))
+                                                   : QStringLiteral("non è un file ma ") + kind));
     const QByteArray bytes = source.readAll();
     // Written beside and renamed once complete: a half-copied template
     // would later be taken for the user's own.

@@ -13,6 +13,7 @@
 // the file that crosses the cut is listed in both, as continued.
 #include "platform/cabinet/fci.h"
 
+#include "platform/rtl/sysutils.h"
 #include "platform/rtl/workfiles.h"
 
 #include <fcntl.h>
@@ -135,7 +136,9 @@ QString FciErrorText(int oper) {
 FciCallbacks DefaultCallbacks() {
   FciCallbacks c;
   c.Open = [](const QString &path, int oflag, int pmode, int &err) {
-    const int fd = ::open(QFile::encodeName(path).constData(), oflag | O_CLOEXEC, pmode);
+    // The cabinet reads and writes regular files only: a FIFO in the data
+    // folder would hold the archive, and the program, for ever.
+    const int fd = rtl::OpenRegularFile(path, oflag, pmode);
     err = fd < 0 ? errno : 0;
     return fd;
   };
@@ -185,14 +188,14 @@ FciCallbacks DefaultCallbacks() {
     return true;
   };
   c.GetOpenInfo = [](const QString &path, std::uint16_t &date, std::uint16_t &time, std::uint16_t &attribs, int &err) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = rtl::OpenRegularFile(path, O_RDONLY);
     if (fd < 0) {
       err = errno;
       return -1;
     }
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-      err = S_ISDIR(st.st_mode) ? EISDIR : (errno ? errno : EINVAL);
+    if (::fstat(fd, &st) != 0) {
+      err = errno;
       ::close(fd);
       return -1;
     }

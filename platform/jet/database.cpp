@@ -141,6 +141,22 @@ RecordsetPtr Database::OpenRecordset(const QString &source, int type, int option
   return OpenSql(s, type, options, {}, 0, s, selection);
 }
 
+std::vector<std::pair<QString, int>> Database::ColumnsInFile(const QString &table) {
+  return GetStore().ColumnsInFile(table);
+}
+
+QStringList Database::QueryColumnsInFile(const QString &name) {
+  detail::Store &store = GetStore();
+  QString stored, sql;
+  if (!store.FindQuery(name, &stored, &sql))
+    Raise(kErrItemNotFound, QStringLiteral("Item not found in this collection (%1).").arg(name));
+  const TranslatedSql tr = Recorded([&] { return store.Translated(sql); });
+  const detail::Stmt st = store.Prepare(tr.sql);
+  QStringList columns;
+  for (int i = 0; i < st.ColumnCount(); ++i) columns << QString::fromUtf8(sqlite3_column_name(st.get(), i));
+  return columns;
+}
+
 RecordsetPtr Database::OpenSql(const QString &sql, int type, int options, const std::vector<rtl::Variant> &params,
                                int max_records, const QString &name, const RowSelection &selection) {
   detail::Store &store = GetStore();

@@ -7,7 +7,9 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/jet/field.h"
@@ -175,6 +177,15 @@ class Database : public std::enable_shared_from_this<Database> {
   void DeleteQueryDef(const QString &name);
   // Re-reads the definitions from the file.
   void Refresh();
+  // What the file itself holds, beside its definitions (another program may
+  // drop a table and leave its definition behind): the columns of `table`,
+  // each with the type its storage takes (dbLong, dbDouble, dbText or
+  // dbLongBinary), empty when the file has no such table; and the names of
+  // the columns the stored query `name` returns, compiled against the
+  // file's tables without running it (raises with the reason when it does
+  // not compile).
+  std::vector<std::pair<QString, int>> ColumnsInFile(const QString &table);
+  QStringList QueryColumnsInFile(const QString &name);
   // When opening this database converted a Jet file (takeover.h): what was
   // done, for the one notice the user reads. Null otherwise.
   const TakeoverSummary *TakenOver() const { return taken_over_.get(); }

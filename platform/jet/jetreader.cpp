@@ -7,6 +7,7 @@
 // through its page chains.
 #include "platform/jet/jetreader.h"
 
+#include <fcntl.h>
 #include <glib.h>
 #include <mdbtools.h>
 
@@ -15,6 +16,8 @@
 #include <QLocale>
 #include <QUuid>
 #include <cstring>
+
+#include "platform/rtl/sysutils.h"
 
 namespace jet {
 
@@ -132,7 +135,9 @@ JetFileKind JetFileKindOf(const QByteArray &head) {
 
 JetFileKind JetFileKindOfPath(const QString &path) {
   QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) return JetFileKind::NotJet;
+  // Only a regular file is looked into: a FIFO would hold the reader.
+  const int fd = rtl::OpenRegularFile(path, O_RDONLY);
+  if (fd < 0 || !f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) return JetFileKind::NotJet;
   return JetFileKindOf(f.read(kHeadBytes));
 }
 

@@ -758,6 +758,14 @@ TranslatedSql Store::Translated(const QString &sql, const TranslateOptions &opti
   return translated;
 }
 
+std::vector<std::pair<QString, int>> Store::ColumnsInFile(const QString &table) {
+  CheckOpen();
+  std::vector<std::pair<QString, int>> columns;
+  Stmt st = Prepare(QStringLiteral("PRAGMA table_info(%1)").arg(Quote(table)));
+  while (st.Step()) columns.emplace_back(st.Value(1, dbText).AsString(), TypeFromDecl(st.Value(2, dbText).AsString()));
+  return columns;
+}
+
 void Store::ReloadCatalogue() {
   CheckOpen();
   LoadCatalogue();

@@ -138,6 +138,10 @@ class Store {
   bool FindQuery(const QString &name, QString *stored_name, QString *sql);
   QStringList QueryNames();
   void ReloadCatalogue();
+  // The columns SQLite's own schema gives `table` (not the catalogue), each
+  // with the type its declared storage takes; empty when the file has no
+  // such table.
+  std::vector<std::pair<QString, int>> ColumnsInFile(const QString &table);
   SourceResolver Resolver();
   // TranslateSql over this catalogue, kept for statements whose translation
   // depends on nothing but the catalogue (no literal text or date, which are

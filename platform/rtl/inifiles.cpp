@@ -4,6 +4,8 @@
 // document free of indexes that could go stale.
 #include "platform/rtl/inifiles.h"
 
+#include <fcntl.h>
+
 #include <cerrno>
 
 #include <QDir>
@@ -121,12 +123,19 @@ IniDocument::Encoding DetectEncoding(const QByteArray &bytes, qsizetype *skip) {
 // Why a settings file was not written, with the system's reason in the
 // user's words (failurekind.h); the file itself is never touched by a
 // failed write.
+// A name taken by a FIFO, a folder or a device: nothing is read or written.
+QString NotAFile(const QString &path, const QString &kind) {
+  return QStringLiteral("Impossibile usare il file «%1»: al suo posto c'è %2. Non è stato letto né scritto niente.")
+      .arg(QDir::toNativeSeparators(path), kind);
+}
+
 QString Unable(const QString &path, int os_error) {
   return OsFailureText(QStringLiteral("Impossibile scrivere il file «%1»").arg(QDir::toNativeSeparators(path)),
                        os_error, QStringLiteral("Il file è rimasto com'era."));
 }
 
 QString Unreadable(const QString &path) {
+  if (const QString kind = NotRegularFile(path); !kind.isEmpty()) return NotAFile(path, kind);
   return QStringLiteral(
              "Impossibile leggere il file «%1» per aggiornarlo: mancano i permessi per leggerlo. Il file "
              "è rimasto com'era.")
@@ -199,7 +208,9 @@ QByteArray IniDocument::Serialize() const {
 IniDocument IniDocument::LoadFile(const QString &path, bool must_read) {
   QFile f(path);
   if (!f.exists()) return {};
-  if (!f.open(QIODevice::ReadOnly)) {
+  // Only a regular file is read: opening a FIFO would block for ever.
+  const int fd = OpenRegularFile(path, O_RDONLY);
+  if (fd < 0 || !f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
     if (must_read) throw EIniFileException(Unreadable(path));
     return {};
   }
@@ -214,6 +225,9 @@ void IniDocument::SaveFile(const QString &path) const {
   // A settings file that is a symbolic link is written through: the link
   // stays and the file it names is replaced.
   const QFileInfo info(WriteThroughPath(path));
+  // A FIFO or a folder under the name is not a settings file to replace.
+  if (const QString kind = NotRegularFile(info.absoluteFilePath()); !kind.isEmpty())
+    throw EIniFileException(NotAFile(path, kind));
   const QString temp = CreateWorkFile(info.absolutePath(), QStringLiteral("ini"));
   if (temp.isEmpty()) throw EIniFileException(Unable(path, errno));
   const QByteArray bytes = Serialize();

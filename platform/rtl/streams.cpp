@@ -14,6 +14,7 @@
 #include <new>
 
 #include "platform/rtl/cp1252.h"
+#include "platform/rtl/sysutils.h"
 
 namespace rtl {
 namespace {
@@ -268,9 +269,8 @@ void TMemoryStream::SaveToFile(const QString &file_name) const {
 // ---- TFileStream ------------------------------------------------------------------
 
 TFileStream::TFileStream(const QString &file_name, unsigned mode) : file_name_(file_name) {
-  const QByteArray path = QFile::encodeName(file_name);
   if ((mode & fmCreate) == fmCreate) {
-    fd_ = ::open(path.constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    fd_ = OpenRegularFile(file_name, O_RDWR | O_CREAT | O_TRUNC);
     if (fd_ < 0) {
       throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(file_name, OsReason(errno)));
     }
@@ -279,18 +279,9 @@ TFileStream::TFileStream(const QString &file_name, unsigned mode) : file_name_(f
   int flags = O_RDONLY;
   if ((mode & 3) == fmOpenWrite) flags = O_WRONLY;
   if ((mode & 3) == fmOpenReadWrite) flags = O_RDWR;
-  fd_ = ::open(path.constData(), flags | O_CLOEXEC);
-  int err = errno;
-  if (fd_ >= 0) {
-    struct stat st {};
-    if (::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
-      ::close(fd_);
-      fd_ = -1;
-      err = EISDIR;
-    }
-  }
+  fd_ = OpenRegularFile(file_name, flags);
   if (fd_ < 0) {
-    throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(file_name, OsReason(err)));
+    throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(file_name, OsReason(errno)));
   }
 }
 

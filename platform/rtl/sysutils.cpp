@@ -3,11 +3,16 @@
 // in sysutils_format.cpp.
 #include "platform/rtl/sysutils.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QCollator>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <cerrno>
 #include <limits>
 
 namespace rtl {
@@ -399,6 +404,48 @@ QString ExpandFileName(const QString &file_name) {
 bool FileExists(const QString &file_name) {
   const QFileInfo info(file_name);
   return !file_name.isEmpty() && info.exists() && !info.isDir();
+}
+
+namespace {
+
+QString KindOfMode(mode_t mode) {
+  if (S_ISREG(mode)) return {};
+  if (S_ISDIR(mode)) return QStringLiteral("una cartella");
+  if (S_ISFIFO(mode)) return QStringLiteral("una FIFO");
+  if (S_ISSOCK(mode)) return QStringLiteral("un socket");
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return QStringLiteral("un dispositivo");
+  return QStringLiteral("un file di tipo speciale");
+}
+
+}  // namespace
+
+QString NotRegularFile(const QString &file_name) {
+  const QByteArray path = QFile::encodeName(file_name);
+  struct stat st {};
+  // stat follows links and never opens: a FIFO is told without blocking.
+  // A link to nothing is a file gone, not a special one: its opening fails.
+  return ::stat(path.constData(), &st) == 0 ? KindOfMode(st.st_mode) : QString();
+}
+
+int OpenRegularFile(const QString &file_name, int flags, int mode) {
+  const QByteArray path = QFile::encodeName(file_name);
+  struct stat st {};
+  if (::stat(path.constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    return -1;
+  }
+  // Non-blocking for the opening only: a FIFO that took the name since the
+  // check must not hold the opening, and is refused by its descriptor.
+  const int fd = ::open(path.constData(), flags | O_NONBLOCK | O_CLOEXEC, mode);
+  if (fd < 0) return -1;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const int err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    ::close(fd);
+    errno = err;
+    return -1;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
 }
 
 bool DirectoryExists(const QString &dir) { return !dir.isEmpty() && QFileInfo(dir).isDir(); }

@@ -209,6 +209,22 @@ QString ExtractFileExt(const QString &file_name);  // ".ext" or ""
 QString ChangeFileExt(const QString &file_name, const QString &ext);
 QString ExpandFileName(const QString &file_name);
 bool FileExists(const QString &file_name);
+// The program reads and writes regular files only (or links to them): a
+// FIFO, a device or a socket put under a data file's name would block the
+// program for ever at its opening, a folder cannot be read as a file.
+// NotRegularFile says, in Italian and without opening or blocking, what the
+// name is instead ("una FIFO", "una cartella", "un socket", "un
+// dispositivo"); empty for a regular file, a link to one, or no file at all
+// (a link to nothing included: that is a file gone, whose opening fails).
+QString NotRegularFile(const QString &file_name);
+// Opens with the system's `flags` (O_RDONLY, O_RDWR | O_CREAT...) only a
+// regular file or a link to one, never blocking: anything else is refused
+// before a byte moves, also when it took the name after a check. The
+// descriptor (close-on-exec, blocking again), or -1 with errno (EISDIR for
+// a folder, EINVAL for the other kinds).
+// A file made by the opening may be read and written by all, less the umask.
+inline constexpr int kNewFileMode = 0666;
+int OpenRegularFile(const QString &file_name, int flags, int mode = kNewFileMode);
 bool DirectoryExists(const QString &dir);
 bool ForceDirectories(const QString &dir);
 bool CreateDir(const QString &dir);

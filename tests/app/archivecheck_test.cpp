@@ -5,6 +5,7 @@
 #include "app/archivecheck.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
@@ -50,7 +51,10 @@ enum class TFile {
   JetFile,
   OtherSqlite,
   ConvertedWithoutTables,
-  PagesDamaged
+  PagesDamaged,
+  TableDroppedElsewhere,
+  ColumnDroppedElsewhere,
+  QueryRewrittenElsewhere
 };
 
 struct TCase {
@@ -70,6 +74,10 @@ const TCase kCases[] = {
     {TFile::OtherSqlite, "another program's SQLite file", TKind::Foreign},
     {TFile::ConvertedWithoutTables, "a converted archive without the shop's tables", TKind::Incomplete},
     {TFile::PagesDamaged, "pages damaged", TKind::Damaged},
+    // Another program changes the file behind the catalogue's back.
+    {TFile::TableDroppedElsewhere, "a table dropped by another program", TKind::Incomplete},
+    {TFile::ColumnDroppedElsewhere, "a column dropped by another program", TKind::Incomplete},
+    {TFile::QueryRewrittenElsewhere, "a stored query rewritten by another program", TKind::Incomplete},
 };
 
 // nwind.mdb converted once for the whole run.
@@ -122,6 +130,20 @@ void Make(TFile file, const QString &path) {
       return;
     case TFile::PagesDamaged:
       ASSERT_TRUE(test_support::SpoilRootPage(path, QStringLiteral("Giornale")));
+      return;
+    case TFile::TableDroppedElsewhere:
+      EXPECT_EQ(test_support::ExecPastTheEngine(path, "DROP TABLE Giornale"), QString());
+      return;
+    case TFile::ColumnDroppedElsewhere:
+      EXPECT_EQ(test_support::ExecPastTheEngine(path, "ALTER TABLE Riviste DROP COLUMN Nome"), QString());
+      return;
+    case TFile::QueryRewrittenElsewhere:
+      // Every table and column is there; the query reads one that is not.
+      EXPECT_EQ(test_support::ExecPastTheEngine(
+                    path,
+                    "UPDATE MSysObjects SET SQL = 'SELECT Giornale.Data, Giornale.Resa FROM Giornale' "
+                    "WHERE Name = 'Storico'"),
+                QString());
       return;
   }
 }
@@ -247,6 +269,13 @@ TEST_F(ArchiveJudgementTest, NamesWhatIsMissing) {
   EXPECT_EQ(jet::testing::FileBytes(jet), before);  // judged, never converted
   EXPECT_EQ(JudgeArchive(dir_.filePath(QStringLiteral("manca.mdb"))).kind, TKind::Missing);
   EXPECT_EQ(JudgeArchive(dir_.path()).kind, TKind::Foreign);
+  // Nothing under the name that is no regular file is opened: a FIFO would
+  // hold the judgement for ever.
+  const QString fifo = dir_.filePath(QStringLiteral("fifo.mdb"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  const TArchiveVerdict of_fifo = JudgeArchive(fifo);
+  EXPECT_EQ(of_fifo.kind, TKind::Foreign);
+  EXPECT_EQ(of_fifo.detail, QStringLiteral("è una FIFO, non un file"));
 }
 
 }  // namespace

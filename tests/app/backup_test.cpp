@@ -5,6 +5,8 @@
 // component splits cabinets and raises its events.
 #include "app/backup.h"
 
+#include <sys/stat.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -19,6 +21,7 @@
 #include "app/menuform.h"
 #include "app/menulogic.h"
 #include "platform/jet/engine.h"
+#include "platform/rtl/sysutils.h"
 #include "platform/vcl/dialogs.h"
 #include "tests/app/app_fixture.h"
 #include "tests/support/damage.h"
@@ -367,6 +370,100 @@ TEST_F(BackupTest, DamageOnlyTheExitsCheckFindsKeepsTheLastGoodArchive) {
   EXPECT_TRUE(messages.texts[0].contains(QStringLiteral("non c'è: non è stato copiato niente")));
 }
 
+// The second judgement, after the repair and the compaction: what they
+// find or leave behind decides, not what the file was before them.
+class TidyFaultLogic : public TMenuLogic {
+ public:
+  std::function<void(const QString &file)> before, after;
+  void TidyDatabase() override {
+    if (before) before(DatabaseFile());
+    TMenuLogic::TidyDatabase();
+    if (after) after(DatabaseFile());
+  }
+};
+
+TEST_F(BackupTest, DamageTheRepairFindsOrTheCompactionLeavesKeepsTheLastGoodArchive) {
+  const auto spoil = [](const QString &file) { ASSERT_TRUE(test_support::SpoilRootPage(file, "Giornale", true)); };
+  const auto drop = [](const QString &file) {
+    ASSERT_EQ(test_support::ExecPastTheEngine(file, "DROP TABLE Giornale"), QString());
+  };
+  const struct {
+    const char *name;
+    std::function<void(const QString &)> before, after;
+    TExitBackup exit;
+    const char *why;
+    const char *sale;  // why a sale after the command is refused
+  } faults[] = {
+      {"the repair finds damage",
+       spoil,
+       {},
+       TExitBackup::KeptDamaged,
+       "è danneggiato: non è stato copiato.",
+       "è danneggiato e il programma non lo può usare"},
+      {"the compaction leaves damage",
+       {},
+       spoil,
+       TExitBackup::KeptDamaged,
+       "è danneggiato: non è stato copiato.",
+       "è danneggiato e il programma non lo può usare"},
+      {"the compaction loses a table",
+       {},
+       drop,
+       TExitBackup::KeptRefused,
+       "manca la tabella «Giornale»",
+       "non ha le tabelle del programma (manca la tabella «Giornale»)"},
+  };
+  const QByteArray sound = ReadAll(Path("orbisca4.mdb"));
+  for (const auto &fault : faults) {
+    for (const bool by_command : {false, true}) {
+      SCOPED_TRACE(std::string(fault.name) + (by_command ? ", the \"Backup\" command" : ", the exit"));
+      jet::DBEngine::ForgetDamage(Path("orbisca4.mdb"));
+      WriteFile(Path("orbisca4.mdb"), sound);
+      TidyFaultLogic logic;
+      logic.percorso = folder_;
+      logic.ShowError = [](const QString &) {};
+      MessageCatcher messages;
+      logic.OpenArchives();
+      logic.CloseArchives();
+      ASSERT_EQ(ExitBackup(logic), TExitBackup::Written);  // a good day's archive
+      const QByteArray good = ReadAll(Path("backup4.cab"));
+      logic.OpenArchives();
+      logic.before = fault.before;
+      logic.after = fault.after;
+      if (by_command) {
+        TBackup backup(&logic);
+        backup.btn_backupClick();
+        // Work goes on with the file refused: a sale says why, in Italian,
+        // and writes nothing.
+        QStringList errors;
+        logic.ShowError = [&](const QString &text) { errors << text; };
+        logic.active_page = TPage::Scarico;
+        logic.ingresso_barcode = kStocked;
+        logic.ingresso_barcodeExit();
+        logic.btn_scaricoClick();
+        EXPECT_FALSE(logic.ArchiveUsable());
+        const QString told = errors.join(u'\n');
+        EXPECT_TRUE(told.startsWith(QStringLiteral("L'archivio dei dati «"))) << told.toStdString();
+        EXPECT_TRUE(told.contains(QString::fromUtf8(fault.sale))) << told.toStdString();
+        EXPECT_FALSE(told.contains(QStringLiteral("dataset"))) << told.toStdString();
+      } else {
+        logic.CloseArchives();
+        EXPECT_EQ(ExitBackup(logic), fault.exit);
+      }
+      EXPECT_TRUE(ReadAll(Path("backup4.cab")) == good);
+      ASSERT_EQ(messages.texts.size(), 1) << messages.texts.join('\n').toStdString();
+      const QString &text = messages.texts[0];
+      EXPECT_TRUE(text.startsWith(by_command ? QStringLiteral("Backup fallito !\n")
+                                             : QStringLiteral("Backup automatico non possibile !\n")))
+          << text.toStdString();
+      EXPECT_TRUE(text.contains(QString::fromUtf8(fault.why))) << text.toStdString();
+      EXPECT_TRUE(text.contains(QStringLiteral("è stata lasciata com'era"))) << text.toStdString();
+      logic.CloseArchives();
+    }
+  }
+  jet::DBEngine::ForgetDamage(Path("orbisca4.mdb"));
+}
+
 // --- the component -------------------------------------------------------------------------
 
 class CabWriterTest : public BackupTest {};
@@ -510,6 +607,27 @@ TEST_F(CabWriterTest, AbortsAndRefusalsAreClear) {
                writer.AddFiles(dir_.filePath(QStringLiteral("manca/*.kvf"))), rtl::EOSError);
   EXPECT_EQ(EQbCabinet::ErrorText(42, false), QStringLiteral("FCI error"));
   EXPECT_EQ(EQbCabinet::ErrorText(11, true), QStringLiteral("FDI aborted"));
+
+  // A FIFO under the cabinet's name is refused before anything is written,
+  // and stays; one among the files is left out, named, and not waited on.
+  const QString fifo_cab = folder_ + QStringLiteral("fifo.cab");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo_cab).constData(), 0600), 0);
+  try {
+    writer.CreateCabinet(fifo_cab);
+    ADD_FAILURE() << "a FIFO taken for a cabinet";
+  } catch (const EQbCabinet &e) {
+    EXPECT_EQ(e.ErrorCode(), cab::FCIERR_CAB_FILE);
+  }
+  EXPECT_EQ(rtl::NotRegularFile(fifo_cab), QStringLiteral("una FIFO"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(Path("zz.kvf")).constData(), 0600), 0);
+  TQbCabWriter plain;
+  plain.CreateCabinet(folder_ + QStringLiteral("c.cab"));
+  plain.AddFiles(folder_ + QStringLiteral("*.kvf"));
+  plain.CloseCabinet(true);
+  EXPECT_EQ(plain.LeftOut(),
+            QStringList{QStringLiteral("«%1» non è un file ma una FIFO: non è stato copiato.").arg(Path("zz.kvf"))});
+  EXPECT_EQ(Listing(folder_ + QStringLiteral("c.cab")),
+            (QStringList{QStringLiteral("giacenze.kvf"), QStringLiteral("vendite.kvf")}));
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // and the templates given to the data folder.
 #include "app/stampe.h"
 
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
@@ -233,6 +235,17 @@ TEST_F(TemplateInstall, AFolderThatCannotTakeThemIsReported) {
   const QString file = data_.filePath("non una cartella");
   Write(file, "x");
   EXPECT_THROW(InstallListTemplates(program_.path(), file), rtl::Exception);
+  // A FIFO in the program's folder under a template's name is refused at
+  // once, named, instead of holding the start.
+  QFile::remove(program_.filePath("Report4_1.kvf"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(program_.filePath("Report4_1.kvf")).constData(), 0600), 0);
+  try {
+    InstallListTemplates(program_.path(), data_.path());
+    ADD_FAILURE() << "a FIFO read as a template";
+  } catch (const rtl::Exception &e) {
+    EXPECT_EQ(e.Message(), QStringLiteral("Impossibile leggere il modello «%1»: non è un file ma una FIFO")
+                               .arg(program_.filePath("Report4_1.kvf")));
+  }
 }
 
 }  // namespace

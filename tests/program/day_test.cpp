@@ -5,6 +5,7 @@
 // the last good one kept) and nothing left behind.
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include "tests/program/program_fixture.h"
@@ -180,6 +181,38 @@ TEST_F(DayTest, DamagedDatabaseAtStartIsToldAndTheProgramStillCloses) {
   EXPECT_FALSE(run.Log().contains(QStringLiteral("Recursive repaint")));
   EXPECT_TRUE(Bytes(folder.Database()) == damaged);
   EXPECT_TRUE(Bytes(folder.Backup()) == archive);
+  EXPECT_TRUE(folder.Leftovers().isEmpty()) << folder.Leftovers().join(QLatin1Char(' ')).toStdString();
+}
+
+// A data folder without a database, and one beside the program (where the
+// connection looks next): the start says which file is used, the day's sale
+// goes into it, and the exit archives that file in the data folder.
+TEST_F(DayTest, DatabaseBesideTheProgramIsWorkedOnAndArchived) {
+  DataFolder folder;
+  QTemporaryDir program_folder;
+  const QString program = program_folder.filePath(QStringLiteral("orbisca"));
+  const QString database = program_folder.filePath(QStringLiteral("orbisca4.mdb"));
+  ASSERT_TRUE(QFile::copy(ProgramPath(), program));
+  ASSERT_TRUE(QFile::rename(folder.Database(), database));
+  ProgramRun run(folder, {}, program);
+  ASSERT_TRUE(run.WaitForLog(QStringLiteral("start-up: the database in use is ") + database))
+      << run.Log().toStdString();
+  ASSERT_NE(run.MainWindow(), 0u);
+  EXPECT_TRUE(run.AnswerDialog());  // the notice naming the file
+  ASSERT_TRUE(run.WaitForLog(QStringLiteral("start-up: archives open"))) << run.Log().toStdString();
+  ASSERT_TRUE(run.Type(QStringLiteral("333\n") + kArticles[0] + QStringLiteral("\n\n")));
+  ASSERT_TRUE(run.Key(QStringLiteral("alt+u")));
+  while (run.Running() && run.AnswerDialog(500)) {
+  }
+  ASSERT_EQ(run.WaitForExit(), 0) << run.Log().toStdString();
+  EXPECT_TRUE(run.Log().contains(QStringLiteral("exit: archive written"))) << run.Log().toStdString();
+  EXPECT_FALSE(QFile::exists(folder.Database()));
+  const Soundness used = CheckDatabase(database);
+  EXPECT_TRUE(used.Sound()) << used.Describe().toStdString();
+  EXPECT_EQ(used.journal_rows, kArticles.size() + 1);
+  const Soundness archived = folder.CheckBackup();
+  EXPECT_TRUE(archived.Sound()) << archived.Describe().toStdString();
+  EXPECT_EQ(archived.journal_rows, kArticles.size() + 1);
   EXPECT_TRUE(folder.Leftovers().isEmpty()) << folder.Leftovers().join(QLatin1Char(' ')).toStdString();
 }
 

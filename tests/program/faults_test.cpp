@@ -1,7 +1,9 @@
 // Faults at exit with the real program: the data folder read-only, the disk
-// full, "backup4.cab" a folder. Each is told with a message (answered as a
-// user would), the program ends with status 0, and the database is whole,
-// the day's registration in it.
+// full, "backup4.cab" a folder, special files (FIFOs, sockets, folders)
+// under the names of the program's files. Each is told with a message
+// (answered as a user would), the program ends with status 0, and the
+// database is whole, the day's registration in it.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -128,6 +130,127 @@ TEST_F(FaultsTest, BackupNameTakenByAFolder) {
   EXPECT_TRUE(QFile::exists(folder.Backup() + QStringLiteral("/lettera.txt")));
   ExpectDatabaseWhole(folder.Database(), kArticles.size() + 1);
   EXPECT_TRUE(folder.Leftovers().isEmpty()) << folder.Leftovers().join(QLatin1Char(' ')).toStdString();
+}
+
+// What a shop's folder may hold under a data file's name besides files.
+enum class Special { Fifo, Folder, Socket, LinkToFifo };
+
+bool MakeSpecial(Special kind, const QString &path) {
+  const QByteArray name = QFile::encodeName(path);
+  switch (kind) {
+    case Special::Fifo:
+      return ::mkfifo(name.constData(), 0600) == 0;
+    case Special::Folder:
+      return QDir().mkpath(path);
+    case Special::Socket: {
+      QProcess p;
+      p.start(QStringLiteral("python3"),
+              {QStringLiteral("-c"),
+               QStringLiteral("import socket, sys\nsocket.socket(socket.AF_UNIX).bind(sys.argv[1])"), path});
+      return p.waitForFinished(20000) && p.exitCode() == 0;
+    }
+    case Special::LinkToFifo:
+      return ::mkfifo((name + ".fifo").constData(), 0600) == 0 && QFile::link(path + QStringLiteral(".fifo"), path);
+  }
+  return false;
+}
+
+bool StillSpecial(Special kind, const QString &path) {
+  struct stat st {};
+  if (::stat(QFile::encodeName(path).constData(), &st) != 0) return false;
+  switch (kind) {
+    case Special::Fifo:
+    case Special::LinkToFifo:
+      return S_ISFIFO(st.st_mode) && (kind == Special::Fifo) != QFileInfo(path).isSymLink();
+    case Special::Folder:
+      return S_ISDIR(st.st_mode);
+    case Special::Socket:
+      return S_ISSOCK(st.st_mode);
+  }
+  return false;
+}
+
+// Answers every message until the log shows `text`.
+bool WaitAnswering(ProgramRun &run, const QString &text) {
+  if (run.MainWindow() == 0) return false;  // known first, so that answers go to messages
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < Patience(20000) && run.Running() && !run.Log().contains(text)) run.AnswerDialog(200);
+  return run.Log().contains(text);
+}
+
+// A FIFO, a socket, a folder or a link to a FIFO under the name of a
+// template, of the settings file or of the database: nothing opens it, the
+// program starts, backs up (by the button and at the exit) and ends within
+// seconds with status 0, however it is ended, and the special file stays.
+TEST_F(FaultsTest, SpecialFilesInTheDataFolder) {
+  const struct {
+    const char *name;
+    Special kind;
+    const char *ending;  // "Uscita", "SIGTERM" or "SIGHUP"
+    const char *told;    // how the backup names it; empty: not listed at all
+  } cases[] = {
+      {"zz.kvf", Special::Fifo, "Uscita", "non è un file ma una FIFO"},
+      {"Report4_1.kvf", Special::Fifo, "SIGTERM", "non è un file ma una FIFO"},  // a list template's name
+      {"orbiscacfg.ini", Special::Fifo, "Uscita", "non è un file ma una FIFO"},
+      {"orbiscacfg.ini", Special::Fifo, "SIGHUP", "non è un file ma una FIFO"},
+      {"legame.kvf", Special::LinkToFifo, "Uscita", "non è un file ma una FIFO"},
+      {"presa.ini", Special::Socket, "SIGTERM", "non è un file ma un socket"},
+      {"cartella.kvf", Special::Folder, "Uscita", ""},
+      {"orbisca4.mdb", Special::Fifo, "Uscita", ""},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.name) + ", " + c.ending);
+    DataFolder folder;
+    const QString path = folder.File(QString::fromLatin1(c.name));
+    const bool database = path == folder.Database();
+    if (database) ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(MakeSpecial(c.kind, path));
+    QElapsedTimer t;
+    t.start();
+    ProgramRun run(folder);
+    ASSERT_TRUE(WaitAnswering(
+        run, database ? QStringLiteral("start-up: archives refused") : QStringLiteral("start-up: archives open")))
+        << run.Log().toStdString();
+    while (run.AnswerDialog(700)) {  // the start's message shows after its log line
+    }
+    if (!database) {
+      ASSERT_TRUE(run.Click(kBackupButton.x(), kBackupButton.y()));
+      // The command's archive is written; a special file is named.
+      if (*c.told != 0) EXPECT_TRUE(WaitAnswering(run, QStringLiteral("backup: left out"))) << run.Log().toStdString();
+      while (run.AnswerDialog(1000)) {
+      }
+      EXPECT_TRUE(folder.CheckBackup().Sound()) << run.Log().toStdString();
+    }
+    const QString ending = QString::fromLatin1(c.ending);
+    if (ending == QLatin1String("SIGTERM"))
+      run.Kill(SIGTERM);
+    else if (ending == QLatin1String("SIGHUP"))
+      run.Kill(SIGHUP);
+    else
+      ASSERT_TRUE(run.Key(QStringLiteral("alt+u")));
+    while (run.Running() && t.elapsed() < Patience(60000)) run.AnswerDialog(300);
+    EXPECT_EQ(run.WaitForExit(10000), 0) << run.Log().toStdString();
+    EXPECT_LT(t.elapsed(), Patience(30000));
+    const QString log = run.Log();
+    EXPECT_TRUE(StillSpecial(c.kind, path));
+    if (*c.told != 0)
+      EXPECT_TRUE(log.contains(QStringLiteral("«") + path + QStringLiteral("» ") + QString::fromUtf8(c.told)))
+          << log.toStdString();
+    if (database) {
+      EXPECT_TRUE(log.contains(QStringLiteral("exit: archive kept (foreign)"))) << log.toStdString();
+      EXPECT_FALSE(QFile::exists(folder.Backup()));
+    } else {
+      EXPECT_TRUE(log.contains(QStringLiteral("exit: archive written"))) << log.toStdString();
+      const Soundness backup = folder.CheckBackup();
+      EXPECT_TRUE(backup.Sound()) << backup.Describe().toStdString();
+      ExpectDatabaseWhole(folder.Database(), kArticles.size());
+    }
+    QStringList left = folder.Leftovers();
+    left.removeAll(QString::fromLatin1(c.name));
+    left.removeAll(QString::fromLatin1(c.name) + QStringLiteral(".fifo"));
+    EXPECT_TRUE(left.isEmpty()) << left.join(QLatin1Char(' ')).toStdString();
+  }
 }
 
 TEST_F(FaultsTest, ReadOnlyDataFolder) {

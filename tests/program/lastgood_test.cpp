@@ -1,12 +1,14 @@
 // The last good backup with the real program: after a normal exit wrote a
 // good "backup4.cab", a database that is no longer the shop's sound archive
-// (damaged under the running program, a Jet file that cannot be converted,
-// a converted archive without the shop's tables) is never archived over it.
+// (damaged under the running program, a table dropped by another program, a
+// Jet file that cannot be converted, a converted archive without the shop's
+// tables) is never archived over it.
 // Each run ends with status 0, the message names the file, "backup4.cab" is
 // byte for byte the good one and the refused file is left as it was.
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 #include "platform/jet/takeover.h"
 #include "tests/program/program_fixture.h"
@@ -22,6 +24,22 @@ QByteArray Bytes(const QString &path) {
 bool Write(const QString &path, const QByteArray &bytes) {
   QFile f(path);
   return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+// Drops a table of the database as another program does it: python3's
+// sqlite3, past the program's engine and its catalogue.
+bool DropTableElsewhere(const QString &database, const QString &table) {
+  QProcess p;
+  p.setProcessChannelMode(QProcess::MergedChannels);
+  p.start(QStringLiteral("python3"), {QStringLiteral("-c"),
+                                      QStringLiteral("import sqlite3, sys\n"
+                                                     "c = sqlite3.connect(sys.argv[1])\n"
+                                                     "c.execute('DROP TABLE ' + sys.argv[2])\n"
+                                                     "c.commit()\n"),
+                                      database, table});
+  const bool done = p.waitForFinished(30000) && p.exitCode() == 0;
+  if (!done) ADD_FAILURE() << p.readAll().toStdString();
+  return done;
 }
 
 QString TestData(const QString &name) { return QStringLiteral(ORBISCA_TEST_DATA_DIR "/jet/") + name; }
@@ -102,6 +120,40 @@ TEST_F(LastGoodBackupTest, DatabaseDamagedWhileTheProgramRuns) {
     }
     EXPECT_TRUE(run.Log().contains(QStringLiteral("exit: archive kept (damaged)"))) << run.Log().toStdString();
     ExpectArchiveKept(run, status, damage.bytes);
+  }
+}
+
+// Another program drops the journal while the program runs. "Uscita", or
+// the "Backup" button and then a sale and "Uscita": the file is refused by
+// name of what it lacks, the good archive stays, the sale writes nothing
+// (its message is read in tests/app) and the program ends with status 0.
+TEST_F(LastGoodBackupTest, TableDroppedByAnotherProgram) {
+  const QByteArray sound = Bytes(folder_.Database());
+  for (const bool by_button : {false, true}) {
+    SCOPED_TRACE(by_button ? "\"Backup\", a sale, \"Uscita\"" : "\"Uscita\"");
+    ASSERT_TRUE(Write(folder_.Database(), sound));
+    ProgramRun run(folder_);
+    ASSERT_TRUE(run.WaitForLog(QStringLiteral("start-up: archives open"))) << run.Log().toStdString();
+    ASSERT_TRUE(DropTableElsewhere(folder_.Database(), QStringLiteral("Giornale")));
+    const QByteArray dropped = Bytes(folder_.Database());
+    if (by_button) {
+      ASSERT_TRUE(run.Click(kBackupButton.x(), kBackupButton.y()));
+      ASSERT_TRUE(run.WaitForLog(QStringLiteral("backup: archive kept (incomplete)"))) << run.Log().toStdString();
+      ASSERT_TRUE(run.AnswerDialog());
+      const QString told = run.Log().section(QStringLiteral("backup: archive kept"), 1).section(u'\n', 0, 0);
+      EXPECT_TRUE(told.contains(QStringLiteral("Backup fallito !"))) << told.toStdString();
+      EXPECT_TRUE(told.contains(QStringLiteral("«") + folder_.Database() + QStringLiteral("»"))) << told.toStdString();
+      EXPECT_TRUE(told.contains(QStringLiteral("manca la tabella «Giornale»"))) << told.toStdString();
+      EXPECT_TRUE(Bytes(folder_.Backup()) == good_archive_);
+      // The sale is refused with a message, and writes nothing.
+      ASSERT_TRUE(run.Type(QStringLiteral("333\n") + kArticles[0] + QStringLiteral("\n\n")));
+      while (run.AnswerDialog(1500)) {
+      }
+    }
+    const int status = CloseAnswering(run);
+    EXPECT_TRUE(run.Log().contains(QStringLiteral("exit: archive kept (incomplete)"))) << run.Log().toStdString();
+    EXPECT_TRUE(run.Log().contains(QStringLiteral("manca la tabella «Giornale»"))) << run.Log().toStdString();
+    ExpectArchiveKept(run, status, dropped);
   }
 }
 

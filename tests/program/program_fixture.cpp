@@ -17,12 +17,12 @@
 
 namespace program_test {
 
-namespace {
-
 QString ProgramPath() {
   const QByteArray env = qgetenv("ORBISCA_EXE");
   return env.isEmpty() ? QStringLiteral(ORBISCA_EXE) : QString::fromLocal8Bit(env);
 }
+
+namespace {
 
 // Runs one statement on a connection of the test's own.
 bool Exec(sqlite3 *db, const char *sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
@@ -212,7 +212,7 @@ Soundness DataFolder::CheckBackup() const {
   return CheckDatabase(out.filePath(QStringLiteral("orbisca4.mdb")));
 }
 
-ProgramRun::ProgramRun(const DataFolder &folder, const QString &data_path) {
+ProgramRun::ProgramRun(const DataFolder &folder, const QString &data_path, const QString &program) {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
   env.insert(QStringLiteral("XDG_RUNTIME_DIR"), folder.RuntimeFolder());
@@ -225,7 +225,7 @@ ProgramRun::ProgramRun(const DataFolder &folder, const QString &data_path) {
   process_.setWorkingDirectory(data_path.isEmpty() ? folder.Path() : data_path);
   process_.setProcessChannelMode(QProcess::MergedChannels);
   started_.start();
-  process_.start(ProgramPath(), {});
+  process_.start(program.isEmpty() ? ProgramPath() : program, {});
   process_.waitForStarted(10000);
 }
 
@@ -335,6 +335,12 @@ bool ProgramRun::Key(const QString &key) {
   const unsigned long window = MainWindow();
   return window != 0 && Xdotool({QStringLiteral("windowfocus"), QString::number(window)}) &&
          Xdotool({QStringLiteral("key"), key});
+}
+
+bool ProgramRun::Click(int x, int y) {
+  const unsigned long window = MainWindow();
+  return window != 0 && Xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(window),
+                                 QString::number(x), QString::number(y), QStringLiteral("click"), QStringLiteral("1")});
 }
 
 bool ProgramRun::AnswerDialog(int timeout_ms) {

@@ -16,6 +16,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QPoint>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -28,6 +29,13 @@ namespace program_test {
 inline const QStringList kArticles = {QStringLiteral("977556677889900000"), QStringLiteral("977112233445501234"),
                                       QStringLiteral("8001234567890"), QStringLiteral("80012345"),
                                       QStringLiteral("977000111222301")};
+
+// The middle of the main window's "Backup" tool button, in the window's own
+// coordinates.
+inline const QPoint kBackupButton{789, 78};
+
+// The program's executable.
+QString ProgramPath();
 
 // Why the real program cannot be run here, or an empty string.
 QString WhyNotRunnable();
@@ -89,7 +97,9 @@ int Patience(int timeout_ms);
 
 class ProgramRun {
  public:
-  explicit ProgramRun(const DataFolder &folder, const QString &data_path = {});
+  // Started in `data_path` (the folder's own when empty), from `program`
+  // (a copy of the executable elsewhere) when given.
+  explicit ProgramRun(const DataFolder &folder, const QString &data_path = {}, const QString &program = {});
   ~ProgramRun();
 
   qint64 Pid() const { return process_.processId(); }
@@ -110,6 +120,9 @@ class ProgramRun {
   void TypeInBackground(const QString &text, int delay_ms = 4);
   void StopTyping();
   bool Key(const QString &key);
+  // Clicks the left button at a point of the main window (its own
+  // coordinates, as the form places its controls).
+  bool Click(int x, int y);
   // Presses Enter on the first window of the program other than the main
   // one (a message box); false when none shows within the time.
   bool AnswerDialog(int timeout_ms = 10000);

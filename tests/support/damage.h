@@ -11,6 +11,8 @@
 #include <QtGlobal>
 #include <random>
 
+#include "platform/jet/jetsql.h"
+
 namespace test_support {
 
 inline QByteArray ReadWholeFile(const QString &path) {
@@ -55,6 +57,25 @@ inline bool SpoilRootPage(const QString &path, const QString &name, bool as_a_wr
     f.write(counter);
   }
   return true;
+}
+
+// Runs `sql` on the file as another program does, past the engine and its
+// catalogue (a table dropped, a column removed, a stored query rewritten).
+// SQLite's error text, empty on success.
+inline QString ExecPastTheEngine(const QString &path, const char *sql) {
+  sqlite3 *db = nullptr;
+  QString failure;
+  if (sqlite3_open(QFile::encodeName(path).constData(), &db) == SQLITE_OK) {
+    jet::InstallSqliteExtensions(db);  // the collation the file's text columns name
+    char *error = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK)
+      failure = QString::fromUtf8(error != nullptr ? error : "failed");
+    sqlite3_free(error);
+  } else {
+    failure = QString::fromUtf8(sqlite3_errmsg(db));
+  }
+  sqlite3_close(db);
+  return failure;
 }
 
 // The damages a shop's database met in the field.

@@ -14,6 +14,7 @@
 #include "platform/rtl/formatsettings.h"
 #include "platform/rtl/inifiles.h"
 #include "platform/rtl/streams.h"
+#include "platform/rtl/sysutils.h"
 
 namespace rtl {
 namespace {
@@ -238,6 +239,14 @@ TEST_F(IniFile, UnwritableFileRaisesAndKeepsItsContent) {
   EXPECT_EQ(odd.ReadString(QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("def")), QStringLiteral("def"));
   EXPECT_THROW(odd.WriteString(QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("v")), EIniFileException);
   EXPECT_TRUE(QFileInfo(folder).isDir());
+  // Nor a FIFO, which would block the reader for ever: read as none, never
+  // replaced by a save.
+  const QString fifo = dir_.filePath(QStringLiteral("fifo.ini"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  TIniFile piped(fifo);
+  EXPECT_EQ(piped.ReadString(QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("def")), QStringLiteral("def"));
+  EXPECT_THROW(piped.WriteString(QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("v")), EIniFileException);
+  EXPECT_EQ(NotRegularFile(fifo), QStringLiteral("una FIFO"));
 
   const QString path = Write("[S]\r\nk=1\r\n");
   QFile::setPermissions(path, QFileDevice::WriteOwner);  // not readable

@@ -1,6 +1,7 @@
 // Streams: the little-endian primitives every binary format is written
 // with, the memory and file streams, and what damaged data does.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -8,6 +9,7 @@
 #include <limits>
 
 #include "platform/rtl/streams.h"
+#include "platform/rtl/sysutils.h"
 
 namespace rtl {
 namespace {
@@ -162,6 +164,16 @@ TEST(Streams, FileStreamModesAndTheirErrors) {
   }
   EXPECT_THROW(TFileStream(dir.filePath(QStringLiteral("no/such/dir.bin")), fmCreate), EFCreateError);
   EXPECT_THROW(TFileStream(dir.path(), fmOpenRead), EFOpenError);
+  // A FIFO under the name is refused at once in every mode (opening it
+  // would wait for a writer, writing for a reader) and stays a FIFO.
+  const QString fifo = dir.filePath(QStringLiteral("fifo.kvf"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  EXPECT_THROW(TFileStream(fifo, fmOpenRead), EFOpenError);
+  EXPECT_THROW(TFileStream(fifo, fmOpenReadWrite), EFOpenError);
+  EXPECT_THROW(TFileStream(fifo, fmCreate), EFCreateError);
+  EXPECT_EQ(NotRegularFile(fifo), QStringLiteral("una FIFO"));
+  EXPECT_EQ(NotRegularFile(dir.path()), QStringLiteral("una cartella"));
+  EXPECT_EQ(NotRegularFile(dir.filePath(QStringLiteral("manca.kvf"))), QString());
 
   {
     TFileStream f(path, fmCreate);
