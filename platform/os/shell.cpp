@@ -6,11 +6,14 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <cstdio>
 #include <memory>
@@ -30,8 +33,60 @@ Beeper &BeeperSlot() {
   return beeper;
 }
 
+// Starts `program` with `args` on its own (it may run as long as it
+// likes, also after the program ends) and has its exit status written to
+// `status` when it ends. False when it cannot be started.
+bool StartWithExitStatus(const QString &program, const QStringList &args, const QString &status) {
+  QStringList sh{QStringLiteral("-c"),
+                 QStringLiteral("\"$0\" \"$@\"; echo $? > \"$ORBISCA_EXIT_STATUS.new\"; "
+                                "mv \"$ORBISCA_EXIT_STATUS.new\" \"$ORBISCA_EXIT_STATUS\""),
+                 program};
+  sh << args;
+  QProcess process;
+  process.setProgram(QStringLiteral("/bin/sh"));
+  process.setArguments(sh);
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("ORBISCA_EXIT_STATUS"), status);
+  process.setProcessEnvironment(env);
+  process.setStandardOutputFile(QProcess::nullDevice());
+  process.setStandardErrorFile(QProcess::nullDevice());
+  return process.startDetached();
+}
+
+// The exit status `status` holds, or -1 while there is none yet.
+int ExitStatusIn(const QString &status) {
+  QFile answer(status);
+  if (!answer.open(QIODevice::ReadOnly)) return -1;
+  return answer.readAll().trimmed().toInt();
+}
+
+// How long an opener may take to say it found no program: it says so at
+// once, while one that found a program waits for that program to end.
+constexpr int kOpenerVerdictMs = 2500;
+
+// A document or an address through `xdg-open`: its failure (no program
+// for the file, none that could start) is the answer, not its start.
+bool OpenThroughXdgOpen(const QString &opener, const QUrl &url) {
+  const QString folder = HandOverFolder();
+  if (folder.isEmpty()) return false;
+  const QString status = QDir(folder).filePath(QStringLiteral("status"));
+  const QString what = url.isLocalFile() ? url.toLocalFile() : url.toString(QUrl::FullyEncoded);
+  if (!StartWithExitStatus(opener, {what}, status)) return false;
+  QElapsedTimer waited;
+  waited.start();
+  constexpr int kPollMs = 20;
+  while (waited.elapsed() < kOpenerVerdictMs) {
+    const int code = ExitStatusIn(status);
+    if (code >= 0) return code == 0;
+    QThread::msleep(kPollMs);
+  }
+  return true;  // a program is showing it
+}
+
 bool DesktopOpen(const ShellTarget &t) {
   if (!t.program.isEmpty()) return QProcess::startDetached(t.program, t.arguments, t.directory);
+  const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+  if (!opener.isEmpty()) return OpenThroughXdgOpen(opener, t.url);
   return QDesktopServices::openUrl(t.url);
 }
 
@@ -117,27 +172,16 @@ bool SendMail(const QString &subject, const QStringList &attachments, MailDone d
   const QString folder = HandOverFolder();
   if (folder.isEmpty()) return false;
   const QString status = QDir(folder).filePath(QStringLiteral("status"));
-  QStringList args{QStringLiteral("-c"),
-                   QStringLiteral("\"$0\" \"$@\"; echo $? > \"$ORBISCA_MAIL_STATUS.new\"; "
-                                  "mv \"$ORBISCA_MAIL_STATUS.new\" \"$ORBISCA_MAIL_STATUS\""),
-                   program, QStringLiteral("--utf8")};
+  QStringList args{QStringLiteral("--utf8")};
   if (!subject.isEmpty()) args << QStringLiteral("--subject") << subject;
   for (const QString &file : attachments) args << QStringLiteral("--attach") << QFileInfo(file).absoluteFilePath();
-  QProcess process;
-  process.setProgram(QStringLiteral("/bin/sh"));
-  process.setArguments(args);
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(QStringLiteral("ORBISCA_MAIL_STATUS"), status);
-  process.setProcessEnvironment(env);
-  process.setStandardOutputFile(QProcess::nullDevice());
-  if (!process.startDetached()) return false;
+  if (!StartWithExitStatus(program, args, status)) return false;
   if (done) {
     auto *timer = new QTimer(QCoreApplication::instance());
     timer->setInterval(100);
     QObject::connect(timer, &QTimer::timeout, timer, [timer, status, done] {
-      QFile answer(status);
-      if (!answer.open(QIODevice::ReadOnly)) return;
-      const int code = answer.readAll().trimmed().toInt();
+      const int code = ExitStatusIn(status);
+      if (code < 0) return;
       timer->deleteLater();
       timer->stop();
       done(code == 0);

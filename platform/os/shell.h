@@ -34,7 +34,10 @@ struct ShellTarget {
 // such as "http://..." or "mailto:...") with `operation` "open" or empty.
 // Executables are started with `parameters` (split like a command line).
 // Returns true when the desktop accepted the request; false for a missing
-// file, an unknown operation or a refusal.
+// file, an unknown operation or a refusal. A document or an address goes
+// through `xdg-open` when there is one, whose failure (no program for it)
+// is answered within a few seconds; still running by then, it counts as
+// opened.
 bool ShellExecute(const QString &operation, const QString &file, const QString &parameters = QString(),
                   const QString &directory = QString());
 // ShellExecute("open", target).

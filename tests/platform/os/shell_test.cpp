@@ -52,3 +52,34 @@ TEST(Shell, OpensDocumentsAndAddressesAndRefusesMissingFiles) {
   EXPECT_EQ(beeps, 11);
   os::SetBeeper(old);
 }
+
+// A document goes to the desktop's opener; the opener's own failure (no
+// program for the file) is the answer, and one still running after its
+// moment to fail (a program showing the file) counts as opened.
+TEST(Shell, TheOpenersFailureIsTheAnswer) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  QFile doc(dir.filePath("manuale.pdf"));
+  ASSERT_TRUE(doc.open(QIODevice::WriteOnly));
+  doc.close();
+  const QByteArray path = qgetenv("PATH");
+  qputenv("PATH", dir.path().toLocal8Bit() + ":" + path);
+  struct Case {
+    const char *opener;
+    bool opened;
+  };
+  for (const Case &c : {Case{"exit 3", false}, Case{"exit 4", false}, Case{"exit 0", true},
+                        Case{"echo \"$1\" > \"$0.seen\"; sleep 4", true}}) {
+    SCOPED_TRACE(c.opener);
+    QFile opener(dir.filePath("xdg-open"));
+    ASSERT_TRUE(opener.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    opener.write(QByteArray("#!/bin/sh\n") + c.opener + "\n");
+    opener.close();
+    opener.setPermissions(opener.permissions() | QFileDevice::ExeOwner);
+    EXPECT_EQ(os::ShellOpen(dir.filePath("manuale.pdf")), c.opened);
+  }
+  QFile seen(dir.filePath("xdg-open.seen"));
+  ASSERT_TRUE(seen.open(QIODevice::ReadOnly));
+  EXPECT_EQ(seen.readAll().trimmed(), dir.filePath("manuale.pdf").toLocal8Bit());
+  qputenv("PATH", path);
+}
