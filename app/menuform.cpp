@@ -5,6 +5,7 @@
 #include <QCursor>
 #include <QDir>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QTimer>
 
 #include "app/archivio.h"
@@ -27,6 +28,11 @@
 #include "report/engine/export/kvtxtexp.h"
 
 namespace app {
+
+// What the till shows (total, amount handed over, change) each time it
+// changes: off unless asked for (QT_LOGGING_RULES="orbisca.till.info=true"),
+// for whoever checks the counter's figures afterwards.
+Q_LOGGING_CATEGORY(lcTill, "orbisca.till", QtWarningMsg)
 
 namespace {
 
@@ -499,6 +505,7 @@ void TMenuForm::ShowState() {
   pn_totali->SetVisible(l.pn_totali_visible);
   pn_bottom->SetVisible(l.pn_bottom_visible);
   syncing_ = false;
+  LogTill();
   if (Logic->focus != TFocus::None) {
     vcl::TWinControl *c = FocusTarget(Logic->focus);
     Logic->focus = TFocus::None;
@@ -605,6 +612,16 @@ void TMenuForm::show_pagamentoChange(rtl::TObject *) {
   Logic->show_pagamento = show_pagamento->Value();
   Logic->show_pagamentoChange();
   show_resto->SetCaption(Logic->show_resto);
+  LogTill();
+}
+
+void TMenuForm::LogTill() {
+  const QString till =
+      QStringLiteral("total %1, paid %2, change %3")
+          .arg(show_totale->ShownText(), rtl::FormatFloat(kAmountFormat, Logic->show_pagamento), show_resto->Caption());
+  if (till == logged_till_) return;
+  logged_till_ = till;
+  qCInfo(lcTill, "till: %s", qPrintable(till));
 }
 
 // The amount handed over is confirmed with Enter: the next customer's code

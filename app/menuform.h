@@ -217,6 +217,9 @@ class TMenuForm : public vcl::TForm {
   void HonourEndRequests();
   // The control a focus target of the logic names.
   vcl::TWinControl *FocusTarget(TFocus target);
+  // The till's figures to the log when they changed since last logged.
+  void LogTill();
+  QString logged_till_;
   bool syncing_ = false;
   bool painting_ = false;
   bool start_up_asked_ = false;
