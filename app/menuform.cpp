@@ -68,15 +68,17 @@ class TWorkDateEdit : public ext::TDateEdit {
 
 }  // namespace
 
+QString ManualUnreadableText(const QString &file) {
+  return QStringLiteral("Nessun programma di questo computer apre il manuale:\n%1\nInstallare un lettore di file PDF.")
+      .arg(QDir::toNativeSeparators(file));
+}
+
 QString ManualProblem(const QString &folder, const std::function<bool(const QString &file)> &open) {
   const QString file = folder + kManualFile;
   if (!QFileInfo::exists(file))
     return QStringLiteral("Il manuale del programma \"%1\" non si trova nella cartella dei dati:\n%2")
         .arg(kManualFile, QDir::toNativeSeparators(folder));
-  if (!open(file))
-    return QStringLiteral(
-               "Nessun programma di questo computer apre il manuale:\n%1\nInstallare un lettore di file PDF.")
-        .arg(QDir::toNativeSeparators(file));
+  if (!open(file)) return ManualUnreadableText(file);
   return QString();
 }
 
@@ -678,10 +680,16 @@ void TMenuForm::btn_infoClick(rtl::TObject *) {
 
 void TMenuForm::btn_uscitaClick(rtl::TObject *) { Close(); }
 
+// The desktop's opener may take seconds to find that no program reads a
+// file or shows a web page: its answer comes later, and is said then.
 void TMenuForm::mnu_manualeClick(rtl::TObject *) {
   // A missing manual or a missing program to read it is said, never silent.
-  const QString text = ManualProblem(
-      Logic->percorso, [](const QString &file) { return os::ShellExecute(QStringLiteral("open"), file); });
+  const std::shared_ptr<bool> alive = AliveToken();
+  const QString text = ManualProblem(Logic->percorso, [alive](const QString &file) {
+    return os::ShellExecute(QStringLiteral("open"), file, QString(), QString(), [alive, file](bool opened) {
+      if (*alive && !opened) AskUser(ManualUnreadableText(file), TAskKind::Notice);
+    });
+  });
   if (!text.isEmpty()) AskUser(text, TAskKind::Notice);
 }
 
@@ -691,7 +699,11 @@ void TMenuForm::Informazionisulprogramma1Click(rtl::TObject *) {
 }
 
 void TMenuForm::mnu_sitoClick(rtl::TObject *) {
-  if (!os::ShellExecute(QStringLiteral("open"), kWebSite)) AskUser(WebSiteProblem(), TAskKind::Notice);
+  const std::shared_ptr<bool> alive = AliveToken();
+  const auto said = [alive](bool opened) {
+    if (*alive && !opened) AskUser(WebSiteProblem(), TAskKind::Notice);
+  };
+  if (!os::ShellExecute(QStringLiteral("open"), kWebSite, QString(), QString(), said)) said(false);
 }
 
 // --- printed lists and backup ----------------------------------------------------------------

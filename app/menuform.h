@@ -51,6 +51,8 @@ inline const QString kManualFile = QStringLiteral("manuale.pdf");
 // to tell the user when the file or a program to read it is missing, else
 // an empty text.
 QString ManualProblem(const QString &folder, const std::function<bool(const QString &file)> &open);
+// What to tell the user when no program reads the manual `file`.
+QString ManualUnreadableText(const QString &file);
 // What to tell the user when no program opens the web site.
 QString WebSiteProblem();
 

@@ -13,7 +13,6 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QTimer>
 #include <cstdio>
 #include <memory>
@@ -60,34 +59,47 @@ int ExitStatusIn(const QString &status) {
   return answer.readAll().trimmed().toInt();
 }
 
-// How long an opener may take to say it found no program: it says so at
-// once, while one that found a program waits for that program to end.
-constexpr int kOpenerVerdictMs = 2500;
+// How long the opener's answer is waited for: one that found a program
+// runs until that program ends, so no answer by then counts as opened.
+constexpr int kOpenerPatienceMs = 120000;
+constexpr int kOpenerPollMs = 100;
 
-// A document or an address through `xdg-open`: its failure (no program
-// for the file, none that could start) is the answer, not its start.
-bool OpenThroughXdgOpen(const QString &opener, const QUrl &url) {
+// A document or an address through `xdg-open`, which is started on its
+// own; its answer (its exit status: none when it found no program for the
+// file) goes to `done` from the event loop.
+bool OpenThroughXdgOpen(const QString &opener, const QUrl &url, const OpenDone &done) {
   const QString folder = HandOverFolder();
   if (folder.isEmpty()) return false;
   const QString status = QDir(folder).filePath(QStringLiteral("status"));
   const QString what = url.isLocalFile() ? url.toLocalFile() : url.toString(QUrl::FullyEncoded);
   if (!StartWithExitStatus(opener, {what}, status)) return false;
-  QElapsedTimer waited;
-  waited.start();
-  constexpr int kPollMs = 20;
-  while (waited.elapsed() < kOpenerVerdictMs) {
+  if (!done) return true;
+  auto *timer = new QTimer(QCoreApplication::instance());
+  timer->setInterval(kOpenerPollMs);
+  auto waited = std::make_shared<QElapsedTimer>();
+  waited->start();
+  QObject::connect(timer, &QTimer::timeout, timer, [timer, status, done, waited] {
     const int code = ExitStatusIn(status);
-    if (code >= 0) return code == 0;
-    QThread::msleep(kPollMs);
-  }
-  return true;  // a program is showing it
+    if (code < 0 && waited->elapsed() < kOpenerPatienceMs) return;
+    timer->stop();
+    timer->deleteLater();
+    done(code <= 0);
+  });
+  timer->start();
+  return true;
 }
 
-bool DesktopOpen(const ShellTarget &t) {
-  if (!t.program.isEmpty()) return QProcess::startDetached(t.program, t.arguments, t.directory);
-  const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
-  if (!opener.isEmpty()) return OpenThroughXdgOpen(opener, t.url);
-  return QDesktopServices::openUrl(t.url);
+bool DesktopOpen(const ShellTarget &t, const OpenDone &done) {
+  bool started = false;
+  if (!t.program.isEmpty()) {
+    started = QProcess::startDetached(t.program, t.arguments, t.directory);
+  } else {
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (!opener.isEmpty()) return OpenThroughXdgOpen(opener, t.url, done);
+    started = QDesktopServices::openUrl(t.url);
+  }
+  if (started && done) done(true);
+  return started;
 }
 
 // "http:", "mailto:", "file:"... A single letter before the colon would be a
@@ -132,13 +144,18 @@ bool ResolveShellTarget(const QString &file, const QString &parameters, const QS
   return true;
 }
 
-bool ShellExecute(const QString &operation, const QString &file, const QString &parameters, const QString &directory) {
+bool ShellExecute(const QString &operation, const QString &file, const QString &parameters, const QString &directory,
+                  const OpenDone &done) {
   const QString op = operation.trimmed().toLower();
   if (!op.isEmpty() && op != QLatin1String("open") && op != QLatin1String("explore")) return false;
   ShellTarget target;
   if (!ResolveShellTarget(file, parameters, directory, target)) return false;
-  if (Opener()) return Opener()(target);
-  return DesktopOpen(target);
+  if (Opener()) {
+    const bool opened = Opener()(target);
+    if (opened && done) done(true);
+    return opened;
+  }
+  return DesktopOpen(target, done);
 }
 
 bool ShellOpen(const QString &target) { return ShellExecute(QStringLiteral("open"), target); }

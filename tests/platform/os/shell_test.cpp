@@ -1,9 +1,12 @@
 // Shell open resolves documents, programs and addresses, refuses what does
 // not exist, and never starts anything while a test opener is set.
 #include <gtest/gtest.h>
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <memory>
 
 #include "platform/os/shell.h"
 
@@ -53,9 +56,9 @@ TEST(Shell, OpensDocumentsAndAddressesAndRefusesMissingFiles) {
   os::SetBeeper(old);
 }
 
-// A document goes to the desktop's opener; the opener's own failure (no
-// program for the file) is the answer, and one still running after its
-// moment to fail (a program showing the file) counts as opened.
+// A document goes to the desktop's opener, which answers later: its
+// failure (no program for the file) is the answer; one still running (a
+// program showing the file) has opened it.
 TEST(Shell, TheOpenersFailureIsTheAnswer) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
@@ -66,17 +69,24 @@ TEST(Shell, TheOpenersFailureIsTheAnswer) {
   qputenv("PATH", dir.path().toLocal8Bit() + ":" + path);
   struct Case {
     const char *opener;
-    bool opened;
+    int answer;  // 1 opened, 0 not, -1 no answer yet
   };
-  for (const Case &c : {Case{"exit 3", false}, Case{"exit 4", false}, Case{"exit 0", true},
-                        Case{"echo \"$1\" > \"$0.seen\"; sleep 4", true}}) {
+  for (const Case &c : {Case{"sleep 1; exit 3", 0}, Case{"exit 4", 0}, Case{"exit 0", 1},
+                        Case{"echo \"$1\" > \"$0.seen\"; sleep 4", -1}}) {
     SCOPED_TRACE(c.opener);
     QFile opener(dir.filePath("xdg-open"));
     ASSERT_TRUE(opener.open(QIODevice::WriteOnly | QIODevice::Truncate));
     opener.write(QByteArray("#!/bin/sh\n") + c.opener + "\n");
     opener.close();
     opener.setPermissions(opener.permissions() | QFileDevice::ExeOwner);
-    EXPECT_EQ(os::ShellOpen(dir.filePath("manuale.pdf")), c.opened);
+    // The answer may come after the case is over.
+    auto answer = std::make_shared<int>(-1);
+    ASSERT_TRUE(os::ShellExecute(QStringLiteral("open"), dir.filePath("manuale.pdf"), QString(), QString(),
+                                 [answer](bool opened) { *answer = opened ? 1 : 0; }));
+    QElapsedTimer waited;
+    waited.start();
+    while (*answer < 0 && waited.elapsed() < 3000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(*answer, c.answer);
   }
   QFile seen(dir.filePath("xdg-open.seen"));
   ASSERT_TRUE(seen.open(QIODevice::ReadOnly));
