@@ -18,21 +18,6 @@
 namespace app::testing {
 namespace {
 
-// Answers every box with `answer` and keeps what was asked.
-struct Responder {
-  explicit Responder(vcl::TModalResult answer) {
-    previous_ = vcl::SetDialogResponder([this, answer](vcl::TDialogRequest &r) {
-      asked << r.text;
-      buttons << r.buttons.join(QLatin1Char('|'));
-      return answer;
-    });
-  }
-  ~Responder() { vcl::SetDialogResponder(previous_); }
-  QStringList asked;
-  QStringList buttons;
-  vcl::TDialogResponder previous_;
-};
-
 // Makes the second delete of the purge fail, after the first has run.
 class FailingPurge : public TManutenzioneLogic {
  public:

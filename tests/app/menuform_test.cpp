@@ -553,6 +553,32 @@ TEST_F(MenuFormTest, ACodeReadIntoTheQuantityIsTheNextScan) {
   EXPECT_TRUE(shown_.isEmpty()) << shown_.join("\n").toStdString();
 }
 
+// With the manual in the data folder but no program to read it, and none
+// to show the web site, the help menu's items say so once the desktop's
+// opener has given up.
+TEST_F(MenuFormTest, HelpSaysWhenNothingOpensTheManualOrTheWebSite) {
+  ASSERT_TRUE(form_->Started());
+  QFile manual(dir_.filePath(kManualFile));
+  ASSERT_TRUE(manual.open(QIODevice::WriteOnly));
+  manual.close();
+  QTemporaryDir tools;
+  QFile opener(tools.filePath(QStringLiteral("xdg-open")));
+  ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
+  opener.write("#!/bin/sh\nexit 3\n");
+  opener.close();
+  opener.setPermissions(opener.permissions() | QFileDevice::ExeOwner);
+  const QByteArray path = qgetenv("PATH");
+  qputenv("PATH", tools.path().toLocal8Bit() + ":" + path);
+  Responder ok(vcl::mrOk);
+  form_->mnu_manualeClick(nullptr);
+  form_->mnu_sitoClick(nullptr);
+  for (int i = 0; i < 100 && ok.asked.size() < 2; ++i) QTest::qWait(30);
+  qputenv("PATH", path);
+  ASSERT_EQ(ok.asked.size(), 2);
+  EXPECT_EQ(ok.asked.filter(QStringLiteral("Nessun programma di questo computer apre il manuale")).size(), 1);
+  EXPECT_EQ(ok.asked.filter(QStringLiteral("Nessun programma di questo computer apre il sito web")).size(), 1);
+}
+
 // Help with no manual, or nothing to read it with, says which file.
 TEST(ManualHelp, AMissingManualOrReaderIsSaid) {
   QTemporaryDir dir;
