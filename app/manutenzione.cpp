@@ -202,6 +202,9 @@ TManutenzioneForm::TManutenzioneForm(vcl::TComponent *owner, TMenuLogic *menu) :
   FormStorage1 = new ext::TFormStorage(this);
   FormStorage1->SetName(QStringLiteral("FormStorage1"));
   FormStorage1->SetIniSection(kSettingsSection);
+  // Only the settings are restored: the dialog always opens centred, never
+  // where it stood when the program last ended.
+  FormStorage1->SetOptions({});
   FormStorage1->StoredProps()->Add(QStringLiteral("pos_totali.Text"));
   FormStorage1->StoredProps()->Add(QStringLiteral("azzera.Text"));
   FormStorage1->ResolveStoredProps();

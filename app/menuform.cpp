@@ -5,6 +5,7 @@
 #include <QCursor>
 #include <QDir>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QTimer>
 
 #include "app/archivio.h"
@@ -28,17 +29,19 @@
 
 namespace app {
 
-namespace {
+// What the till shows (total, amount handed over, change) each time it
+// changes: off unless asked for (QT_LOGGING_RULES="orbisca.till.info=true"),
+// for whoever checks the counter's figures afterwards.
+Q_LOGGING_CATEGORY(lcTill, "orbisca.till", QtWarningMsg)
 
-double NumberOf(const QString &text) {
-  const QString t = text.trimmed();
-  if (t.isEmpty()) return 0;
-  return rtl::StrToFloatDef(t, 0);
-}
+namespace {
 
 const QString kAcquistoFormat = QStringLiteral("0.000000;;#.######");
 const QString kPrezzoFormat = QStringLiteral("0.00;;#.##");
 const QString kCountFormat = QStringLiteral("#");
+// Copies are counted to two decimals (old archives hold fractional stock),
+// shown whole.
+constexpr int kCountDecimals = 2;
 // The bin on the till's reset button.
 constexpr int kBinGlyphSize = 20;
 
@@ -65,16 +68,25 @@ class TWorkDateEdit : public ext::TDateEdit {
 
 }  // namespace
 
+QString ManualUnreadableText(const QString &file) {
+  return QStringLiteral("Nessun programma di questo computer apre il manuale:\n%1\nInstallare un lettore di file PDF.")
+      .arg(QDir::toNativeSeparators(file));
+}
+
 QString ManualProblem(const QString &folder, const std::function<bool(const QString &file)> &open) {
   const QString file = folder + kManualFile;
   if (!QFileInfo::exists(file))
     return QStringLiteral("Il manuale del programma \"%1\" non si trova nella cartella dei dati:\n%2")
         .arg(kManualFile, QDir::toNativeSeparators(folder));
-  if (!open(file))
-    return QStringLiteral(
-               "Nessun programma di questo computer apre il manuale:\n%1\nInstallare un lettore di file PDF.")
-        .arg(QDir::toNativeSeparators(file));
+  if (!open(file)) return ManualUnreadableText(file);
   return QString();
+}
+
+QString WebSiteProblem() {
+  return QStringLiteral(
+             "Nessun programma di questo computer apre il sito web:\n%1\nInstallare un programma per navigare in "
+             "Internet.")
+      .arg(kWebSite);
 }
 
 TMenuForm::TMenuForm(vcl::TComponent *owner) : vcl::TForm(owner) {
@@ -169,14 +181,17 @@ void TMenuForm::BuildControls() {
   pn_totali->SetWidth(180);
   pn_totali->SetVisible(false);
   AddLabel(this, pn_totali, QStringLiteral("Totale vendita"), 8, 8);
-  show_totale = Make<vcl::TEdit>(this, pn_totali, QStringLiteral("show_totale"));
+  show_totale = Make<ext::TCurrencyEdit>(this, pn_totali, QStringLiteral("show_totale"));
   show_totale->SetBounds(8, 26, 160, 24);
   show_totale->SetReadOnly(true);
   show_totale->SetTabStop(false);
   show_totale->Font()->SetStyle(vcl::TFontStyles{vcl::fsBold});
   AddLabel(this, pn_totali, QStringLiteral("Pagamento"), 8, 58);
-  show_pagamento = Make<vcl::TEdit>(this, pn_totali, QStringLiteral("show_pagamento"));
+  show_pagamento = Make<ext::TCurrencyEdit>(this, pn_totali, QStringLiteral("show_pagamento"));
   show_pagamento->SetBounds(8, 76, 160, 24);
+  // Reached by Tab after the sale page's fields (and by Shift+Tab from the
+  // code field): the till panel comes after the pages in the tab order.
+  show_pagamento->SetTabOrder(0);
   AddLabel(this, pn_totali, QStringLiteral("Resto da"), 8, 108);
   show_resto = Make<vcl::TLabel>(this, pn_totali, QStringLiteral("show_resto"));
   show_resto->SetBounds(8, 126, 160, 18);
@@ -192,6 +207,8 @@ void TMenuForm::BuildControls() {
   PageControl1 = Make<vcl::TPageControl>(this, this, QStringLiteral("PageControl1"));
   PageControl1->SetAlign(vcl::alTop);
   PageControl1->SetHeight(250);
+  // The pages' fields come before the till's in the tab order.
+  PageControl1->SetTabOrder(pn_totali->TabOrder());
   auto sheet = [this](const QString &name, const QString &caption) {
     return AddSheet(this, PageControl1, name, caption);
   };
@@ -396,12 +413,13 @@ void TMenuForm::BuildPage(TPageControls &page, vcl::TTabSheet *sheet, const QStr
   page.Reso = date(QStringLiteral("Reso"), QStringLiteral("Data per reso"), 360, 48, 100, true);
   page.Acquisto = number(QStringLiteral("Acquisto"), QStringLiteral("Acquisto"), 8, 92, 110, true, 6, kAcquistoFormat);
   page.Prezzo = number(QStringLiteral("Prezzo"), QStringLiteral("Copertina"), 130, 92, 90, true, 2, kPrezzoFormat);
-  page.giacenza = number(QStringLiteral("giacenza"), QStringLiteral("Giacenza"), 230, 92, 70, false, 0, kCountFormat);
+  page.giacenza =
+      number(QStringLiteral("giacenza"), QStringLiteral("Giacenza"), 230, 92, 70, false, kCountDecimals, kCountFormat);
   page.CD->SetText(QStringLiteral("No"));
   if (!quantity_name.isEmpty()) {
     AddLabel(this, sheet, QStringLiteral("Quantità"), 8, 136);
     page.quantita = Make<ext::TCurrencyEdit>(this, sheet, quantity_name);
-    FormatNumber(page.quantita, 0, kCountFormat);
+    FormatNumber(page.quantita, kCountDecimals, kCountFormat);
     page.quantita->SetBounds(8, 152, 90, 24);
     page.quantita->SetTabOrder(order++);
   }
@@ -436,7 +454,7 @@ void TMenuForm::ReadWidgets() {
   l.active_page = ActivePage();
   l.ingresso_barcode = ingresso_barcode->Text();
   l.TakeWorkDate(selez_data->EditDate());
-  l.show_pagamento = NumberOf(show_pagamento->Text());
+  l.show_pagamento = show_pagamento->Value();
   TPageFields &c = l.Carico;
   c.testata = Carico.Testata->Text();
   c.descrizione = Carico.Descrizione->Text();
@@ -481,16 +499,15 @@ void TMenuForm::ShowState() {
   }
   const TPageControls &target = PageOf(l.active_page);
   if (PageControl1->ActivePage() != target.sheet) PageControl1->SetActivePage(target.sheet);
-  show_totale->SetText(rtl::FormatFloat(kAmountFormat, l.show_totale));
-  if (NumberOf(show_pagamento->Text()) != l.show_pagamento)
-    show_pagamento->SetText(l.show_pagamento == 0 ? QString()
-                                                  : rtl::FormatFloat(QStringLiteral("0.00"), l.show_pagamento));
+  if (show_totale->Value() != l.show_totale) show_totale->SetValue(l.show_totale);
+  if (show_pagamento->Value() != l.show_pagamento) show_pagamento->SetValue(l.show_pagamento);
   show_resto->SetCaption(l.show_resto);
   show_acq->SetCaption(l.show_acq);
   show_ven->SetCaption(l.show_ven);
   pn_totali->SetVisible(l.pn_totali_visible);
   pn_bottom->SetVisible(l.pn_bottom_visible);
   syncing_ = false;
+  LogTill();
   if (Logic->focus != TFocus::None) {
     vcl::TWinControl *c = FocusTarget(Logic->focus);
     Logic->focus = TFocus::None;
@@ -594,9 +611,19 @@ void TMenuForm::bt_cleartotaleClick(rtl::TObject *) {
 
 void TMenuForm::show_pagamentoChange(rtl::TObject *) {
   if (syncing_ || !Started()) return;
-  Logic->show_pagamento = NumberOf(show_pagamento->Text());
+  Logic->show_pagamento = show_pagamento->Value();
   Logic->show_pagamentoChange();
   show_resto->SetCaption(Logic->show_resto);
+  LogTill();
+}
+
+void TMenuForm::LogTill() {
+  const QString till =
+      QStringLiteral("total %1, paid %2, change %3")
+          .arg(show_totale->ShownText(), rtl::FormatFloat(kAmountFormat, Logic->show_pagamento), show_resto->Caption());
+  if (till == logged_till_) return;
+  logged_till_ = till;
+  qCInfo(lcTill, "till: %s", qPrintable(till));
 }
 
 // The amount handed over is confirmed with Enter: the next customer's code
@@ -622,6 +649,8 @@ void TMenuForm::btn_manutenzioneClick(rtl::TObject *) {
   Manutenzione->ShowModal();
   // A new reset code works at once; a new side of the till at the next start.
   Logic->azzera = Manutenzione->ResetCode();
+  // A purge may have taken rows the day list and the totals show.
+  Run([this] { Logic->pageRecalc(); });
 }
 
 // The archive browser works on the open tables (Run does nothing before
@@ -651,10 +680,16 @@ void TMenuForm::btn_infoClick(rtl::TObject *) {
 
 void TMenuForm::btn_uscitaClick(rtl::TObject *) { Close(); }
 
+// The desktop's opener may take seconds to find that no program reads a
+// file or shows a web page: its answer comes later, and is said then.
 void TMenuForm::mnu_manualeClick(rtl::TObject *) {
   // A missing manual or a missing program to read it is said, never silent.
-  const QString text = ManualProblem(
-      Logic->percorso, [](const QString &file) { return os::ShellExecute(QStringLiteral("open"), file); });
+  const std::shared_ptr<bool> alive = AliveToken();
+  const QString text = ManualProblem(Logic->percorso, [alive](const QString &file) {
+    return os::ShellExecute(QStringLiteral("open"), file, QString(), QString(), [alive, file](bool opened) {
+      if (*alive && !opened) AskUser(ManualUnreadableText(file), TAskKind::Notice);
+    });
+  });
   if (!text.isEmpty()) AskUser(text, TAskKind::Notice);
 }
 
@@ -663,7 +698,13 @@ void TMenuForm::Informazionisulprogramma1Click(rtl::TObject *) {
   frmInfo->ShowModal();
 }
 
-void TMenuForm::mnu_sitoClick(rtl::TObject *) { os::ShellExecute(QStringLiteral("open"), kWebSite); }
+void TMenuForm::mnu_sitoClick(rtl::TObject *) {
+  const std::shared_ptr<bool> alive = AliveToken();
+  const auto said = [alive](bool opened) {
+    if (*alive && !opened) AskUser(WebSiteProblem(), TAskKind::Notice);
+  };
+  if (!os::ShellExecute(QStringLiteral("open"), kWebSite, QString(), QString(), said)) said(false);
+}
 
 // --- printed lists and backup ----------------------------------------------------------------
 

@@ -51,10 +51,15 @@ inline const QString kManualFile = QStringLiteral("manuale.pdf");
 // to tell the user when the file or a program to read it is missing, else
 // an empty text.
 QString ManualProblem(const QString &folder, const std::function<bool(const QString &file)> &open);
+// What to tell the user when no program reads the manual `file`.
+QString ManualUnreadableText(const QString &file);
+// What to tell the user when no program opens the web site.
+QString WebSiteProblem();
 
 // The controls of one page; the inspection page has no quantity and no
 // button. The amounts are number edits (purchase price to six decimals,
-// cover price to two, quantity and stock whole), the dates date edits (0 is
+// cover price to two; quantity and stock to two, shown whole, as old
+// archives hold fractional copies), the dates date edits (0 is
 // empty), the periodicity a combo over the periodicity table that shows
 // its description and holds its key, and consignment a list of "No" and
 // "Si".
@@ -99,8 +104,9 @@ class TMenuForm : public vcl::TForm {
   TPageControls Carico, Resi, Scarico, query;
   vcl::TButton *btn_carico = nullptr, *btn_resi = nullptr, *btn_scarico = nullptr;
   vcl::TPanel *pn_totali = nullptr;
-  vcl::TEdit *show_totale = nullptr;
-  vcl::TEdit *show_pagamento = nullptr;
+  // The till's amounts: number edits in the currency format.
+  ext::TCurrencyEdit *show_totale = nullptr;
+  ext::TCurrencyEdit *show_pagamento = nullptr;
   vcl::TLabel *show_resto = nullptr;
   vcl::TBitBtn *bt_cleartotale = nullptr;  // the bin: empties the till
   vcl::TDBGrid *mostra = nullptr;          // the day list, or one article's movements
@@ -213,6 +219,9 @@ class TMenuForm : public vcl::TForm {
   void HonourEndRequests();
   // The control a focus target of the logic names.
   vcl::TWinControl *FocusTarget(TFocus target);
+  // The till's figures to the log when they changed since last logged.
+  void LogTill();
+  QString logged_till_;
   bool syncing_ = false;
   bool painting_ = false;
   bool start_up_asked_ = false;

@@ -707,13 +707,19 @@ void TMenuLogic::AppendJournal(const QString &code, double quantity, double acqu
 
 bool TMenuLogic::CardInQuantity(const TPageFields &p) {
   const QString card = p.quantita_text.trimmed();
-  if (card.isEmpty() || (card != kCodeCarico && card != kCodeResi && card != kCodeScarico && card != azzera))
-    return false;
+  if (card.isEmpty()) return false;
+  const bool page_card = card == kCodeCarico || card == kCodeResi || card == kCodeScarico || card == azzera;
+  // No quantity has the length of an article's code (at most 1000 copies):
+  // the scanner read the next article where the quantity goes.
+  const bool article_code =
+      AcceptedLength(card) && std::all_of(card.begin(), card.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+  if (!page_card && !article_code) return false;
   AbandonArticle();
   lb_showrivista = QStringLiteral("Articolo annullato: «%1» non è una quantità").arg(card);
   ingresso_barcode = card;
-  ingresso_barcodeExit();
   focus = TFocus::ingresso_barcode;
+  ingresso_barcodeExit();
+  if (article_code) lb_showrivista = kCodeInQuantity.arg(lb_showrivista);
   return true;
 }
 

@@ -74,6 +74,8 @@ inline const QString kNotInStock = QStringLiteral("ARTICOLO NON IN MAGAZZINO");
 inline const QString kNoArticle = QStringLiteral("Nessun articolo: leggere prima il codice a barre");
 inline const QString kQuantityMissing = QStringLiteral("Quantità mancante: scriverla e premere Invio (Esc annulla)");
 inline const QString kQuantityTooLarge = QStringLiteral("Quantità non accettata: al massimo 1000 copie");
+// An article's code read into a quantity; %1 is what its lookup shows.
+inline const QString kCodeInQuantity = QStringLiteral("Codice letto nella quantità, nulla registrato: %1");
 inline const QString kTitleMissing = QStringLiteral("Testata mancante: scriverla prima della quantità");
 
 // The sides the till panel may take (the maintenance form's stored texts).
@@ -327,8 +329,10 @@ class TMenuLogic : public vcl::TComponent {
   // Runs the posts of one registration in one transaction.
   bool Register(const std::function<void()> &posts);
   bool TakeFromStock(TPageFields &p, TFocus quantity_control, double excessive_reset, const QString &tipo);
-  // A page card or the till's card read into a quantity: the article is
-  // left and the card does what it does in the code field. True when so.
+  // A page card, the till's card or an article's code read into a
+  // quantity: the article is left unregistered and the code does what it
+  // does in the code field (an article's code is the next scan). True
+  // when so.
   bool CardInQuantity(const TPageFields &p);
   // A quantity refused: the cursor stays, the status line says why.
   void RefuseQuantity(TFocus quantity_control, const QString &why);

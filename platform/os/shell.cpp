@@ -6,6 +6,8 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
@@ -30,9 +32,74 @@ Beeper &BeeperSlot() {
   return beeper;
 }
 
-bool DesktopOpen(const ShellTarget &t) {
-  if (!t.program.isEmpty()) return QProcess::startDetached(t.program, t.arguments, t.directory);
-  return QDesktopServices::openUrl(t.url);
+// Starts `program` with `args` on its own (it may run as long as it
+// likes, also after the program ends) and has its exit status written to
+// `status` when it ends. False when it cannot be started.
+bool StartWithExitStatus(const QString &program, const QStringList &args, const QString &status) {
+  QStringList sh{QStringLiteral("-c"),
+                 QStringLiteral("\"$0\" \"$@\"; echo $? > \"$ORBISCA_EXIT_STATUS.new\"; "
+                                "mv \"$ORBISCA_EXIT_STATUS.new\" \"$ORBISCA_EXIT_STATUS\""),
+                 program};
+  sh << args;
+  QProcess process;
+  process.setProgram(QStringLiteral("/bin/sh"));
+  process.setArguments(sh);
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("ORBISCA_EXIT_STATUS"), status);
+  process.setProcessEnvironment(env);
+  process.setStandardOutputFile(QProcess::nullDevice());
+  process.setStandardErrorFile(QProcess::nullDevice());
+  return process.startDetached();
+}
+
+// The exit status `status` holds, or -1 while there is none yet.
+int ExitStatusIn(const QString &status) {
+  QFile answer(status);
+  if (!answer.open(QIODevice::ReadOnly)) return -1;
+  return answer.readAll().trimmed().toInt();
+}
+
+// How long the opener's answer is waited for: one that found a program
+// runs until that program ends, so no answer by then counts as opened.
+constexpr int kOpenerPatienceMs = 120000;
+constexpr int kOpenerPollMs = 100;
+
+// A document or an address through `xdg-open`, which is started on its
+// own; its answer (its exit status: none when it found no program for the
+// file) goes to `done` from the event loop.
+bool OpenThroughXdgOpen(const QString &opener, const QUrl &url, const OpenDone &done) {
+  const QString folder = HandOverFolder();
+  if (folder.isEmpty()) return false;
+  const QString status = QDir(folder).filePath(QStringLiteral("status"));
+  const QString what = url.isLocalFile() ? url.toLocalFile() : url.toString(QUrl::FullyEncoded);
+  if (!StartWithExitStatus(opener, {what}, status)) return false;
+  if (!done) return true;
+  auto *timer = new QTimer(QCoreApplication::instance());
+  timer->setInterval(kOpenerPollMs);
+  auto waited = std::make_shared<QElapsedTimer>();
+  waited->start();
+  QObject::connect(timer, &QTimer::timeout, timer, [timer, status, done, waited] {
+    const int code = ExitStatusIn(status);
+    if (code < 0 && waited->elapsed() < kOpenerPatienceMs) return;
+    timer->stop();
+    timer->deleteLater();
+    done(code <= 0);
+  });
+  timer->start();
+  return true;
+}
+
+bool DesktopOpen(const ShellTarget &t, const OpenDone &done) {
+  bool started = false;
+  if (!t.program.isEmpty()) {
+    started = QProcess::startDetached(t.program, t.arguments, t.directory);
+  } else {
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (!opener.isEmpty()) return OpenThroughXdgOpen(opener, t.url, done);
+    started = QDesktopServices::openUrl(t.url);
+  }
+  if (started && done) done(true);
+  return started;
 }
 
 // "http:", "mailto:", "file:"... A single letter before the colon would be a
@@ -77,13 +144,18 @@ bool ResolveShellTarget(const QString &file, const QString &parameters, const QS
   return true;
 }
 
-bool ShellExecute(const QString &operation, const QString &file, const QString &parameters, const QString &directory) {
+bool ShellExecute(const QString &operation, const QString &file, const QString &parameters, const QString &directory,
+                  const OpenDone &done) {
   const QString op = operation.trimmed().toLower();
   if (!op.isEmpty() && op != QLatin1String("open") && op != QLatin1String("explore")) return false;
   ShellTarget target;
   if (!ResolveShellTarget(file, parameters, directory, target)) return false;
-  if (Opener()) return Opener()(target);
-  return DesktopOpen(target);
+  if (Opener()) {
+    const bool opened = Opener()(target);
+    if (opened && done) done(true);
+    return opened;
+  }
+  return DesktopOpen(target, done);
 }
 
 bool ShellOpen(const QString &target) { return ShellExecute(QStringLiteral("open"), target); }
@@ -117,27 +189,16 @@ bool SendMail(const QString &subject, const QStringList &attachments, MailDone d
   const QString folder = HandOverFolder();
   if (folder.isEmpty()) return false;
   const QString status = QDir(folder).filePath(QStringLiteral("status"));
-  QStringList args{QStringLiteral("-c"),
-                   QStringLiteral("\"$0\" \"$@\"; echo $? > \"$ORBISCA_MAIL_STATUS.new\"; "
-                                  "mv \"$ORBISCA_MAIL_STATUS.new\" \"$ORBISCA_MAIL_STATUS\""),
-                   program, QStringLiteral("--utf8")};
+  QStringList args{QStringLiteral("--utf8")};
   if (!subject.isEmpty()) args << QStringLiteral("--subject") << subject;
   for (const QString &file : attachments) args << QStringLiteral("--attach") << QFileInfo(file).absoluteFilePath();
-  QProcess process;
-  process.setProgram(QStringLiteral("/bin/sh"));
-  process.setArguments(args);
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(QStringLiteral("ORBISCA_MAIL_STATUS"), status);
-  process.setProcessEnvironment(env);
-  process.setStandardOutputFile(QProcess::nullDevice());
-  if (!process.startDetached()) return false;
+  if (!StartWithExitStatus(program, args, status)) return false;
   if (done) {
     auto *timer = new QTimer(QCoreApplication::instance());
     timer->setInterval(100);
     QObject::connect(timer, &QTimer::timeout, timer, [timer, status, done] {
-      QFile answer(status);
-      if (!answer.open(QIODevice::ReadOnly)) return;
-      const int code = answer.readAll().trimmed().toInt();
+      const int code = ExitStatusIn(status);
+      if (code < 0) return;
       timer->deleteLater();
       timer->stop();
       done(code == 0);

@@ -33,10 +33,16 @@ struct ShellTarget {
 // Opens `file` (a path, relative to `directory` when not absolute, or a URL
 // such as "http://..." or "mailto:...") with `operation` "open" or empty.
 // Executables are started with `parameters` (split like a command line).
-// Returns true when the desktop accepted the request; false for a missing
-// file, an unknown operation or a refusal.
+// Returns true when the request was handed to the desktop; false for a
+// missing file, an unknown operation or a refusal. A document or an address
+// goes through `xdg-open` when there is one, which may take seconds to find
+// that no program opens it: `done`, when given, is called from the event
+// loop with its answer (false when nothing opened it; true when it did or
+// is still showing it after two minutes). A request refused at once gives
+// false and no call.
+using OpenDone = std::function<void(bool opened)>;
 bool ShellExecute(const QString &operation, const QString &file, const QString &parameters = QString(),
-                  const QString &directory = QString());
+                  const QString &directory = QString(), const OpenDone &done = {});
 // ShellExecute("open", target).
 bool ShellOpen(const QString &target);
 

@@ -484,9 +484,30 @@ void TCustomForm::SetVisible(bool visible) {
     w->show();
     RaiseWindow(w);
   } else {
+    const bool was_active = QApplication::activeWindow() == w;
     w->hide();
+    if (was_active) ActivateNextWindow();
   }
   Perform(CM_VISIBLECHANGED, visible ? 1 : 0);
+}
+
+// A window manager gives the keys back to the window under the one that
+// went; without one the X server gives them to no window (its root), and
+// the next scan would reach a window that is not active: its edit keeps
+// the caret where it was instead of selecting its text. The program's own
+// window under the one that went is activated here, so that the focus
+// comes back to it, as with a window manager, with the selection rules of
+// a window activated again.
+void TCustomForm::ActivateNextWindow() {
+  if (QApplication::activeWindow() != nullptr) return;
+  const auto showing = [this](const TCustomForm *f) {
+    return f != nullptr && f != this && f->IsTopLevel() && f->widget_ != nullptr && f->widget_->isVisible();
+  };
+  TCustomForm *next = nullptr;
+  for (TCustomForm *f = opener_; f != nullptr && next == nullptr; f = f->opener_)
+    if (showing(f)) next = f;
+  if (next == nullptr && showing(Application->MainForm())) next = Application->MainForm();
+  if (next != nullptr) next->widget_->activateWindow();
 }
 
 void TCustomForm::Show() {

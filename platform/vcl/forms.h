@@ -239,6 +239,8 @@ class TCustomForm : public TWinControl, public IControlForm {
   void PlaceWindow();
   // Chooses the opener and declares it to the desktop.
   void DeclareOpener();
+  // After this active window went: the keys go back to the window under it.
+  void ActivateNextWindow();
   void CloseModal();
   bool IsTopLevel() const { return Parent() == nullptr; }
 

@@ -14,6 +14,7 @@
 #include "app/menuform.h"
 #include "platform/jet/engine.h"
 #include "platform/rtl/datetime.h"
+#include "platform/vcl/dialogs.h"
 #include "tools/lib/orbiscadb.h"
 
 namespace app::testing {
@@ -23,6 +24,21 @@ inline const QString kNewPeriodical = QStringLiteral("977123456702001234");  // 
 inline const QString kStocked = QStringLiteral("977556677889900000");        // 5 in stock, "MEN"
 inline const QString kTitleOnly = QStringLiteral("977112233445501234");      // title "Corriere", "SET"
 inline const QString kNonPeriodical = QStringLiteral("8001234567890");
+
+// Answers every box with `answer` and keeps what was asked.
+struct Responder {
+  explicit Responder(vcl::TModalResult answer) {
+    previous_ = vcl::SetDialogResponder([this, answer](vcl::TDialogRequest &r) {
+      asked << r.text;
+      buttons << r.buttons.join(QLatin1Char('|'));
+      return answer;
+    });
+  }
+  ~Responder() { vcl::SetDialogResponder(previous_); }
+  QStringList asked;
+  QStringList buttons;
+  vcl::TDialogResponder previous_;
+};
 
 class DataFolder : public ::testing::Test {
  protected:

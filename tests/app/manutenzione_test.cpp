@@ -18,21 +18,6 @@
 namespace app::testing {
 namespace {
 
-// Answers every box with `answer` and keeps what was asked.
-struct Responder {
-  explicit Responder(vcl::TModalResult answer) {
-    previous_ = vcl::SetDialogResponder([this, answer](vcl::TDialogRequest &r) {
-      asked << r.text;
-      buttons << r.buttons.join(QLatin1Char('|'));
-      return answer;
-    });
-  }
-  ~Responder() { vcl::SetDialogResponder(previous_); }
-  QStringList asked;
-  QStringList buttons;
-  vcl::TDialogResponder previous_;
-};
-
 // Makes the second delete of the purge fail, after the first has run.
 class FailingPurge : public TManutenzioneLogic {
  public:
@@ -189,6 +174,8 @@ TEST_F(MaintenanceWindowTest, SettingsWrittenAtExitAndReadAtTheNextStart) {
   EXPECT_EQ(form_->pn_totali->Align(), vcl::alRight);
   EXPECT_EQ(form_->Logic->azzera, QStringLiteral("4242"));
   EXPECT_EQ(form_->Manutenzione->azzera->Text(), QStringLiteral("4242"));
+  // Only the settings come back: the dialog still opens centred.
+  EXPECT_EQ(form_->Manutenzione->Position(), vcl::poScreenCenter);
   EXPECT_TRUE(shown_.isEmpty()) << shown_.join("\n").toStdString();
 }
 
@@ -199,7 +186,7 @@ TEST_F(MaintenanceWindowTest, ThePurgeRemovesUpToTheDayTypedInTheDialog) {
   {
     jet::DBEngine engine;
     auto db = engine.OpenDatabase(DatabasePath());
-    for (const char *day : {"#12/4/2026#", "#12/5/2026#", "#12/6/2026#"})
+    for (const char *day : {"#12/4/2026#", "#12/5/2026#", "#12/6/2026#", "#12/9/2026#"})
       db->Execute(QStringLiteral("INSERT INTO Giornale (Data, Barcode18, Quantita, Tipo, Prezzo_A, Prezzo_V) "
                                  "VALUES (%1, \"%2\", 1, \"C\", 1, 2)")
                       .arg(QLatin1String(day), kStocked));
@@ -208,23 +195,36 @@ TEST_F(MaintenanceWindowTest, ThePurgeRemovesUpToTheDayTypedInTheDialog) {
   Start();
   Responder yes(vcl::mrYes);
   TManutenzioneForm *m = form_->Manutenzione;
-  bool typed = false;
-  QTimer::singleShot(50, [&] {
-    m->PageControl1->SetActivePage(m->tb_utilita);
-    m->cancella->SetFocus();
-    m->cancella->SelectAll();
-    for (char c : QByteArray("05122026")) QTest::keyClick(m->Handle()->windowHandle(), c);
-    typed = m->cancella->EditDate() == rtl::EncodeDate(2026, 12, 5);
-    EXPECT_EQ(m->Button2->Caption(), QStringLiteral("&Cancellazione"));
-    QTest::mouseClick(m->Button2->Handle(), Qt::LeftButton);
-    m->SetModalResult(vcl::mrCancel);
-  });
-  form_->btn_manutenzione->Click();
-  EXPECT_TRUE(typed);
+  const auto purge = [&](const char *typed, rtl::TDateTime day) {
+    bool typed_right = false;
+    QTimer::singleShot(50, [&] {
+      m->PageControl1->SetActivePage(m->tb_utilita);
+      m->cancella->SetFocus();
+      m->cancella->SelectAll();
+      for (char c : QByteArray(typed)) QTest::keyClick(m->Handle()->windowHandle(), c);
+      typed_right = m->cancella->EditDate() == day;
+      EXPECT_EQ(m->Button2->Caption(), QStringLiteral("&Cancellazione"));
+      QTest::mouseClick(m->Button2->Handle(), Qt::LeftButton);
+      m->SetModalResult(vcl::mrCancel);
+    });
+    form_->btn_manutenzione->Click();
+    return typed_right;
+  };
+  // The work day's load shows in the day list and the totals.
+  EXPECT_EQ(form_->show_acq->Caption(), QStringLiteral("Acq. 1,00 €"));
+  EXPECT_EQ(form_->mostra->RowCount(), 1);
+  EXPECT_TRUE(purge("05122026", rtl::EncodeDate(2026, 12, 5)));
   EXPECT_EQ(yes.asked, (QStringList{kConfirmPurge, kPurgeDone}));
-  EXPECT_EQ(CountRows("Giornale"), 1);
+  EXPECT_EQ(CountRows("Giornale"), 2);
   EXPECT_EQ(CountRows("Giornale", "Data = #12/6/2026#"), 1);
   EXPECT_EQ(StockOf(kStocked), 5);
+  EXPECT_EQ(form_->show_acq->Caption(), QStringLiteral("Acq. 1,00 €"));
+  // Purged up to the work day, the window shows the day empty at once.
+  EXPECT_TRUE(purge("09122026", rtl::EncodeDate(2026, 12, 9)));
+  EXPECT_EQ(CountRows("Giornale"), 0);
+  EXPECT_EQ(form_->show_acq->Caption(), QStringLiteral("Acq. 0,00 €"));
+  EXPECT_EQ(form_->show_ven->Caption(), QStringLiteral("Ven. 0,00 €"));
+  EXPECT_EQ(form_->mostra->RowCount(), 0);
 }
 
 TEST_F(MaintenanceWindowTest, DamagedSettingsGiveTheDefaults) {

@@ -11,6 +11,7 @@
 #include "app/archivio.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
@@ -60,6 +61,18 @@ class MenuFormTest : public DataFolder {
   }
   static void Pump() {
     for (int i = 0; i < 3; ++i) QApplication::processEvents();
+  }
+  void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QTest::keyClick(form_->Handle()->windowHandle(), static_cast<Qt::Key>(key), modifiers);
+    Pump();
+  }
+  // The stock the database holds for `code`, set as an old archive may hold it.
+  void SetStock(const QString &code, double stock) {
+    jet::DBEngine engine;
+    auto db = engine.OpenDatabase(DatabasePath());
+    db->Execute(
+        QStringLiteral("UPDATE Giacenza SET Giacenza = %1 WHERE Barcode18 = \"%2\"").arg(QString::number(stock), code));
+    db->Close();
   }
 
   QString saved_dir_;
@@ -130,13 +143,13 @@ TEST_F(MenuFormTest, SaleThroughTheTill) {
   Enter();
   EXPECT_EQ(StockOf(kStocked), 4);
   EXPECT_EQ(CountRows("Giornale", "Tipo = \"S\" AND Quantita = -1"), 1);
-  EXPECT_EQ(form_->show_totale->Text(), QStringLiteral("2,50"));
+  EXPECT_EQ(form_->show_totale->ShownText(), QStringLiteral("2,50 €"));
   EXPECT_TRUE(form_->pn_totali->Visible());
   form_->show_pagamento->SetText(QStringLiteral("5"));
   EXPECT_EQ(form_->show_resto->Caption(), QStringLiteral("€ 2,5"));
   form_->ingresso_barcode->SetFocus();
   Scan(QStringLiteral("000"));
-  EXPECT_EQ(form_->show_totale->Text(), QStringLiteral("0,00"));
+  EXPECT_EQ(form_->show_totale->ShownText(), QStringLiteral("0,00 €"));
   EXPECT_EQ(form_->show_resto->Caption(), kRestoZero);
 }
 
@@ -152,11 +165,11 @@ TEST_F(MenuFormTest, AQuantityTypedAtTheCounterIsSoldAndTotalled) {
   Enter();
   EXPECT_EQ(StockOf(kStocked), 2);
   EXPECT_EQ(CountRows("Giornale", "Tipo = \"S\" AND Quantita = -3 AND Prezzo_V = 2.5"), 1);
-  EXPECT_EQ(form_->show_totale->Text(), QStringLiteral("7,50"));
+  EXPECT_EQ(form_->show_totale->ShownText(), QStringLiteral("7,50 €"));
   // One more copy of it: the total adds up.
   Scan(kStocked);
   Enter();
-  EXPECT_EQ(form_->show_totale->Text(), QStringLiteral("10,00"));
+  EXPECT_EQ(form_->show_totale->ShownText(), QStringLiteral("10,00 €"));
   form_->show_pagamento->SetFocus();
   Keys(QStringLiteral("20"));
   Enter();
@@ -186,7 +199,7 @@ TEST_F(MenuFormTest, TheNextScanAfterAPaymentRegistersTheNextSale) {
   Enter();
   EXPECT_EQ(StockOf(kStocked), 3);
   EXPECT_EQ(CountRows("Giornale", "Tipo = \"S\""), 2);
-  EXPECT_EQ(form_->show_totale->Text(), QStringLiteral("5,00"));
+  EXPECT_EQ(form_->show_totale->ShownText(), QStringLiteral("5,00 €"));
   EXPECT_TRUE(form_->ingresso_barcode->Focused());
   Scan(QStringLiteral("111"));
   EXPECT_FALSE(form_->pn_totali->Visible());
@@ -402,6 +415,168 @@ TEST_F(MenuFormTest, ADayOfMoreRowsThanTheListShowsScrollsToEveryRow) {
   EXPECT_EQ(current_quantity(), QStringLiteral("52"));
   EXPECT_EQ(bar->value(), 3);
   EXPECT_TRUE(shown_.isEmpty()) << shown_.join("\n").toStdString();
+}
+
+// The amount handed over is a number edit: "." or "," (the keypad's too)
+// is the decimal separator, letters are refused, a pasted amount with
+// thousands is read whole; the change follows each, and a further sale
+// with the payment typed recomputes it.
+TEST_F(MenuFormTest, TheTillReadsThePaymentAsTyped) {
+  ASSERT_TRUE(form_->Started());
+  Scan(QStringLiteral("333"));
+  Scan(kStocked);
+  Enter();
+  ASSERT_EQ(form_->show_totale->ShownText(), QStringLiteral("2,50 €"));
+  struct Case {
+    const char *typed;  // "^" pastes what follows, "K" is the keypad's dot
+    double payment;
+    QString change;
+  };
+  const Case cases[] = {
+      {"10.5", 10.5, QStringLiteral("€ 8")},          {"10,5", 10.5, QStringLiteral("€ 8")},
+      {"1K25", 1.25, QStringLiteral("€ -1,25")},      {"1x0a", 10, QStringLiteral("€ 7,5")},
+      {"^1.234,5", 1234.5, QStringLiteral("€ 1232")}, {"^dieci", 0, QStringLiteral("€ 1232")},
+      {"2.505", 2.5, QStringLiteral("€ ")},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.typed);
+    form_->show_pagamento->SetFocus();
+    form_->show_pagamento->SelectAll();
+    Key(Qt::Key_Backspace);
+    const QString typed = QString::fromUtf8(c.typed);
+    if (typed.startsWith(QLatin1Char('^'))) {
+      QApplication::clipboard()->setText(typed.mid(1));
+      Key(Qt::Key_V, Qt::ControlModifier);
+    } else {
+      for (QChar ch : typed) {
+        if (ch == QLatin1Char('K'))
+          Key(Qt::Key_Period, Qt::KeypadModifier);
+        else
+          Keys(QString(ch));
+      }
+    }
+    EXPECT_DOUBLE_EQ(form_->show_pagamento->Value(), c.payment);
+    EXPECT_EQ(form_->show_resto->Caption(), c.change);
+  }
+  // 10,5 handed over, then one more copy sold: the change follows the total.
+  form_->show_pagamento->SelectAll();
+  Keys(QStringLiteral("10.5"));
+  EXPECT_EQ(form_->show_resto->Caption(), QStringLiteral("€ 8"));
+  Enter();
+  ASSERT_TRUE(form_->ingresso_barcode->Focused());
+  Scan(kStocked);
+  Enter();
+  EXPECT_EQ(form_->show_totale->ShownText(), QStringLiteral("5,00 €"));
+  EXPECT_EQ(form_->show_resto->Caption(), QStringLiteral("€ 5,5"));
+  EXPECT_EQ(StockOf(kStocked), 3);
+  EXPECT_TRUE(shown_.isEmpty()) << shown_.join("\n").toStdString();
+}
+
+// Copies are counted to two decimals: a fractional stock of an old archive
+// is proposed whole for return and leaves 0; "1.5" typed at a load is one
+// and a half copies. Nothing keeps the stock from going below 0: a negative
+// load, and a sale or a return of more than the stock, are registered.
+TEST_F(MenuFormTest, QuantitiesAndStockCountFractionsAndMayGoNegative) {
+  ASSERT_TRUE(form_->Started());
+  SetStock(kStocked, 2.5);
+  struct Case {
+    const char *card;
+    const char *typed;  // replaces the quantity proposed; empty keeps it
+    double stock_after;
+    const char *journal;  // the journal row it must write
+  };
+  const Case cases[] = {
+      {"222", "", 0, "Tipo = \"R\" AND Quantita = -2.5"},    {"111", "1.5", 1.5, "Tipo = \"C\" AND Quantita = 1.5"},
+      {"111", "-2", -0.5, "Tipo = \"C\" AND Quantita = -2"}, {"111", "3", 2.5, "Tipo = \"C\" AND Quantita = 3"},
+      {"333", "4", -1.5, "Tipo = \"S\" AND Quantita = -4"},  {"222", "2", -3.5, "Tipo = \"R\" AND Quantita = -2"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.card) + " " + c.typed);
+    Scan(QString::fromLatin1(c.card));
+    Scan(kStocked);
+    TPageControls &page = form_->PageOf(form_->Logic->active_page);
+    ASSERT_TRUE(page.quantita->Focused());
+    if (*c.typed != 0) {
+      page.quantita->SelectAll();
+      Keys(QString::fromLatin1(c.typed));
+    } else {
+      EXPECT_EQ(page.quantita->Text(), QStringLiteral("2,5"));
+    }
+    Enter();
+    EXPECT_DOUBLE_EQ(StockOf(kStocked), c.stock_after);
+    EXPECT_EQ(CountRows("Giornale", QString::fromLatin1(c.journal)), 1);
+    EXPECT_TRUE(form_->ingresso_barcode->Focused());
+  }
+  EXPECT_TRUE(shown_.isEmpty()) << shown_.join("\n").toStdString();
+}
+
+// Without a mouse: Tab after the sale's quantity, or Shift+Tab from the
+// code field, reaches the amount handed over; Enter there gives the keys
+// back to the code field.
+TEST_F(MenuFormTest, ThePaymentIsReachedByKeysAlone) {
+  ASSERT_TRUE(form_->Started());
+  Scan(QStringLiteral("333"));
+  Scan(kStocked);
+  ASSERT_TRUE(form_->Scarico.quantita->Focused());
+  Key(Qt::Key_Tab);
+  EXPECT_TRUE(form_->show_pagamento->Focused());
+  Keys(QStringLiteral("5"));
+  Enter();
+  EXPECT_TRUE(form_->ingresso_barcode->Focused());
+  Key(Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_TRUE(form_->show_pagamento->Focused());
+  EXPECT_EQ(form_->show_pagamento->SelText(), QStringLiteral("5"));
+  EXPECT_EQ(CountRows("Giornale"), 0);
+}
+
+// An article's code scanned where the quantity goes (the quantity 1 of the
+// article before still selected) sells nothing: the status line says so
+// and the code is the next article, ready to be sold.
+TEST_F(MenuFormTest, ACodeReadIntoTheQuantityIsTheNextScan) {
+  ASSERT_TRUE(form_->Started());
+  Scan(QStringLiteral("333"));
+  Scan(kStocked);
+  ASSERT_TRUE(form_->Scarico.quantita->Focused());
+  ASSERT_EQ(form_->Scarico.quantita->SelText(), QStringLiteral("1"));
+  Scan(kStocked);
+  EXPECT_EQ(CountRows("Giornale"), 0);
+  EXPECT_EQ(StockOf(kStocked), 5);
+  EXPECT_EQ(form_->lb_showrivista->Caption(), kCodeInQuantity.arg(QStringLiteral("Topolino n. 3500")));
+  EXPECT_EQ(form_->Scarico.barcode->Text(), kStocked);
+  EXPECT_TRUE(form_->Scarico.quantita->Focused());
+  EXPECT_EQ(form_->Scarico.quantita->Text(), QStringLiteral("1"));
+  EXPECT_EQ(form_->show_totale->ShownText(), QStringLiteral("0,00 €"));
+  Enter();
+  EXPECT_EQ(CountRows("Giornale", "Tipo = \"S\" AND Quantita = -1"), 1);
+  EXPECT_EQ(StockOf(kStocked), 4);
+  EXPECT_EQ(form_->show_totale->ShownText(), QStringLiteral("2,50 €"));
+  EXPECT_TRUE(shown_.isEmpty()) << shown_.join("\n").toStdString();
+}
+
+// With the manual in the data folder but no program to read it, and none
+// to show the web site, the help menu's items say so once the desktop's
+// opener has given up.
+TEST_F(MenuFormTest, HelpSaysWhenNothingOpensTheManualOrTheWebSite) {
+  ASSERT_TRUE(form_->Started());
+  QFile manual(dir_.filePath(kManualFile));
+  ASSERT_TRUE(manual.open(QIODevice::WriteOnly));
+  manual.close();
+  QTemporaryDir tools;
+  QFile opener(tools.filePath(QStringLiteral("xdg-open")));
+  ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
+  opener.write("#!/bin/sh\nexit 3\n");
+  opener.close();
+  opener.setPermissions(opener.permissions() | QFileDevice::ExeOwner);
+  const QByteArray path = qgetenv("PATH");
+  qputenv("PATH", tools.path().toLocal8Bit() + ":" + path);
+  Responder ok(vcl::mrOk);
+  form_->mnu_manualeClick(nullptr);
+  form_->mnu_sitoClick(nullptr);
+  for (int i = 0; i < 100 && ok.asked.size() < 2; ++i) QTest::qWait(30);
+  qputenv("PATH", path);
+  ASSERT_EQ(ok.asked.size(), 2);
+  EXPECT_EQ(ok.asked.filter(QStringLiteral("Nessun programma di questo computer apre il manuale")).size(), 1);
+  EXPECT_EQ(ok.asked.filter(QStringLiteral("Nessun programma di questo computer apre il sito web")).size(), 1);
 }
 
 // Help with no manual, or nothing to read it with, says which file.

@@ -70,6 +70,24 @@ TEST_F(PrintLogic, DatesCompareByDayAndAnEmptyDateIsInNoPeriod) {
   EXPECT_TRUE(Codes(TLista::Giacenze).isEmpty());
 }
 
+// "Only articles in stock" leaves out the articles with no copies, never
+// those sold beyond their stock: a negative stock is copies to account for.
+TEST_F(PrintLogic, OnlyArticlesInStockKeepsNegativeStock) {
+  {
+    jet::DBEngine engine;
+    auto db = engine.OpenDatabase(DatabasePath());
+    db->Execute(QStringLiteral("UPDATE Giacenza SET Giacenza = -2 WHERE Barcode18 = \"%1\"").arg(kAlbum));
+    db->Close();
+  }
+  const QStringList all = Codes(TLista::Giacenze);
+  stampe_->selezione.giacenze.solo_giacenza = true;
+  const QStringList in_stock = Codes(TLista::Giacenze);
+  EXPECT_TRUE(in_stock.contains(kAlbum));
+  EXPECT_TRUE(all.contains(kTex));
+  EXPECT_FALSE(in_stock.contains(kTex));  // no copies
+  EXPECT_EQ(in_stock.size(), all.size() - 1);
+}
+
 TEST_F(PrintLogic, ExpiredNeedsAReturnDateOnOrBeforeTheDayAndStock) {
   stampe_->selezione.scadute = Day(5);
   EXPECT_EQ(Codes(TLista::Scaduti), QStringList({kCorriere}));  // Tex is due with no copies

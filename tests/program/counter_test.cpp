@@ -5,6 +5,7 @@
 // ORBISCA_TEST_WINDOW_MANAGER naming one (openbox), on a desktop.
 #include <sqlite3.h>
 
+#include <QDate>
 #include <QFile>
 #include <QStandardPaths>
 #include <QThread>
@@ -15,23 +16,32 @@
 namespace program_test {
 namespace {
 
-// The sales of the journal, read from the database.
-int Sales(const QString &database) {
+// One figure the database holds: the first column of the first row of
+// `sql`, or -1 when it cannot be read.
+double Figure(const QString &database, const QString &sql) {
   sqlite3 *db = nullptr;
-  int n = -1;
+  double n = -1;
   if (sqlite3_open_v2(QFile::encodeName(database).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
     jet::InstallSqliteExtensions(db);  // the text columns' collation
     sqlite3_busy_timeout(db, 2000);
     sqlite3_stmt *st = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT count(*) FROM Giornale WHERE Tipo = 'S' AND Quantita = -1 AND Data > 0", -1, &st,
-                           nullptr) == SQLITE_OK &&
+    if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st, nullptr) == SQLITE_OK &&
         sqlite3_step(st) == SQLITE_ROW)
-      n = sqlite3_column_int(st, 0);
+      n = sqlite3_column_double(st, 0);
     sqlite3_finalize(st);
   }
   sqlite3_close(db);
   return n;
 }
+
+// The sales of one copy in the journal.
+int Sales(const QString &database) {
+  return static_cast<int>(Figure(
+      database, QStringLiteral("SELECT count(*) FROM Giornale WHERE Tipo = 'S' AND Quantita = -1 AND Data > 0")));
+}
+
+// Today as the database keeps dates: days since 30 December 1899.
+double Today() { return static_cast<double>(QDate(1899, 12, 30).daysTo(QDate::currentDate())); }
 
 class CounterTest : public ::testing::Test {
  protected:
@@ -122,7 +132,9 @@ TEST_F(CounterTest, AScanAfterEveryKindOfWindowIsASale) {
     SCOPED_TRACE(ways[i].name);
     ASSERT_TRUE(run.Type(QStringLiteral("333\n")));
     ASSERT_TRUE(ways[i].open_and_close()) << run.Log().toStdString();
-    ASSERT_TRUE(run.Type(kArticles[i % kArticles.size()] + QStringLiteral("\n\n")));
+    // The scanner types into whatever has the keyboard once the window is
+    // gone.
+    ASSERT_TRUE(run.TypeToFocus(kArticles[i % kArticles.size()] + QStringLiteral("\n\n")));
     ++sales;
     if (!WaitForSales(folder, sales)) {
       ++lost;
@@ -133,10 +145,48 @@ TEST_F(CounterTest, AScanAfterEveryKindOfWindowIsASale) {
   std::printf("%s: %zu windows opened and closed, %d scans lost\n",
               qEnvironmentVariableIsEmpty("ORBISCA_TEST_WINDOW_MANAGER") ? "bare X server" : "window manager",
               ways.size(), lost);
+  // Each sale is of one copy at its price, dated today, and the stock
+  // follows.
+  const QString db_path = folder.Database();
+  EXPECT_EQ(Figure(db_path, QStringLiteral("SELECT count(*) FROM Giornale WHERE Tipo = 'S' AND Data = %1 AND "
+                                           "Quantita = -1 AND Prezzo_V = 2.5")
+                                .arg(Today())),
+            sales);
+  EXPECT_EQ(Figure(db_path, QStringLiteral("SELECT Giacenza FROM Giacenza WHERE Barcode18 = '%1'").arg(kArticles[0])),
+            500 - 2);
   ASSERT_TRUE(run.Key(QStringLiteral("alt+u")));
   EXPECT_EQ(run.WaitForExit(), 0) << run.Log().toStdString();
   const Soundness db = CheckDatabase(folder.Database());
   EXPECT_TRUE(db.Sound()) << db.Describe().toStdString();
+}
+
+// A sale, the amount handed over reached by Shift+Tab and typed with the
+// keypad's dot, and the change the till shows; a further sale with the
+// payment still there recomputes the change.
+TEST_F(CounterTest, TheChangeOfAPaymentTypedWithTheKeypadsDot) {
+  DataFolder folder;
+  ProgramRun run(folder);
+  ASSERT_TRUE(run.WaitForLog(QStringLiteral("start-up: archives open"))) << run.Log().toStdString();
+  ASSERT_TRUE(run.Type(QStringLiteral("333\n")));
+  ASSERT_TRUE(run.TypeToFocus(kArticles[2] + QStringLiteral("\n\n")));
+  ASSERT_TRUE(WaitForSales(folder, 1));
+  ASSERT_TRUE(run.WaitForLog(QStringLiteral("till: total 2,50 €, paid 0,00, change € 0,00")))
+      << run.Log().toStdString();
+  for (const char *key : {"shift+Tab", "1", "0", "KP_Decimal", "5", "Return"})
+    ASSERT_TRUE(run.KeyToFocus(QString::fromLatin1(key)));
+  EXPECT_TRUE(run.WaitForLog(QStringLiteral("till: total 2,50 €, paid 10,50, change € 8"))) << run.Log().toStdString();
+  ASSERT_TRUE(run.TypeToFocus(kArticles[3] + QStringLiteral("\n\n")));
+  ASSERT_TRUE(WaitForSales(folder, 2));
+  EXPECT_TRUE(run.WaitForLog(QStringLiteral("till: total 5,00 €, paid 10,50, change € 5,5")))
+      << run.Log().toStdString();
+  const QString db_path = folder.Database();
+  for (int a : {2, 3})
+    EXPECT_EQ(Figure(db_path, QStringLiteral("SELECT Giacenza FROM Giacenza WHERE Barcode18 = '%1'").arg(kArticles[a])),
+              499);
+  EXPECT_EQ(
+      Figure(db_path, QStringLiteral("SELECT count(*) FROM Giornale WHERE Tipo = 'S' AND Data = %1").arg(Today())), 2);
+  ASSERT_TRUE(run.Key(QStringLiteral("alt+u")));
+  EXPECT_EQ(run.WaitForExit(), 0) << run.Log().toStdString();
 }
 
 }  // namespace

@@ -220,7 +220,7 @@ ProgramRun::ProgramRun(const DataFolder &folder, const QString &data_path, const
   env.insert(QStringLiteral("ORBISCA_PROFILE_DIR"), folder.SettingsFolder() + QStringLiteral("/profile"));
   env.insert(QStringLiteral("ORBISCA_REGISTRY_DIR"), folder.SettingsFolder() + QStringLiteral("/registry"));
   env.insert(QStringLiteral("QT_LOGGING_RULES"),
-             QStringLiteral("orbisca.lifecycle.info=true;orbisca.dialogs.info=true"));
+             QStringLiteral("orbisca.lifecycle.info=true;orbisca.dialogs.info=true;orbisca.till.info=true"));
   process_.setProcessEnvironment(env);
   process_.setWorkingDirectory(data_path.isEmpty() ? folder.Path() : data_path);
   process_.setProcessChannelMode(QProcess::MergedChannels);
@@ -308,6 +308,10 @@ bool ProgramRun::Type(const QString &text, int delay_ms) {
   const unsigned long window = MainWindow();
   if (window == 0) return false;
   if (!Xdotool({QStringLiteral("windowfocus"), QString::number(window)})) return false;
+  return TypeToFocus(text, delay_ms);
+}
+
+bool ProgramRun::TypeToFocus(const QString &text, int delay_ms) {
   QProcess typist;
   typist.start(QStringLiteral("sh"), {QStringLiteral("-c"), Keystrokes(text, delay_ms)});
   return typist.waitForFinished(60000) && typist.exitCode() == 0;

@@ -116,6 +116,8 @@ class ProgramRun {
   unsigned long MainWindow(int timeout_ms = 15000);
   // Gives the main window the keyboard and types; "\n" is the Enter key.
   bool Type(const QString &text, int delay_ms = 4);
+  // Types into whatever window has the keyboard now, as a scanner does.
+  bool TypeToFocus(const QString &text, int delay_ms = 4);
   // Starts typing without waiting for the end (the kill test).
   void TypeInBackground(const QString &text, int delay_ms = 4);
   void StopTyping();

@@ -1,9 +1,12 @@
 // Shell open resolves documents, programs and addresses, refuses what does
 // not exist, and never starts anything while a test opener is set.
 #include <gtest/gtest.h>
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <memory>
 
 #include "platform/os/shell.h"
 
@@ -51,4 +54,42 @@ TEST(Shell, OpensDocumentsAndAddressesAndRefusesMissingFiles) {
   os::Beep();
   EXPECT_EQ(beeps, 11);
   os::SetBeeper(old);
+}
+
+// A document goes to the desktop's opener, which answers later: its
+// failure (no program for the file) is the answer; one still running (a
+// program showing the file) has opened it.
+TEST(Shell, TheOpenersFailureIsTheAnswer) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  QFile doc(dir.filePath("manuale.pdf"));
+  ASSERT_TRUE(doc.open(QIODevice::WriteOnly));
+  doc.close();
+  const QByteArray path = qgetenv("PATH");
+  qputenv("PATH", dir.path().toLocal8Bit() + ":" + path);
+  struct Case {
+    const char *opener;
+    int answer;  // 1 opened, 0 not, -1 no answer yet
+  };
+  for (const Case &c : {Case{"sleep 1; exit 3", 0}, Case{"exit 4", 0}, Case{"exit 0", 1},
+                        Case{"echo \"$1\" > \"$0.seen\"; sleep 4", -1}}) {
+    SCOPED_TRACE(c.opener);
+    QFile opener(dir.filePath("xdg-open"));
+    ASSERT_TRUE(opener.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    opener.write(QByteArray("#!/bin/sh\n") + c.opener + "\n");
+    opener.close();
+    opener.setPermissions(opener.permissions() | QFileDevice::ExeOwner);
+    // The answer may come after the case is over.
+    auto answer = std::make_shared<int>(-1);
+    ASSERT_TRUE(os::ShellExecute(QStringLiteral("open"), dir.filePath("manuale.pdf"), QString(), QString(),
+                                 [answer](bool opened) { *answer = opened ? 1 : 0; }));
+    QElapsedTimer waited;
+    waited.start();
+    while (*answer < 0 && waited.elapsed() < 3000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(*answer, c.answer);
+  }
+  QFile seen(dir.filePath("xdg-open.seen"));
+  ASSERT_TRUE(seen.open(QIODevice::ReadOnly));
+  EXPECT_EQ(seen.readAll().trimmed(), dir.filePath("manuale.pdf").toLocal8Bit());
+  qputenv("PATH", path);
 }
