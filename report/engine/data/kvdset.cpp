@@ -1,6 +1,8 @@
 // Record sources and name lookups; see kvdset.h.
 #include "report/engine/data/kvdset.h"
 
+#include <unordered_map>
+
 #include "platform/rtl/sysutils.h"
 #include "platform/vcl/db/db.h"
 #include "platform/vcl/forms.h"
@@ -287,9 +289,68 @@ vcl::TDataSet *FindDataSetByName(vcl::TComponent *report_owner, const QString &n
   return ds;
 }
 
+namespace {
+
+// What a name written without a dataset comes to: the field looked for in
+// the band's dataset and, once found there, where it was. Reports look the
+// same few names up on every row; a dataset's fields stay where they are
+// while it stays open, so the place found is tried first and used while
+// the same field, under the same name, is still there.
+struct TBandFieldName {
+  bool band = false;  // no dataset written: a field of the band's dataset
+  QString field;      // the field's name, unquoted
+  vcl::TDataSet *dataset = nullptr;
+  vcl::TField *found = nullptr;
+  int index = -1;
+};
+
+// By the name as written; emptied when it grows past any report's needs,
+// since texts built from data could otherwise fill it.
+constexpr std::size_t kMaxKeptNames = 4096;
+std::unordered_map<QString, TBandFieldName> &BandFieldNames() {
+  static std::unordered_map<QString, TBandFieldName> names;
+  return names;
+}
+
+TBandFieldName &BandFieldName(const QString &name) {
+  auto &names = BandFieldNames();
+  auto it = names.find(name);
+  if (it != names.end()) return it->second;
+  if (names.size() >= kMaxKeptNames) names.clear();
+  TBandFieldName entry;
+  const QString text = rtl::Trim(name);
+  entry.band = !(text.contains(u'.') && !text.startsWith(u'"'));
+  if (entry.band) entry.field = Unquote(text);
+  return names.emplace(name, std::move(entry)).first->second;
+}
+
+vcl::TField *FindBandField(TBandFieldName &entry, vcl::TDataSet *ds) {
+  if (ds == entry.dataset && entry.found != nullptr) {
+    const vcl::TFields &fields = ds->Fields();
+    if (entry.index < fields.Count() && fields.Fields(entry.index) == entry.found) {
+      const QString &field_name = entry.found->FieldName();
+      if (field_name.size() == entry.field.size() && field_name.compare(entry.field, Qt::CaseInsensitive) == 0)
+        return entry.found;
+    }
+  }
+  vcl::TField *found = ds->FindField(entry.field);
+  entry.dataset = ds;
+  entry.found = found;
+  entry.index = found != nullptr ? ds->Fields().IndexOf(found) : -1;
+  return found;
+}
+
+}  // namespace
+
 vcl::TField *FindFieldByName(const QString &name, vcl::TComponent *report_owner, vcl::TDataSet *band_dataset,
                              vcl::TDataSet **found_dataset) {
   if (found_dataset != nullptr) *found_dataset = nullptr;
+  TBandFieldName &known = BandFieldName(name);
+  if (known.band) {
+    if (found_dataset != nullptr) *found_dataset = band_dataset;
+    if (band_dataset == nullptr || known.field.isEmpty()) return nullptr;
+    return FindBandField(known, band_dataset);
+  }
   const QString text = rtl::Trim(name);
   vcl::TDataSet *ds = nullptr;
   QString field;

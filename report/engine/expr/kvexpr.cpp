@@ -4,6 +4,8 @@
 #include <QLocale>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <unordered_map>
 
 #include "platform/rtl/numbers.h"
 #include "platform/rtl/sysutils.h"
@@ -226,22 +228,77 @@ Variant TkvExpr::Apply(int op, const Variant &left, const Variant &right, const 
   }
 }
 
-// One evaluation: a cursor over the text. Each Evaluate call has its own,
-// since the resolver evaluates arguments while an outer parse is running.
-class TkvExprParser {
- public:
-  TkvExprParser(TkvExpr &owner, const QString &text) : owner_(owner), s_(text) {}
+// An expression text read once: the steps its evaluation takes, in the
+// order the left-to-right reading meets them (operands resolved, operators
+// applied as soon as the next operator shows they bind tighter). A fault
+// of the text itself becomes a step that raises, placed where the reading
+// met it, so that the names before it are still resolved as before.
+struct TkvExprProgram {
+  enum Kind : unsigned char { kPush, kVariable, kName, kApply, kNegate, kNot, kRaise };
+  struct Step {
+    Kind kind = kPush;
+    int op = opNone;
+    Variant value;     // kPush
+    QString name;      // kVariable, kName
+    QStringList args;  // kName
+    QString message;   // kVariable, kName (an unknown name), kRaise
+  };
+  std::vector<Step> steps;
+  std::size_t max_stack = 1;
+};
 
-  Variant Run() {
-    CheckBrackets();
-    Variant v = Expression(0);
-    return v;
+namespace {
+
+// Reads a text into its steps; nothing is resolved or computed here.
+class TkvExprCompiler {
+ public:
+  TkvExprCompiler(TkvExprProgram &out, const QString &text) : out_(out), s_(text) {}
+
+  void Run() {
+    try {
+      CheckBrackets();
+      Expression(0);
+    } catch (const EkvExprError &e) {
+      Step step;
+      step.kind = TkvExprProgram::kRaise;
+      step.message = e.Message();
+      out_.steps.push_back(std::move(step));
+    }
   }
 
  private:
-  TkvExpr &owner_;
+  using Step = TkvExprProgram::Step;
+  TkvExprProgram &out_;
   const QString &s_;
   int pos_ = 0;
+  std::size_t stack_ = 0;
+
+  void Emit(Step step) {
+    switch (step.kind) {
+      case TkvExprProgram::kPush:
+      case TkvExprProgram::kVariable:
+      case TkvExprProgram::kName:
+        if (++stack_ > out_.max_stack) out_.max_stack = stack_;
+        break;
+      case TkvExprProgram::kApply:
+        --stack_;
+        break;
+      default:
+        break;
+    }
+    out_.steps.push_back(std::move(step));
+  }
+  void Push(Variant v) {
+    Step step;
+    step.value = std::move(v);
+    Emit(std::move(step));
+  }
+  void Apply(int op) {
+    Step step;
+    step.kind = TkvExprProgram::kApply;
+    step.op = op;
+    Emit(std::move(step));
+  }
 
   bool AtEnd() const { return pos_ >= s_.size(); }
   QChar Cur() const { return pos_ < s_.size() ? s_[pos_] : QChar(); }
@@ -275,20 +332,16 @@ class TkvExprParser {
   static int Level(int op) { return op / 10; }
 
   // Until the end of the text or the ")" closing this level (consumed).
-  Variant Expression(int nesting) {
+  void Expression(int nesting) {
     if (nesting > kMaxNesting) throw EkvExprError(kDepthError + s_);
     const int start = pos_;
-    std::vector<Variant> values;
     std::vector<int> ops;
     auto reduce = [&]() {
-      const int op = ops.back();
+      Apply(ops.back());
       ops.pop_back();
-      Variant right = std::move(values.back());
-      values.pop_back();
-      values.back() = owner_.Apply(op, values.back(), right, s_);
     };
 
-    values.push_back(Operand(start, nesting, true));
+    Operand(start, nesting, true);
     for (;;) {
       SkipBlanks();
       if (AtEnd()) {
@@ -304,10 +357,9 @@ class TkvExprParser {
       if (op == opNone) throw EkvExprError(kOperatorError + s_.mid(start));
       while (!ops.empty() && Level(ops.back()) >= Level(op)) reduce();
       ops.push_back(op);
-      values.push_back(Operand(start, nesting, false));
+      Operand(start, nesting, false);
     }
     while (!ops.empty()) reduce();
-    return values.front();
   }
 
   int ReadOperator() {
@@ -372,54 +424,77 @@ class TkvExprParser {
 
   // `first`: the operand opens its level, where a sign reads as "0 - x";
   // after an operator ("2*-3") the sign belongs to the next operand.
-  Variant Operand(int level_start, int nesting, bool first) {
+  void Operand(int level_start, int nesting, bool first) {
     SkipBlanks();
     if (AtEnd()) throw EkvExprError(kUnknownError + s_.mid(level_start));
     const QChar c = Cur();
     if (c == u'(') {
       ++pos_;
-      return Expression(nesting + 1);
+      Expression(nesting + 1);
+      return;
     }
-    if (c.isDigit() || c == u'.') return NumberLiteral();
+    if (c.isDigit() || c == u'.') {
+      NumberLiteral();
+      return;
+    }
     if (c == u'[') {
       const int close = s_.indexOf(u']', pos_ + 1);
       if (close < 0) throw EkvExprError(kUnknownError + s_.mid(level_start));
-      const QString name = s_.mid(pos_ + 1, close - pos_ - 1);
+      Step step;
+      step.kind = TkvExprProgram::kVariable;
+      step.name = s_.mid(pos_ + 1, close - pos_ - 1);
+      step.message = kUnknownError + s_.mid(level_start);
       pos_ = close + 1;
-      Variant v = Resolve(name, nullptr);
-      if (v.IsEmpty()) throw EkvExprError(kUnknownError + s_.mid(level_start));
-      return v;
+      Emit(std::move(step));
+      return;
     }
-    if (c == u'\'') return StringLiteral(level_start);
+    if (c == u'\'') {
+      StringLiteral(level_start);
+      return;
+    }
     if (s_.mid(pos_, 3).compare(QLatin1String("NOT"), Qt::CaseInsensitive) == 0 &&
         (pos_ + 3 >= s_.size() || !(IsNameChar(s_[pos_ + 3]) || s_[pos_ + 3] == u'"'))) {
       pos_ += 3;
       if (nesting > kMaxNesting) throw EkvExprError(kDepthError + s_);
-      const Variant v = Operand(level_start, nesting + 1, false);
-      return Variant(KvIsTrue(v) ? 0 : 1);
+      Operand(level_start, nesting + 1, false);
+      Step step;
+      step.kind = TkvExprProgram::kNot;
+      Emit(std::move(step));
+      return;
     }
-    if (IsNameStart(c)) return NameOperand(level_start);
+    if (IsNameStart(c)) {
+      NameOperand(level_start);
+      return;
+    }
     if (c == u'-' || c == u'+') {
-      if (first) return Variant(0);  // "-x" reads as 0 - x
+      if (first) {  // "-x" reads as 0 - x
+        Push(Variant(0));
+        return;
+      }
       ++pos_;
       if (nesting > kMaxNesting) throw EkvExprError(kDepthError + s_);
-      const Variant v = Operand(level_start, nesting + 1, false);
-      return c == u'-' ? owner_.Apply(opSubtract, Variant(0), v, s_) : v;
+      Operand(level_start, nesting + 1, false);
+      if (c == u'-') {
+        Step step;
+        step.kind = TkvExprProgram::kNegate;
+        Emit(std::move(step));
+      }
+      return;
     }
     throw EkvExprError(kUnknownError + s_.mid(level_start));
   }
 
-  Variant NumberLiteral() {
+  void NumberLiteral() {
     const int start = pos_;
     while (!AtEnd() && (Cur().isDigit() || Cur() == u'.')) ++pos_;
     bool ok = false;
     // The text's points are decimal points whatever the locale says.
     const double d = QLocale::c().toDouble(s_.mid(start, pos_ - start), &ok);
     if (!ok) throw EkvExprError(kUnknownError + s_.mid(start));
-    return Variant(d);
+    Push(Variant(d));
   }
 
-  Variant StringLiteral(int level_start) {
+  void StringLiteral(int level_start) {
     QString out;
     ++pos_;
     for (;;) {
@@ -435,10 +510,10 @@ class TkvExprParser {
       }
       out += c;
     }
-    return Variant(out);
+    Push(Variant(out));
   }
 
-  Variant NameOperand(int level_start) {
+  void NameOperand(int level_start) {
     const int start = pos_;
     while (!AtEnd()) {
       if (Cur() == u'"') {
@@ -450,18 +525,18 @@ class TkvExprParser {
         break;
       }
     }
-    const QString name = s_.mid(start, pos_ - start);
-    QStringList args;
+    Step step;
+    step.kind = TkvExprProgram::kName;
+    step.name = s_.mid(start, pos_ - start);
     const int after_name = pos_;
     SkipBlanks();
     if (!AtEnd() && Cur() == u'(') {
-      args = Arguments();
+      step.args = Arguments();
     } else {
       pos_ = after_name;
     }
-    Variant v = Resolve(name, &args);
-    if (v.IsEmpty()) throw EkvExprError(kUnknownError + s_.mid(level_start));
-    return v;
+    step.message = kUnknownError + s_.mid(level_start);
+    Emit(std::move(step));
   }
 
   // From "(" to its ")": texts split at the list's own commas, outside
@@ -506,12 +581,68 @@ class TkvExprParser {
     }
     throw EkvExprError(kBracketError + s_);
   }
-
-  Variant Resolve(const QString &name, const QStringList *args) {
-    if (!owner_.resolver_) return Variant();
-    return owner_.resolver_(name, args);
-  }
 };
+
+// Texts read so far. Reports evaluate the same few texts on every row; a
+// text never met before is read once and kept. The kept readings do not
+// depend on the report, its variables or its data (names are resolved when
+// the steps run), so nothing has to be forgotten when those change; the
+// store is only emptied when it grows past any report's needs, as texts
+// built from data could otherwise fill it.
+constexpr std::size_t kMaxKeptPrograms = 8192;
+
+}  // namespace
+
+class TkvExprCache {
+ public:
+  std::shared_ptr<const TkvExprProgram> Get(const QString &text) {
+    auto it = programs_.find(text);
+    if (it != programs_.end()) return it->second;
+    auto program = std::make_shared<TkvExprProgram>();
+    TkvExprCompiler(*program, text).Run();
+    if (programs_.size() >= kMaxKeptPrograms) programs_.clear();
+    programs_.emplace(text, program);
+    return program;
+  }
+
+ private:
+  std::unordered_map<QString, std::shared_ptr<const TkvExprProgram>> programs_;
+};
+
+Variant TkvExpr::Run(const TkvExprProgram &program, const QString &text) {
+  std::vector<Variant> stack;
+  stack.reserve(program.max_stack);
+  for (const TkvExprProgram::Step &step : program.steps) {
+    switch (step.kind) {
+      case TkvExprProgram::kPush:
+        stack.push_back(step.value);
+        break;
+      case TkvExprProgram::kVariable:
+      case TkvExprProgram::kName: {
+        Variant v;
+        if (resolver_) v = resolver_(step.name, step.kind == TkvExprProgram::kName ? &step.args : nullptr);
+        if (v.IsEmpty()) throw EkvExprError(step.message);
+        stack.push_back(std::move(v));
+        break;
+      }
+      case TkvExprProgram::kApply: {
+        Variant right = std::move(stack.back());
+        stack.pop_back();
+        stack.back() = Apply(step.op, stack.back(), right, text);
+        break;
+      }
+      case TkvExprProgram::kNegate:
+        stack.back() = Apply(opSubtract, Variant(0), stack.back(), text);
+        break;
+      case TkvExprProgram::kNot:
+        stack.back() = Variant(KvIsTrue(stack.back()) ? 0 : 1);
+        break;
+      case TkvExprProgram::kRaise:
+        throw EkvExprError(step.message);
+    }
+  }
+  return stack.front();
+}
 
 Variant TkvExpr::Evaluate(const QString &text) {
   if (depth_ >= kMaxEvaluateDepth) throw EkvExprError(kDepthError + text);
@@ -520,8 +651,11 @@ Variant TkvExpr::Evaluate(const QString &text) {
     explicit DepthScope(int &depth) : d(depth) { ++d; }
     ~DepthScope() { --d; }
   } scope(depth_);
-  TkvExprParser parser(*this, text);
-  Variant v = parser.Run();
+  if (!cache_) cache_ = std::make_shared<TkvExprCache>();
+  // Held for the run: a name's resolution may evaluate other texts, and
+  // those may empty the store.
+  const std::shared_ptr<const TkvExprProgram> program = cache_->Get(text);
+  Variant v = Run(*program, text);
   if (v.Type() == VarType::Boolean) return Variant(v.AsBoolean() ? 1 : 0);
   return v;
 }

@@ -8,6 +8,10 @@
 // Results are rtl::Variant values; comparisons and the logical operators
 // give the integers 1 and 0, so a condition is true when it is 1.
 //
+// A report evaluates the same texts on every row: each text is read once
+// into the steps its evaluation takes and kept by the evaluator, so later
+// evaluations only resolve names and apply operators.
+//
 // Precedence, tightest first: "^" "*" "/" AND MOD DIV, then "+" "-" OR,
 // then the comparisons; operators of one level apply left to right.
 //
@@ -19,6 +23,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "platform/rtl/exceptions.h"
@@ -57,6 +62,9 @@ enum TkvOperator {
   opDiv = 1005,
 };
 
+struct TkvExprProgram;
+class TkvExprCache;
+
 class TkvExpr {
  public:
   enum TMode : unsigned char { emNormal = 0, emRegistration = 1 };
@@ -81,8 +89,10 @@ class TkvExpr {
   rtl::Variant Apply(int op, const rtl::Variant &left, const rtl::Variant &right, const QString &context);
 
  private:
-  friend class TkvExprParser;
+  rtl::Variant Run(const TkvExprProgram &program, const QString &text);
+
   TkvResolver resolver_;
+  std::shared_ptr<TkvExprCache> cache_;  // texts already read, by text
   TMode mode_ = emNormal;
   QString last_error_;
   int depth_ = 0;  // nested Evaluate calls through the resolver

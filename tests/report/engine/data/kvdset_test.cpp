@@ -177,6 +177,22 @@ TEST_F(KvDataSetTest, FieldAndDatasetLookups) {
   EXPECT_EQ(report::kvEngine().ErrorText, QString());
   EXPECT_EQ(report::FindDataSetByName(&owner, "Nessuno"), nullptr);
   EXPECT_EQ(report::kvEngine().ErrorText, QStringLiteral("Non è stato trovato il kvDataset: Nessuno"));
+
+  // A name without a dataset is a field of the band's dataset as it is now:
+  // another band's, its fields moved, taken away or back.
+  EXPECT_EQ(report::FindFieldByName("titolo", &owner, other), other->FieldByName("Titolo"));
+  EXPECT_EQ(report::FindFieldByName("titolo", &owner, table, &found), nullptr);
+  EXPECT_EQ(found, table);
+  EXPECT_EQ(report::FindFieldByName("codice", &owner, table), table->FieldByName("Codice"));
+  table->Fields().Move(table->Fields().IndexOf(table->FieldByName("Codice")), table->FieldCount() - 1);
+  EXPECT_EQ(report::FindFieldByName("codice", &owner, table), table->FieldByName("Codice"));
+  vcl::TField *codice = table->FieldByName("Codice");
+  table->Fields().Remove(codice);
+  EXPECT_EQ(report::FindFieldByName("codice", &owner, table), nullptr);
+  table->Fields().Add(codice);
+  table->Close();
+  table->Open();
+  EXPECT_EQ(report::FindFieldByName("codice", &owner, table), table->FieldByName("Codice"));
   delete module;
 }
 

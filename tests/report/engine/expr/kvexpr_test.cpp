@@ -130,6 +130,28 @@ TEST_F(ExprTest, ErrorsNameTheText) {
   EXPECT_NE(Error(QString(5000, u'(') + u'1' + QString(5000, u')')), QStringLiteral("<no error>"));
 }
 
+// A text is read once and kept: each evaluation still asks the resolver
+// afresh, in the same order, and a fault of the text still comes after the
+// names before it, with the same message, every time.
+TEST_F(ExprTest, RepeatedTextsResolveAfreshEachTime) {
+  names[QStringLiteral("F")] = Variant(1);
+  for (int value : {3, 5}) {
+    names[QStringLiteral("Q")] = Variant(value);
+    calls.clear();
+    EXPECT_EQ(D("[Q]*2+F(1)"), value * 2 + 1);
+    EXPECT_EQ(calls, QStringList({QStringLiteral("[Q]"), QStringLiteral("F(1)")}));
+    calls.clear();
+    EXPECT_EQ(Error("[Q]*2 7"), QStringLiteral("Operatore non riconosciuto nell'espressione: [Q]*2 7"));
+    EXPECT_EQ(calls, QStringList({QStringLiteral("[Q]")}));
+    EXPECT_EQ(Error("[Q]*2+nessuno"), QStringLiteral("Identificatore sconosciuto: [Q]*2+nessuno"));
+  }
+  names[QStringLiteral("Q")] = Variant(QStringLiteral("a"));
+  EXPECT_EQ(Error("[Q]*2+F(1)"), QStringLiteral("Tipo di dati incompatibili nell'espressione: [Q]*2+F(1)"));
+  EXPECT_EQ(calls.back(), QStringLiteral("[Q]"));  // the product failed before F was asked
+  e.SetResolver(nullptr);
+  EXPECT_EQ(Error("[Q]*2"), QStringLiteral("Identificatore sconosciuto: [Q]*2"));
+}
+
 TEST_F(ExprTest, RegistrationModeTurnsTypeErrorsIntoZero) {
   e.SetMode(TkvExpr::emRegistration);
   EXPECT_EQ(D("'a'*2+1"), 1);
