@@ -322,8 +322,11 @@ bool Stmt::Step() {
   }
 }
 
+// The primary result code within an extended one.
+constexpr int kPrimaryCodeBits = 0xff;
+
 rtl::TFailureKind SqliteFailureKind(sqlite3 *db, int code) {
-  switch (code & 0xff) {
+  switch (code & kPrimaryCodeBits) {
     case SQLITE_FULL:
       return rtl::TFailureKind::DiskFull;
     case SQLITE_READONLY:
@@ -336,7 +339,8 @@ rtl::TFailureKind SqliteFailureKind(sqlite3 *db, int code) {
     case SQLITE_CANTOPEN:
     case SQLITE_PERM: {
       const rtl::TFailureKind kind = rtl::FailureKindOfErrno(db != nullptr ? sqlite3_system_errno(db) : 0);
-      if (kind == rtl::TFailureKind::Other && (code & 0xff) == SQLITE_PERM) return rtl::TFailureKind::ReadOnly;
+      if (kind == rtl::TFailureKind::Other && (code & kPrimaryCodeBits) == SQLITE_PERM)
+        return rtl::TFailureKind::ReadOnly;
       return kind;
     }
     default:

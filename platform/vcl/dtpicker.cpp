@@ -35,11 +35,17 @@ QString QtFormat(const QString &format, bool time) {
   return out;
 }
 
+// The platform's default size of the control.
+constexpr int kDefaultWidth = 186;
+constexpr int kDefaultHeight = 21;
+// Any day serves a time shown alone.
+constexpr int kTimeOnlyYear = 2000;
+
 }  // namespace
 
 TDateTimePicker::TDateTimePicker(TComponent *owner) : TWinControl(owner) {
   SetTabStop(true);
-  SetBounds(0, 0, 186, 21);
+  SetBounds(0, 0, kDefaultWidth, kDefaultHeight);
   value_ = std::floor(rtl::Now());
 }
 
@@ -78,7 +84,7 @@ void TDateTimePicker::ShowValue() {
   // The calendar drops down only for a date in combo-box mode.
   Edit()->setCalendarPopup(kind_ == dtkDate && date_mode_ == dmComboBox);
   const QDateTime shown = rtl::ToQDateTime(value_);
-  Edit()->setDateTime(kind_ == dtkTime ? QDateTime(QDate(2000, 1, 1), shown.time()) : shown);
+  Edit()->setDateTime(kind_ == dtkTime ? QDateTime(QDate(kTimeOnlyYear, 1, 1), shown.time()) : shown);
   updating_widget_ = false;
 }
 

@@ -11,13 +11,15 @@ namespace vcl {
 
 namespace {
 constexpr int kDefaultColWidth = 64;
-}
+constexpr int kDefaultWidth = 320;
+constexpr int kDefaultHeight = 120;
+}  // namespace
 
 TStringGrid::TStringGrid(TComponent *owner) : TWinControl(owner) {
   SetTabStop(true);
-  SetBounds(0, 0, 320, 120);
-  cells_.assign(5, std::vector<QString>(5));
-  col_widths_.assign(5, kDefaultColWidth);
+  SetBounds(0, 0, kDefaultWidth, kDefaultHeight);
+  cells_.assign(kDefaultCount, std::vector<QString>(kDefaultCount));
+  col_widths_.assign(kDefaultCount, kDefaultColWidth);
 }
 
 QWidget *TStringGrid::CreateWidget(QWidget *parent_widget) {

@@ -38,7 +38,8 @@ class TStringGrid : public TWinControl {
  private:
   QTableWidget *Table() const;
   void ShowCells();
-  int col_count_ = 5;
+  static constexpr int kDefaultCount = 5;  // rows and columns of a new grid
+  int col_count_ = kDefaultCount;
   std::vector<std::vector<QString>> cells_;
   std::vector<int> col_widths_;
 };

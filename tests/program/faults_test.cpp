@@ -3,6 +3,8 @@
 // under the names of the program's files. Each is told with a message
 // (answered as a user would), the program ends with status 0, and the
 // database is whole, the day's registration in it.
+#include <algorithm>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -63,6 +65,21 @@ class FaultsTest : public ::testing::Test {
 
   // A sale typed, the window closed from the menu; every message of the
   // exit answered with Enter. Returns the exit status and the run's log.
+  // The exit writes the settings only where one differs from the file:
+  // the reset code left out of it is written back at the next exit.
+  static void LeaveOutASetting(const QString &data_path) {
+    QFile f(data_path + QStringLiteral("/orbiscacfg.ini"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QList<QByteArray> lines = f.readAll().split('\n');
+    f.close();
+    const auto kept = std::remove_if(lines.begin(), lines.end(),
+                                     [](const QByteArray &line) { return line.toLower().startsWith("azzera"); });
+    ASSERT_NE(kept, lines.end());
+    lines.erase(kept, lines.end());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(lines.join('\n'));
+  }
+
   static int SellAndClose(const DataFolder &folder, const QString &data_path, QString *log) {
     ProgramRun run(folder, data_path);
     EXPECT_TRUE(run.WaitForLog(QStringLiteral("start-up: archives open"))) << run.Log().toStdString();
@@ -275,6 +292,7 @@ TEST_F(FaultsTest, ReadOnlyDataFolder) {
     QFile f(data + QStringLiteral("/backup4.cab"));
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
   }();
+  LeaveOutASetting(data);
   if (mount)
     ASSERT_TRUE(mount->Remount(QStringLiteral("ro")));
   else
@@ -349,6 +367,7 @@ TEST_F(FaultsTest, DiskFilledUpDuringTheDay) {
     QFile f(data + QStringLiteral("/backup4.cab"));
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
   }();
+  LeaveOutASetting(data);
   const QByteArray settings = [&] {
     QFile f(data + QStringLiteral("/orbiscacfg.ini"));
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();

@@ -95,7 +95,8 @@ class TkvAggregates {
   int rows_ = 0;
   int loop_rows_ = 0;
   // Rows per group level (deeper levels than the last share its count).
-  std::array<int, 8> level_rows_{};
+  static constexpr int kCountedLevels = 8;
+  std::array<int, kCountedLevels> level_rows_{};
   int resets_ = 0;
   int max_columns_ = 0;
 };
