@@ -80,12 +80,15 @@ const TCase kCases[] = {
     {TFile::QueryRewrittenElsewhere, "a stored query rewritten by another program", TKind::Incomplete},
 };
 
-// nwind.mdb converted once for the whole run.
+// nwind.mdb converted once for the whole run, from a copy: a conversion
+// locks its source, and other test programs convert the same file.
 QString ConvertedNwind() {
   static QTemporaryDir dir;
   static const QString path = [] {
+    const QString source = dir.filePath(QStringLiteral("nwind (Jet).mdb"));
     const QString out = dir.filePath(QStringLiteral("nwind.mdb"));
-    jet::ConvertJetFile(jet::testing::JetTestFile(QStringLiteral("nwind.mdb")), out);
+    QFile::copy(jet::testing::JetTestFile(QStringLiteral("nwind.mdb")), source);
+    jet::ConvertJetFile(source, out);
     return out;
   }();
   return path;

@@ -181,7 +181,11 @@ TEST_F(LastGoodBackupTest, JetFileThatCannotBeTakenOver) {
 // leaves it byte for byte as it was.
 TEST_F(LastGoodBackupTest, ConvertedArchiveWithoutTheShopsTables) {
   ASSERT_TRUE(QFile::remove(folder_.Database()));
-  jet::ConvertJetFile(TestData(QStringLiteral("nwind.mdb")), folder_.Database());
+  // From a copy: a conversion locks its source, which other tests convert too.
+  const QString source = folder_.File(QStringLiteral("nwind.mdb"));
+  ASSERT_TRUE(QFile::copy(TestData(QStringLiteral("nwind.mdb")), source));
+  jet::ConvertJetFile(source, folder_.Database());
+  ASSERT_TRUE(QFile::remove(source));
   const QByteArray converted = Bytes(folder_.Database());
   ProgramRun run(folder_);
   ASSERT_TRUE(run.WaitForLog(QStringLiteral("start-up: archives refused"))) << run.Log().toStdString();
