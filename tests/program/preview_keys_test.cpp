@@ -60,6 +60,18 @@ class PreviewKeysTest : public ::testing::Test {
     Xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
     Xdotool({QStringLiteral("key"), key});
   }
+  // The menu bar's "Stampe" (F10, two to the right: Alt+T is "&Testate")
+  // pops up the lists; L takes "&Lista Giacenze" (the menu has the
+  // keyboard, so the keys go to no window in particular). The selection's
+  // window, or an empty id.
+  static QString StockListSelection(ProgramRun &run) {
+    if (!run.Key(QStringLiteral("F10"))) return QString();
+    for (const char *key : {"Right", "Right", "Return", "l"}) {
+      QThread::msleep(250);
+      Xdotool({QStringLiteral("key"), QString::fromLatin1(key)});
+    }
+    return Titled(run, QStringLiteral("Stampa Giacenze"));
+  }
   static bool Gone(ProgramRun &run, const QString &window) {
     QElapsedTimer t;
     t.start();
@@ -77,15 +89,7 @@ TEST_F(PreviewKeysTest, AltSInThePreviewOpensThePrintDialog) {
   ASSERT_TRUE(run.WaitForLog(QStringLiteral("start-up: archives open"))) << run.Log().toStdString();
   const QString main = QString::number(run.MainWindow());
 
-  // The menu bar's "Stampe" (F10, two to the right: Alt+T is "&Testate")
-  // pops up the lists; L takes "&Lista Giacenze" (the menu has the
-  // keyboard, so the keys go to no window in particular).
-  ASSERT_TRUE(run.Key(QStringLiteral("F10")));
-  for (const char *key : {"Right", "Right", "Return", "l"}) {
-    QThread::msleep(250);
-    Xdotool({QStringLiteral("key"), QString::fromLatin1(key)});
-  }
-  const QString selection = Titled(run, QStringLiteral("Stampa Giacenze"));
+  const QString selection = StockListSelection(run);
   ASSERT_FALSE(selection.isEmpty()) << run.Log().toStdString();
   KeyTo(selection, QStringLiteral("alt+s"));
   const QString preview = Titled(run, QStringLiteral("Anteprima"));
@@ -182,12 +186,7 @@ TEST_F(PreviewKeysTest, StockListWithAColumnFooterShowsItsPreview) {
   ASSERT_TRUE(run.WaitForLog(QStringLiteral("start-up: archives open"))) << run.Log().toStdString();
   ASSERT_NE(run.MainWindow(), 0u);
 
-  ASSERT_TRUE(run.Key(QStringLiteral("F10")));
-  for (const char *key : {"Right", "Right", "Return", "l"}) {
-    QThread::msleep(250);
-    Xdotool({QStringLiteral("key"), QString::fromLatin1(key)});
-  }
-  const QString selection = Titled(run, QStringLiteral("Stampa Giacenze"));
+  const QString selection = StockListSelection(run);
   ASSERT_FALSE(selection.isEmpty()) << run.Log().toStdString();
   KeyTo(selection, QStringLiteral("alt+s"));
   const QString preview = Titled(run, QStringLiteral("Anteprima"));
