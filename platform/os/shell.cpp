@@ -62,7 +62,24 @@ int ExitStatusIn(const QString &status) {
 // How long the opener's answer is waited for: one that found a program
 // runs until that program ends, so no answer by then counts as opened.
 constexpr int kOpenerPatienceMs = 120000;
-constexpr int kOpenerPollMs = 100;
+constexpr int kStatusPollMs = 100;
+
+// Calls `answer` from the event loop with the exit status that `status`
+// receives, or with -1 when none came within `patience_ms` (0: no limit).
+void AwaitExitStatus(const QString &status, qint64 patience_ms, const std::function<void(int)> &answer) {
+  auto *timer = new QTimer(QCoreApplication::instance());
+  timer->setInterval(kStatusPollMs);
+  auto waited = std::make_shared<QElapsedTimer>();
+  waited->start();
+  QObject::connect(timer, &QTimer::timeout, timer, [timer, status, answer, waited, patience_ms] {
+    const int code = ExitStatusIn(status);
+    if (code < 0 && (patience_ms == 0 || waited->elapsed() < patience_ms)) return;
+    timer->stop();
+    timer->deleteLater();
+    answer(code);
+  });
+  timer->start();
+}
 
 // A document or an address through `xdg-open`, which is started on its
 // own; its answer (its exit status: none when it found no program for the
@@ -73,19 +90,7 @@ bool OpenThroughXdgOpen(const QString &opener, const QUrl &url, const OpenDone &
   const QString status = QDir(folder).filePath(QStringLiteral("status"));
   const QString what = url.isLocalFile() ? url.toLocalFile() : url.toString(QUrl::FullyEncoded);
   if (!StartWithExitStatus(opener, {what}, status)) return false;
-  if (!done) return true;
-  auto *timer = new QTimer(QCoreApplication::instance());
-  timer->setInterval(kOpenerPollMs);
-  auto waited = std::make_shared<QElapsedTimer>();
-  waited->start();
-  QObject::connect(timer, &QTimer::timeout, timer, [timer, status, done, waited] {
-    const int code = ExitStatusIn(status);
-    if (code < 0 && waited->elapsed() < kOpenerPatienceMs) return;
-    timer->stop();
-    timer->deleteLater();
-    done(code <= 0);
-  });
-  timer->start();
+  if (done) AwaitExitStatus(status, kOpenerPatienceMs, [done](int code) { done(code <= 0); });
   return true;
 }
 
@@ -193,18 +198,7 @@ bool SendMail(const QString &subject, const QStringList &attachments, MailDone d
   if (!subject.isEmpty()) args << QStringLiteral("--subject") << subject;
   for (const QString &file : attachments) args << QStringLiteral("--attach") << QFileInfo(file).absoluteFilePath();
   if (!StartWithExitStatus(program, args, status)) return false;
-  if (done) {
-    auto *timer = new QTimer(QCoreApplication::instance());
-    timer->setInterval(100);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, status, done] {
-      const int code = ExitStatusIn(status);
-      if (code < 0) return;
-      timer->deleteLater();
-      timer->stop();
-      done(code == 0);
-    });
-    timer->start();
-  }
+  if (done) AwaitExitStatus(status, 0, [done](int code) { done(code == 0); });
   return true;
 }
 
