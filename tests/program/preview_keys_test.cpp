@@ -81,6 +81,17 @@ class PreviewKeysTest : public ::testing::Test {
     }
     return false;
   }
+  // Alt+C closes the preview, Esc the selection if it is still there, and
+  // "Uscita" ends the program as usual.
+  static void CloseListAndEnd(ProgramRun &run, const QString &preview, const QString &selection) {
+    KeyTo(preview, QStringLiteral("alt+c"));
+    EXPECT_TRUE(Gone(run, preview));
+    if (Windows(run.Pid()).contains(selection)) KeyTo(selection, QStringLiteral("Escape"));
+    EXPECT_TRUE(Gone(run, selection));
+    ASSERT_TRUE(run.Key(QStringLiteral("alt+u")));  // "Uscita"
+    EXPECT_EQ(run.WaitForExit(), 0) << run.Log().toStdString();
+    EXPECT_FALSE(run.Crashed());
+  }
 };
 
 TEST_F(PreviewKeysTest, AltSInThePreviewOpensThePrintDialog) {
@@ -105,15 +116,7 @@ TEST_F(PreviewKeysTest, AltSInThePreviewOpensThePrintDialog) {
   KeyTo(dialog, QStringLiteral("Escape"));
   EXPECT_TRUE(Gone(run, dialog));
 
-  // Alt+C closes the preview.
-  KeyTo(preview, QStringLiteral("alt+c"));
-  EXPECT_TRUE(Gone(run, preview));
-  if (Windows(run.Pid()).contains(selection)) KeyTo(selection, QStringLiteral("Escape"));
-  EXPECT_TRUE(Gone(run, selection));
-
-  ASSERT_TRUE(run.Key(QStringLiteral("alt+u")));  // "Uscita"
-  EXPECT_EQ(run.WaitForExit(), 0) << run.Log().toStdString();
-  EXPECT_FALSE(run.Crashed());
+  CloseListAndEnd(run, preview, selection);
 }
 
 // The stock list's template as a shop customises it: a column footer band
@@ -193,13 +196,7 @@ TEST_F(PreviewKeysTest, StockListWithAColumnFooterShowsItsPreview) {
   ASSERT_FALSE(preview.isEmpty()) << "no preview: " << run.Log().toStdString();
   EXPECT_TRUE(run.Running());
 
-  KeyTo(preview, QStringLiteral("alt+c"));
-  EXPECT_TRUE(Gone(run, preview));
-  if (Windows(run.Pid()).contains(selection)) KeyTo(selection, QStringLiteral("Escape"));
-  EXPECT_TRUE(Gone(run, selection));
-  ASSERT_TRUE(run.Key(QStringLiteral("alt+u")));  // "Uscita"
-  EXPECT_EQ(run.WaitForExit(), 0) << run.Log().toStdString();
-  EXPECT_FALSE(run.Crashed());
+  CloseListAndEnd(run, preview, selection);
 }
 
 }  // namespace
