@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QProxyStyle>
 #include <QStyle>
+#include <QTimer>
 #include <algorithm>
 
 #include "controls/extended/timers.h"
@@ -504,31 +505,105 @@ void TCustomComboEdit::WMKillFocus(TMessage &m) {
 
 namespace {
 
-// The text cursor of a combo edit: 1 pixel wide, 2 with a bold font.
-class CaretStyle : public QProxyStyle {
+// Qt's own text cursor is as tall as the line and is hidden here (a width of
+// none); the combo edit's cursor is drawn over the edit instead.
+class NoCaretStyle : public QProxyStyle {
  public:
-  explicit CaretStyle(QWidget *owner) : QProxyStyle() { setParent(owner); }
-  int width = 1;
+  explicit NoCaretStyle(QWidget *owner) : QProxyStyle() { setParent(owner); }
   int pixelMetric(PixelMetric metric, const QStyleOption *option, const QWidget *widget) const override {
-    if (metric == PM_TextCursorWidth) return width;
+    if (metric == PM_TextCursorWidth) return 0;
     return QProxyStyle::pixelMetric(metric, option, widget);
   }
 };
 
 }  // namespace
 
+// The combo edit's text cursor: at the top of the text line, `width` pixels
+// wide and `height` tall, blinking at the system's rate; restarted lit by
+// every key and click, hidden while the edit is read-only (the popup is
+// open) or has a selection.
+class TCustomComboEdit::CaretPainter : public QObject {
+ public:
+  explicit CaretPainter(QLineEdit *edit) : QObject(edit), edit_(edit) {
+    edit->installEventFilter(this);
+    QObject::connect(&blink_, &QTimer::timeout, this, [this] {
+      lit_ = !lit_;
+      edit_->update();
+    });
+  }
+  void Set(int width, int height) {
+    width_ = width;
+    height_ = height;
+    Restart();
+  }
+
+ protected:
+  bool eventFilter(QObject *watched, QEvent *event) override {
+    if (watched != edit_) return false;
+    switch (event->type()) {
+      case QEvent::Paint:
+        // The edit paints itself first, then the cursor goes over it.
+        static_cast<QObject *>(edit_)->event(event);
+        Draw();
+        return true;
+      case QEvent::FocusIn:
+      case QEvent::KeyPress:
+      case QEvent::MouseButtonPress:
+      case QEvent::InputMethod:
+        Restart();
+        break;
+      case QEvent::FocusOut:
+        blink_.stop();
+        edit_->update();
+        break;
+      default:
+        break;
+    }
+    return false;
+  }
+
+ private:
+  void Restart() {
+    lit_ = true;
+    const int flash = QApplication::cursorFlashTime();
+    if (flash > 0)
+      blink_.start(flash / 2);
+    else
+      blink_.stop();
+    edit_->update();
+  }
+  void Draw() {
+    if (!lit_ || !edit_->hasFocus() || edit_->isReadOnly() || edit_->hasSelectedText()) return;
+    // The line edit's cursor rectangle spans the text line's height and
+    // starts this far before the cursor.
+    constexpr int kLead = 5;
+    const QRect line = edit_->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    if (!line.isValid()) return;
+    QPainter painter(edit_);
+    painter.fillRect(QRect(line.left() + kLead, line.top(), width_, std::min(height_, line.height())),
+                     edit_->palette().brush(QPalette::Text));
+  }
+
+  QLineEdit *edit_;
+  QTimer blink_;
+  bool lit_ = true;
+  int width_ = 1, height_ = 0;
+};
+
 int TCustomComboEdit::CaretWidth() const { return Font()->Style().Contains(vcl::fsBold) ? 2 : 1; }
+
+int TCustomComboEdit::CaretHeight() const {
+  QLineEdit *e = LineEdit();
+  const int own = QFontMetrics(e != nullptr ? e->font() : QApplication::font()).height();
+  return std::min(QFontMetrics(QApplication::font()).height(), own);
+}
 
 void TCustomComboEdit::RebuildCaret() {
   QLineEdit *e = LineEdit();
   if (e == nullptr) return;
-  auto *style = dynamic_cast<CaretStyle *>(e->style());
-  if (style == nullptr) {
-    style = new CaretStyle(e);
-    e->setStyle(style);
-  }
-  style->width = CaretWidth();
-  e->update();
+  if (dynamic_cast<NoCaretStyle *>(e->style()) == nullptr) e->setStyle(new NoCaretStyle(e));
+  if (caret_ == nullptr) caret_ = new CaretPainter(e);
+  caret_->Set(CaretWidth(), CaretHeight());
 }
 
 void TCustomComboEdit::WMSetFocus(TMessage &m) {

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <memory>
 
@@ -157,8 +158,11 @@ class TCustomComboEdit : public vcl::TCustomMaskEdit {
   void WMSize(vcl::TMessage &message) override;
   void WMMouseButton(vcl::TMessage &message) override;
   void CMFontChanged(vcl::TMessage &message) override;
-  // The text cursor: 1 pixel wide, 2 with a bold font (made on focus).
+  // The text cursor (made on focus): 1 pixel wide, 2 with a bold font; as
+  // tall as the smaller of the system font's and the control font's
+  // characters.
   int CaretWidth() const;
+  int CaretHeight() const;
   void RebuildCaret();
   // A masked edit has no standard context menu: its cut, paste and delete
   // would bypass the mask.
@@ -192,6 +196,9 @@ class TCustomComboEdit : public vcl::TCustomMaskEdit {
   int button_width_ = 21;
   // Watches the application's mouse presses while the popup is open.
   std::unique_ptr<QObject> outside_watch_;
+  // Draws the text cursor; the line edit owns it.
+  class CaretPainter;
+  QPointer<CaretPainter> caret_;
 };
 
 // The system's vertical scroll-bar width (the drop-down button's width).

@@ -74,7 +74,7 @@ ORBISCA_SIMPLE_TYPE(TypeInfoVariant, Simple(tkVariant, "Variant"))
 ORBISCA_SIMPLE_TYPE(TypeInfoMethod, Simple(tkMethod, "TMethod"))
 #undef ORBISCA_SIMPLE_TYPE
 
-bool TPropInfo::IsWritable() const { return SetOrd || SetFloat || SetStr || SetVar || SetObj; }
+bool TPropInfo::IsWritable() const { return SetOrd || SetFloat || SetStr || SetVar || SetObj || SetMethod; }
 
 TPropInfo &TPropInfo::Type(const TTypeInfo *type) {
   const auto family = [](TTypeKind k) {
@@ -426,6 +426,18 @@ bool IsMethodAssigned(const rtl::TObject *instance, const QString &name) {
   const TPropInfo &p = FindPropInfo(instance, name);
   if (p.Kind() != tkMethod) WrongKind(p);
   return p.IsAssigned(instance);
+}
+
+std::any GetMethodProp(const rtl::TObject *instance, const QString &name) {
+  const TPropInfo &p = FindPropInfo(instance, name);
+  if (p.Kind() != tkMethod || !p.GetMethod) WrongKind(p);
+  return p.GetMethod(instance);
+}
+
+void SetMethodProp(rtl::TObject *instance, const QString &name, const std::any &handler) {
+  const TPropInfo &p = FindPropInfo(instance, name);
+  if (p.Kind() != tkMethod || !p.SetMethod) WrongKind(p);
+  p.SetMethod(instance, handler);
 }
 
 rtl::Variant GetPropValue(const rtl::TObject *instance, const QString &name, bool prefer_strings) {

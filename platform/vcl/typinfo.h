@@ -29,6 +29,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <any>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -175,7 +176,7 @@ const TTypeInfo *TypeInfoOf() {
 
 // One published property. The accessors that fit its kind are set: ordinal
 // (integer, char, enumeration, set bits, Int64), float, string, variant,
-// object, or "assigned" for events.
+// object, or the handler for events.
 class TPropInfo {
  public:
   QString Name;
@@ -192,7 +193,11 @@ class TPropInfo {
   std::function<void(rtl::TObject *, const rtl::Variant &)> SetVar;
   std::function<rtl::TObject *(const rtl::TObject *)> GetObj;
   std::function<void(rtl::TObject *, rtl::TObject *)> SetObj;
-  std::function<bool(const rtl::TObject *)> IsAssigned;  // tkMethod
+  // tkMethod: whether a handler is set, and the handler itself, held in a
+  // std::any as the event's own std::function type (an empty any clears it).
+  std::function<bool(const rtl::TObject *)> IsAssigned;
+  std::function<std::any(const rtl::TObject *)> GetMethod;
+  std::function<void(rtl::TObject *, const std::any &)> SetMethod;
 
   TTypeKind Kind() const { return PropType ? PropType->Kind : tkUnknown; }
   // True when the property has a setter (class properties without one are
@@ -341,13 +346,25 @@ class TPublisher {
     return Property(name, get, nullptr);
   }
 
-  // An event (a std::function data member). Only whether it is assigned can
-  // be read by name: handlers are connected in code.
+  // An event (a std::function data member). By name it is read as assigned
+  // or not, and its handler is read and written as a std::any holding the
+  // member's own function type; events are never stored.
   template <typename M>
   TPropInfo &Event(const QString &name, M member) {
+    using H = std::remove_cvref_t<std::invoke_result_t<M, T *>>;
+    using namespace typinfo_detail;
     TPropInfo &p = NewProp(name, TypeInfoMethod());
     p.IsAssigned = [member, name](const rtl::TObject *o) {
-      return static_cast<bool>(std::invoke(member, typinfo_detail::Cast<T>(o, name)));
+      return static_cast<bool>(std::invoke(member, Cast<T>(o, name)));
+    };
+    p.GetMethod = [member, name](const rtl::TObject *o) {
+      const H &handler = std::invoke(member, Cast<T>(o, name));
+      return handler ? std::any(handler) : std::any();
+    };
+    p.SetMethod = [member, name](rtl::TObject *o, const std::any &handler) {
+      const H *typed = handler.has_value() ? std::any_cast<H>(&handler) : nullptr;
+      if (handler.has_value() && typed == nullptr) ThrowInvalidValue(name);
+      std::invoke(member, Cast<T>(o, name)) = typed != nullptr ? *typed : H();
     };
     p.Stored(false);
     return p;
@@ -431,6 +448,11 @@ rtl::TObject *GetObjectProp(const rtl::TObject *instance, const QString &name);
 void SetObjectProp(rtl::TObject *instance, const QString &name, rtl::TObject *value);
 
 bool IsMethodAssigned(const rtl::TObject *instance, const QString &name);
+// The event's handler as a std::any of the event's function type (empty when
+// none is set). Setting takes the same type, or an empty any to clear it; a
+// handler of another type raises EPropertyError and changes nothing.
+std::any GetMethodProp(const rtl::TObject *instance, const QString &name);
+void SetMethodProp(rtl::TObject *instance, const QString &name, const std::any &handler);
 
 // Any kind as a Variant: enumerations and sets as their identifiers (when
 // `prefer_strings`) or ordinals, Booleans as booleans, classes not at all

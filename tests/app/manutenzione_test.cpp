@@ -198,8 +198,13 @@ TEST_F(MaintenanceWindowTest, ThePurgeRemovesUpToTheDayTypedInTheDialog) {
   const auto purge = [&](const char *typed, rtl::TDateTime day) {
     bool typed_right = false;
     QTimer::singleShot(50, [&] {
+      // The keys go to the active window: a slow machine may not have
+      // activated the dialog yet.
+      QApplication::setActiveWindow(m->Handle());
+      EXPECT_TRUE(QTest::qWaitForWindowActive(m->Handle()));
       m->PageControl1->SetActivePage(m->tb_utilita);
       m->cancella->SetFocus();
+      EXPECT_TRUE(m->cancella->Focused());
       m->cancella->SelectAll();
       for (char c : QByteArray(typed)) QTest::keyClick(m->Handle()->windowHandle(), c);
       typed_right = m->cancella->EditDate() == day;

@@ -114,14 +114,26 @@ TEST_F(Connection, EveryPublishedPropertyIsReadByNameThroughTheTypeInformation) 
     if (vcl::PropType(database_.get(), name) != vcl::tkMethod)
       EXPECT_NO_THROW(vcl::GetPropValue(database_.get(), name));
   }
-  // Events are read by name as assigned or not; handlers are connected in code.
+  // Events are written by name as a form wires them, and the connection
+  // then calls them in order.
   for (const char *event : {"OnLogin", "OnBeforeConnect", "OnAfterConnect", "OnBeforeDisconnect", "OnAfterDisconnect"})
     EXPECT_FALSE(vcl::IsMethodAssigned(database_.get(), QLatin1String(event))) << event;
-  database_->OnLogin = [](TVuDaoDatabase *, rtl::TStrings *) {};
-  database_->OnBeforeConnect = database_->OnAfterConnect = [](TVuDaoDatabase *) {};
-  database_->OnBeforeDisconnect = database_->OnAfterDisconnect = [](TVuDaoDatabase *) {};
+  QStringList called;
+  for (const char *event : {"OnBeforeConnect", "OnAfterConnect", "OnBeforeDisconnect", "OnAfterDisconnect"})
+    vcl::SetMethodProp(database_.get(), QLatin1String(event),
+                       TConnectEvent([&called, event](TVuDaoDatabase *) { called << QLatin1String(event); }));
+  vcl::SetMethodProp(
+      database_.get(), QStringLiteral("OnLogin"),
+      TLoginEvent([&called](TVuDaoDatabase *, rtl::TStrings *) { called << QStringLiteral("OnLogin"); }));
   for (const char *event : {"OnLogin", "OnBeforeConnect", "OnAfterConnect", "OnBeforeDisconnect", "OnAfterDisconnect"})
     EXPECT_TRUE(vcl::IsMethodAssigned(database_.get(), QLatin1String(event))) << event;
+  EXPECT_THROW(vcl::SetMethodProp(database_.get(), QStringLiteral("OnLogin"), TConnectEvent()), rtl::Exception);
+  database_->SetConnected(false);
+  database_->SetConnected(true);
+  EXPECT_EQ(called.join(QLatin1Char(' ')),
+            QStringLiteral("OnBeforeDisconnect OnAfterDisconnect OnBeforeConnect OnLogin OnAfterConnect"));
+  for (const char *event : {"OnLogin", "OnBeforeConnect", "OnAfterConnect", "OnBeforeDisconnect", "OnAfterDisconnect"})
+    vcl::SetMethodProp(database_.get(), QLatin1String(event), std::any());
   EXPECT_EQ(vcl::GetPropList(database_.get()).back()->Name, QStringLiteral("Connected"));
   EXPECT_EQ(vcl::GetStrProp(database_.get(), QStringLiteral("VersionDetails")), database_->VersionDetails());
   EXPECT_FALSE(database_->VersionDetails().isEmpty());
@@ -195,7 +207,8 @@ TEST_F(Connection, EveryPublishedPropertyIsReadByNameThroughTheTypeInformation) 
       EXPECT_NO_THROW(vcl::GetPropValue(query, name));
   }
   EXPECT_FALSE(vcl::IsMethodAssigned(query, QStringLiteral("OnExportProgress")));
-  query->OnExportProgress = query->OnImportProgress = [](TVuDaoTable *, int, int) {};
+  for (const char *event : {"OnExportProgress", "OnImportProgress"})
+    vcl::SetMethodProp(query, QLatin1String(event), TExportProgressEvent([](TVuDaoTable *, int, int) {}));
   EXPECT_TRUE(vcl::IsMethodAssigned(query, QStringLiteral("OnExportProgress")));
   EXPECT_TRUE(vcl::IsMethodAssigned(query, QStringLiteral("OnImportProgress")));
   // The field definitions as the open built them; refused while open.

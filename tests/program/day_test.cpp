@@ -78,7 +78,7 @@ TEST_F(DayTest, UscitaAndTheSystemsSignalsEndWithStatusZero) {
     ProgramRun run(folder);
     ASSERT_TRUE(run.WaitForLog(QStringLiteral("start-up: archives open"))) << run.Log().toStdString();
     ASSERT_TRUE(run.Type(QStringLiteral("333\n") + kArticles[1] + QStringLiteral("\n\n")));
-    ASSERT_TRUE(WaitForJournal(folder, kArticles.size() + 1));
+    ASSERT_TRUE(WaitForJournal(folder, kArticles.size() + 1)) << run.Log().toStdString();
     if (way == QLatin1String("SIGTERM"))
       run.Kill(SIGTERM);
     else if (way == QLatin1String("SIGHUP"))

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QLineEdit>
 #include <QStyle>
 #include <QTest>
 #include <QTimer>
@@ -540,16 +541,47 @@ TEST(DateDialog, ScalesWithTheScreensDotsPerInch) {
   Screen->SetPixelsPerInch(0);
 }
 
-// The text cursor of a date edit is one pixel wide, two with a bold font.
-TEST(DateEdit, TheTextCursorIsOnePixelOrTwoWhenBold) {
+// The text cursor of a date edit is one pixel wide, two with a bold font,
+// and as tall as the smaller of the system font's and the edit font's
+// characters; it shows only in the focused edit.
+TEST(DateEdit, TheTextCursorIsOnePixelOrTwoWhenBoldAndNoTallerThanTheSystemFont) {
   Fixture f;
   f.form->Show();
   QApplication::setActiveWindow(f.form->Handle());
   ASSERT_TRUE(QTest::qWaitForWindowActive(f.form->Handle()));
   f.edit->SetFocus();
   QApplication::processEvents();
-  QWidget *w = f.edit->Handle();
-  EXPECT_EQ(w->style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, w), 1);
+  auto *line = qobject_cast<QLineEdit *>(f.edit->Handle());
+  if (line == nullptr) line = f.edit->Handle()->findChild<QLineEdit *>();
+  ASSERT_NE(line, nullptr);
+  // The cursor's pixels in the text colour, at the cursor's column, just
+  // after a key (which lights it).
+  const auto cursor = [&] {
+    line->setCursorPosition(0);
+    QTest::keyClick(line, Qt::Key_Home);
+    const QRect at = line->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    const QImage face = line->grab().toImage();
+    const QRgb ink = line->palette().color(QPalette::Text).rgb();
+    QSize size(0, 0);
+    for (int x = std::max(0, at.left()); x < at.right() && x < face.width(); ++x) {
+      int run = 0;
+      for (int y = 0; y < face.height(); ++y) run += face.pixel(x, y) == ink;
+      if (run > 0) size = QSize(size.width() + 1, std::max(size.height(), run));
+    }
+    return size;
+  };
+  const int system = QFontMetrics(QApplication::font()).height();
+  f.edit->SetText(QString());
+  QSize seen = cursor();
+  EXPECT_EQ(seen.width(), 1);
+  EXPECT_EQ(seen.height(), std::min(system, QFontMetrics(line->font()).height()));
   f.edit->Font()->SetStyle(TFontStyles{fsBold});
-  EXPECT_EQ(w->style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, w), 2);
+  EXPECT_EQ(cursor().width(), 2);
+  f.edit->Font()->SetStyle(TFontStyles{});
+  f.edit->SetHeight(60);
+  f.edit->Font()->SetSize(28);
+  QApplication::processEvents();
+  seen = cursor();
+  EXPECT_GT(QFontMetrics(line->font()).height(), system);
+  EXPECT_EQ(seen.height(), system);
 }

@@ -159,8 +159,19 @@ TEST(TypInfo, EachKindReadsAndWritesByName) {
   EXPECT_EQ(o.Link(), nullptr);
 
   EXPECT_FALSE(IsMethodAssigned(&o, "OnClick"));
-  o.OnClick = [](rtl::TObject *) {};
+  EXPECT_FALSE(GetMethodProp(&o, "OnClick").has_value());
+  // A handler written by name is the one the event calls; read back, it is
+  // the same handler; an empty value clears it.
+  int clicks = 0;
+  SetMethodProp(&o, "OnClick", std::function<void(rtl::TObject *)>([&clicks](rtl::TObject *) { ++clicks; }));
   EXPECT_TRUE(IsMethodAssigned(&o, "OnClick"));
+  o.OnClick(&o);
+  std::any_cast<std::function<void(rtl::TObject *)>>(GetMethodProp(&o, "OnClick"))(&o);
+  EXPECT_EQ(clicks, 2);
+  EXPECT_TRUE(GetPropInfo(&o, "OnClick")->IsWritable());
+  EXPECT_FALSE(IsStoredProp(&o, *GetPropInfo(&o, "OnClick")));
+  SetMethodProp(&o, "OnClick", std::any());
+  EXPECT_FALSE(IsMethodAssigned(&o, "OnClick"));
 }
 
 TEST(TypInfo, BadAccessRaisesAndChangesNothing) {
@@ -168,6 +179,14 @@ TEST(TypInfo, BadAccessRaisesAndChangesNothing) {
   o.SetShade(probe::shMedium);
   EXPECT_THROW(SetEnumProp(&o, "Shade", "shPurple"), rtl::EPropertyError);
   EXPECT_THROW(SetOrdProp(&o, "Shade", 3), rtl::EPropertyError);
+  // A handler of another type, or a method read from a property that is not
+  // an event.
+  o.OnClick = [](rtl::TObject *) {};
+  EXPECT_THROW(SetMethodProp(&o, "OnClick", std::function<void()>([] {})), rtl::EPropertyError);
+  EXPECT_THROW(SetMethodProp(&o, "OnClick", 7), rtl::EPropertyError);
+  EXPECT_TRUE(IsMethodAssigned(&o, "OnClick"));
+  EXPECT_THROW(GetMethodProp(&o, "Shade"), rtl::EPropertyError);
+  EXPECT_THROW(SetMethodProp(&o, "Shade", std::any()), rtl::EPropertyError);
   EXPECT_EQ(o.Shade(), probe::shMedium);
   EXPECT_THROW(SetSetProp(&o, "Parts", "[ptTop,ptNowhere]"), rtl::EPropertyError);
   EXPECT_THROW(SetOrdProp(&o, "Parts", 1 << 4), rtl::EPropertyError);  // no 5th member
