@@ -203,10 +203,39 @@ class SyntheticKeyEvent : public QEvent {
   bool extended_;
 };
 
+// Delivers the synthesised keys. They were pressed before any input that
+// is still waiting (a scanner types faster than a busy program reads, and
+// Qt hands a whole batch of queued window-system input over before it
+// delivers posted events): so the first key or click from the window system
+// delivers every waiting synthesised key first, and is then routed to
+// whatever has the focus after them.
 class SyntheticKeyDelivery : public QObject {
  public:
+  SyntheticKeyDelivery() { QCoreApplication::instance()->installEventFilter(this); }
+  void Queue(SyntheticKeyEvent *key) {
+    ++pending_;
+    QCoreApplication::postEvent(this, key);
+  }
+
+ protected:
+  bool eventFilter(QObject *, QEvent *e) override {
+    if (pending_ == 0 || !e->spontaneous()) return false;
+    switch (e->type()) {
+      case QEvent::ShortcutOverride:
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease:
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+        QCoreApplication::sendPostedEvents(this, SyntheticKeyEvent::TypeId());
+        break;
+      default:
+        break;
+    }
+    return false;
+  }
   bool event(QEvent *e) override {
     if (e->type() != SyntheticKeyEvent::TypeId()) return QObject::event(e);
+    if (pending_ > 0) --pending_;
     const auto *k = static_cast<SyntheticKeyEvent *>(e);
     QWidget *target = QApplication::focusWidget();
     if (target == nullptr) target = QApplication::activeWindow();
@@ -243,6 +272,9 @@ class SyntheticKeyDelivery : public QObject {
     QApplication::sendEvent(target, &ke);
     return true;
   }
+
+ private:
+  int pending_ = 0;
 };
 
 SyntheticKeyDelivery *Delivery() {
@@ -255,8 +287,7 @@ SyntheticKeyDelivery *Delivery() {
 
 void keybd_event(int vk, int /*scan*/, unsigned flags, std::uintptr_t /*extra_info*/) {
   if (QCoreApplication::instance() == nullptr) return;
-  QCoreApplication::postEvent(Delivery(),
-                              new SyntheticKeyEvent(vk, flags & KEYEVENTF_KEYUP, flags & KEYEVENTF_EXTENDEDKEY));
+  Delivery()->Queue(new SyntheticKeyEvent(vk, flags & KEYEVENTF_KEYUP, flags & KEYEVENTF_EXTENDEDKEY));
 }
 
 }  // namespace vcl

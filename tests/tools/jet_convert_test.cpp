@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <thread>
@@ -141,9 +142,12 @@ TEST_F(JetConvert, EveryCutOfAJetFileConvertsWholeOrNotAtAll) {
                          .toLongLong();
   ASSERT_EQ(counted.size(), 9u);
 
-  constexpr qsizetype kStep = 4096;
+  // Under the sanitizers (several times slower, as ORBISCA_TEST_TIME_SCALE
+  // says) every so many pages: the normal run cuts at every one.
+  constexpr qsizetype kPage = 4096;
+  const qsizetype step = kPage * std::max(1, qEnvironmentVariableIntValue("ORBISCA_TEST_TIME_SCALE"));
   std::vector<qsizetype> sizes;
-  for (qsizetype n = kStep; n < whole.size(); n += kStep) sizes.push_back(n);
+  for (qsizetype n = kPage; n < whole.size(); n += step) sizes.push_back(n);
   sizes.push_back(whole.size());
 
   struct Result {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QTest>
+#include <QWindow>
 
 #include <memory>
 
@@ -77,6 +78,29 @@ TEST(EnterAsTab, EnterInAnEditRunsItsKeyHandlerThenMovesOn) {
   EXPECT_TRUE(t.second->Focused());
   t.Key(Qt::Key_Return);
   EXPECT_TRUE(t.button->Focused());
+}
+
+// A scanner types faster than a busy program reads: the code, Enter and the
+// next keys are all waiting when the Enter is handled. The keys after the
+// Enter go where its Tab takes the focus, never into the field it left.
+TEST(EnterAsTab, KeysTypedAheadOfTheTabGoWhereTheTabTakesTheFocus) {
+  EnterForm t;
+  ASSERT_TRUE(t.Show());
+  QWindow *window = t.form->Handle()->windowHandle();
+  // As the window system hands a batch over: one key after the other, with
+  // nothing posted delivered in between.
+  for (const QString &typed : {"1", "2", "\r", "4", "5"}) {
+    const int key = typed == QLatin1String("\r") ? int(Qt::Key_Return) : int(Qt::Key_0) + typed.toInt();
+    for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+      QKeyEvent event(type, key, Qt::NoModifier, typed);
+      QSpontaneKeyEvent::setSpontaneous(&event);
+      qApp->notify(window, &event);
+    }
+  }
+  QApplication::processEvents();
+  EXPECT_EQ(t.first->Text(), QStringLiteral("12"));
+  EXPECT_EQ(t.second->Text(), QStringLiteral("45"));
+  EXPECT_TRUE(t.second->Focused());
 }
 
 TEST(EnterAsTab, ButtonsAndMemosKeepTheirEnter) {
