@@ -218,20 +218,22 @@ class SyntheticKeyDelivery : public QObject {
   }
 
  protected:
-  bool eventFilter(QObject *, QEvent *e) override {
+  bool eventFilter(QObject *watched, QEvent *e) override {
     if (pending_ == 0 || !e->spontaneous()) return false;
     switch (e->type()) {
       case QEvent::ShortcutOverride:
       case QEvent::KeyPress:
       case QEvent::KeyRelease:
       case QEvent::MouseButtonPress:
-      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonRelease: {
+        const QPointer<QObject> receiver = watched;
         QCoreApplication::sendPostedEvents(this, SyntheticKeyEvent::TypeId());
-        break;
+        // A queued key that closed the input's window takes the input with it.
+        return receiver.isNull();
+      }
       default:
-        break;
+        return false;
     }
-    return false;
   }
   bool event(QEvent *e) override {
     if (e->type() != SyntheticKeyEvent::TypeId()) return QObject::event(e);
