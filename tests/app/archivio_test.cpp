@@ -57,6 +57,10 @@ class Archivio : public DataFolder {
     return nullptr;
   }
 
+  // The current row's cell of `field` typed over as the user does: F2,
+  // the old text selected, the new one typed, Enter.
+  void TypeOverCell(const QString &field, const QString &text);
+
   TMenuLogic logic_;
   TTestateForm form_;
   QStringList errors_;
@@ -184,19 +188,23 @@ void PressInBrowser(TTestateForm &form, Qt::Key key, Qt::KeyboardModifiers mods 
   QTest::keyClick(target->Handle(), key, mods);
 }
 
+void Archivio::TypeOverCell(const QString &field, const QString &text) {
+  form_.griglia->SetFocus();
+  form_.griglia->SetSelectedIndex(GridColumn(field)->Index());
+  PressInBrowser(form_, Qt::Key_F2);
+  ASSERT_NE(form_.griglia->InplaceEditor(), nullptr);
+  form_.griglia->InplaceEditor()->SelectAll();
+  TypeInBrowser(form_, text);
+  PressInBrowser(form_, Qt::Key_Return);
+}
+
 // A title's name typed over in the grid and confirmed with Enter is in
 // `Riviste` at once.
 TEST_F(Archivio, ATitleIsRenamedInTheGrid) {
   Browse(TArchivio::Testate, [&] {
     vcl::TDataSet *ds = form_.griglia->DataSource()->DataSet();
     ASSERT_TRUE(ds->Locate(QStringLiteral("Nome"), QStringLiteral("Corriere"), {}));
-    form_.griglia->SetFocus();
-    form_.griglia->SetSelectedIndex(GridColumn(QStringLiteral("Nome"))->Index());
-    PressInBrowser(form_, Qt::Key_F2);
-    ASSERT_NE(form_.griglia->InplaceEditor(), nullptr);
-    form_.griglia->InplaceEditor()->SelectAll();
-    TypeInBrowser(form_, QStringLiteral("Corriere della Sera"));
-    PressInBrowser(form_, Qt::Key_Return);
+    TypeOverCell(QStringLiteral("Nome"), QStringLiteral("Corriere della Sera"));
     EXPECT_EQ(CountRows("Riviste", "Nome = \"Corriere della Sera\""), 1);
   });
   EXPECT_EQ(CountRows("Riviste", "Nome = \"Corriere\""), 0);
@@ -355,13 +363,7 @@ TEST_F(Archivio, TheGridsRefuseInItalian) {
   const QStringList stock = TableRows(QStringLiteral("Giacenza"), QStringLiteral("Barcode18"));
   const QStringList titles = TableRows(QStringLiteral("Riviste"), QStringLiteral("Barcode"));
   Browse(TArchivio::Giacenze, [&] {
-    form_.griglia->SetFocus();
-    form_.griglia->SetSelectedIndex(GridColumn(QStringLiteral("Ucarico"))->Index());
-    PressInBrowser(form_, Qt::Key_F2);
-    ASSERT_NE(form_.griglia->InplaceEditor(), nullptr);
-    form_.griglia->InplaceEditor()->SelectAll();
-    TypeInBrowser(form_, QStringLiteral("31/02/2026"));
-    PressInBrowser(form_, Qt::Key_Return);
+    TypeOverCell(QStringLiteral("Ucarico"), QStringLiteral("31/02/2026"));
     PressInBrowser(form_, Qt::Key_Escape);
   });
   Browse(TArchivio::Testate, [&] {

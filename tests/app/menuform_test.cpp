@@ -52,6 +52,13 @@ class MenuFormTest : public DataFolder {
     Keys(code);
     Enter();
   }
+  // The sale page's card, then the stocked article: the cursor waits on the
+  // sale's quantity.
+  void ScanForSale() {
+    Scan(QStringLiteral("333"));
+    Scan(kStocked);
+    ASSERT_TRUE(form_->Scarico.quantita->Focused());
+  }
   // Whether a cell of the day grid shows `text`.
   bool GridShows(const QString &text) const {
     for (int r = 0; r < form_->mostra->RowCount(); ++r)
@@ -157,9 +164,7 @@ TEST_F(MenuFormTest, SaleThroughTheTill) {
 // counter is what the journal, the stock and the till's total count.
 TEST_F(MenuFormTest, AQuantityTypedAtTheCounterIsSoldAndTotalled) {
   ASSERT_TRUE(form_->Started());
-  Scan(QStringLiteral("333"));
-  Scan(kStocked);
-  ASSERT_TRUE(form_->Scarico.quantita->Focused());
+  ASSERT_NO_FATAL_FAILURE(ScanForSale());
   form_->Scarico.quantita->SelectAll();
   Keys(QStringLiteral("3"));
   Enter();
@@ -211,9 +216,7 @@ TEST_F(MenuFormTest, TheNextScanAfterAPaymentRegistersTheNextSale) {
 // scan going to another article; nothing is registered meanwhile.
 TEST_F(MenuFormTest, AnExcessiveQuantityKeepsTheCursorOnTheQuantity) {
   ASSERT_TRUE(form_->Started());
-  Scan(QStringLiteral("333"));
-  Scan(kStocked);
-  ASSERT_TRUE(form_->Scarico.quantita->Focused());
+  ASSERT_NO_FATAL_FAILURE(ScanForSale());
   form_->Scarico.quantita->SelectAll();
   Keys(QStringLiteral("1001"));
   Enter();
@@ -515,9 +518,7 @@ TEST_F(MenuFormTest, QuantitiesAndStockCountFractionsAndMayGoNegative) {
 // back to the code field.
 TEST_F(MenuFormTest, ThePaymentIsReachedByKeysAlone) {
   ASSERT_TRUE(form_->Started());
-  Scan(QStringLiteral("333"));
-  Scan(kStocked);
-  ASSERT_TRUE(form_->Scarico.quantita->Focused());
+  ASSERT_NO_FATAL_FAILURE(ScanForSale());
   Key(Qt::Key_Tab);
   EXPECT_TRUE(form_->show_pagamento->Focused());
   Keys(QStringLiteral("5"));
@@ -534,9 +535,7 @@ TEST_F(MenuFormTest, ThePaymentIsReachedByKeysAlone) {
 // and the code is the next article, ready to be sold.
 TEST_F(MenuFormTest, ACodeReadIntoTheQuantityIsTheNextScan) {
   ASSERT_TRUE(form_->Started());
-  Scan(QStringLiteral("333"));
-  Scan(kStocked);
-  ASSERT_TRUE(form_->Scarico.quantita->Focused());
+  ASSERT_NO_FATAL_FAILURE(ScanForSale());
   ASSERT_EQ(form_->Scarico.quantita->SelText(), QStringLiteral("1"));
   Scan(kStocked);
   EXPECT_EQ(CountRows("Giornale"), 0);
