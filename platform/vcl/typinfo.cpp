@@ -422,16 +422,14 @@ void SetObjectProp(rtl::TObject *instance, const QString &name, rtl::TObject *va
   p.SetObj(instance, value);
 }
 
-bool IsMethodAssigned(const rtl::TObject *instance, const QString &name) {
-  const TPropInfo &p = FindPropInfo(instance, name);
-  if (p.Kind() != tkMethod) WrongKind(p);
-  return p.IsAssigned(instance);
-}
-
 std::any GetMethodProp(const rtl::TObject *instance, const QString &name) {
   const TPropInfo &p = FindPropInfo(instance, name);
   if (p.Kind() != tkMethod || !p.GetMethod) WrongKind(p);
   return p.GetMethod(instance);
+}
+
+bool IsMethodAssigned(const rtl::TObject *instance, const QString &name) {
+  return GetMethodProp(instance, name).has_value();
 }
 
 void SetMethodProp(rtl::TObject *instance, const QString &name, const std::any &handler) {

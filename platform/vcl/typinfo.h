@@ -193,9 +193,8 @@ class TPropInfo {
   std::function<void(rtl::TObject *, const rtl::Variant &)> SetVar;
   std::function<rtl::TObject *(const rtl::TObject *)> GetObj;
   std::function<void(rtl::TObject *, rtl::TObject *)> SetObj;
-  // tkMethod: whether a handler is set, and the handler itself, held in a
-  // std::any as the event's own std::function type (an empty any clears it).
-  std::function<bool(const rtl::TObject *)> IsAssigned;
+  // tkMethod: the handler, held in a std::any as the event's own
+  // std::function type (empty when none is set; an empty any clears it).
   std::function<std::any(const rtl::TObject *)> GetMethod;
   std::function<void(rtl::TObject *, const std::any &)> SetMethod;
 
@@ -354,9 +353,6 @@ class TPublisher {
     using H = std::remove_cvref_t<std::invoke_result_t<M, T *>>;
     using namespace typinfo_detail;
     TPropInfo &p = NewProp(name, TypeInfoMethod());
-    p.IsAssigned = [member, name](const rtl::TObject *o) {
-      return static_cast<bool>(std::invoke(member, Cast<T>(o, name)));
-    };
     p.GetMethod = [member, name](const rtl::TObject *o) {
       const H &handler = std::invoke(member, Cast<T>(o, name));
       return handler ? std::any(handler) : std::any();
