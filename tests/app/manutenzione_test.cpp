@@ -14,6 +14,7 @@
 #include "platform/os/shell.h"
 #include "platform/vcl/consts.h"
 #include "tests/app/app_fixture.h"
+#include "tests/support/retry.h"
 
 namespace app::testing {
 namespace {
@@ -197,20 +198,29 @@ TEST_F(MaintenanceWindowTest, ThePurgeRemovesUpToTheDayTypedInTheDialog) {
   TManutenzioneForm *m = form_->Manutenzione;
   const auto purge = [&](const char *typed, rtl::TDateTime day) {
     bool typed_right = false;
-    QTimer::singleShot(50, [&] {
+    // The user types once the dialog is up: on a slow machine the click's
+    // own work may still be running when a fixed delay is over.
+    test_support::RetryFromEventLoop([&] {
+      QWindow *window = m->Handle()->windowHandle();
+      if (!m->IsModal() || !m->Visible() || window == nullptr || !window->isExposed()) return false;
       // The keys go to the active window: a slow machine may not have
-      // activated the dialog yet.
+      // activated the dialog yet. The system's own activation, still on
+      // its way there, is let through first: arriving between two keys it
+      // would select the first away, as a person's would.
       QApplication::setActiveWindow(m->Handle());
-      EXPECT_TRUE(QTest::qWaitForWindowActive(m->Handle()));
+      EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+      QCoreApplication::processEvents();
       m->PageControl1->SetActivePage(m->tb_utilita);
       m->cancella->SetFocus();
       EXPECT_TRUE(m->cancella->Focused());
       m->cancella->SelectAll();
-      for (char c : QByteArray(typed)) QTest::keyClick(m->Handle()->windowHandle(), c);
+      for (char c : QByteArray(typed)) QTest::keyClick(window, c);
       typed_right = m->cancella->EditDate() == day;
+      EXPECT_TRUE(typed_right) << "typed " << typed << ", the field reads " << m->cancella->Text().toStdString();
       EXPECT_EQ(m->Button2->Caption(), QStringLiteral("&Cancellazione"));
       QTest::mouseClick(m->Button2->Handle(), Qt::LeftButton);
       m->SetModalResult(vcl::mrCancel);
+      return true;
     });
     form_->btn_manutenzione->Click();
     return typed_right;
