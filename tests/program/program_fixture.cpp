@@ -308,6 +308,16 @@ bool ProgramRun::Type(const QString &text, int delay_ms) {
   const unsigned long window = MainWindow();
   if (window == 0) return false;
   if (!Xdotool({QStringLiteral("windowfocus"), QString::number(window)})) return false;
+  // A person types once the window has the keyboard: the X server first,
+  // then the program, which takes the focus from the server's notice (on a
+  // loaded machine a moment later), its field selecting its text as it does.
+  QElapsedTimer t;
+  t.start();
+  QString focused;
+  while (t.elapsed() < Patience(2000) &&
+         !(Xdotool({QStringLiteral("getwindowfocus")}, &focused) && focused.trimmed().toULong() == window))
+    QThread::msleep(10);
+  QThread::msleep(Patience(50));
   return TypeToFocus(text, delay_ms);
 }
 
