@@ -251,7 +251,21 @@ void TGroupBox::Paint() {
   if (!Caption().isEmpty()) {
     TRect tr = Rect(8, 0, 8 + c->TextWidth(QString(Caption()).remove(u'&')) + 2, th);
     c->FillRect(tr);
+    if (Enabled()) {
+      DrawText(c, Caption(), tr, DT_LEFT | DT_SINGLELINE);
+      return;
+    }
+    // A disabled group writes its caption engraved: the highlight one
+    // pixel down and right, the shadow over it.
+    const TColor ink = c->Font()->Color();
+    c->Brush()->SetStyle(bsClear);
+    TRect lit = tr;
+    OffsetRect(lit, 1, 1);
+    c->Font()->SetColor(clBtnHighlight);
+    DrawText(c, Caption(), lit, DT_LEFT | DT_SINGLELINE);
+    c->Font()->SetColor(clBtnShadow);
     DrawText(c, Caption(), tr, DT_LEFT | DT_SINGLELINE);
+    c->Font()->SetColor(ink);
   }
 }
 

@@ -105,11 +105,13 @@ void TColorSelector::ChooseOther() {
 namespace {
 
 // A borderless window holding the selector, closed by a choice, Esc or a
-// click elsewhere.
+// click elsewhere. It stays on top as the designer's tool windows do, so
+// that it opens over them where they lie under its button.
 class TColorDropDown : public vcl::TForm {
  public:
   explicit TColorDropDown(vcl::TComponent *owner) : vcl::TForm(owner) {
     SetBorderStyle(vcl::bsNone);
+    SetFormStyle(vcl::fsStayOnTop);
     SetKeyPreview(true);
     SetClientWidth(kPanelWidth);
     SetClientHeight(kPanelHeight);

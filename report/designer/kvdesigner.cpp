@@ -288,8 +288,10 @@ void TKVDesignerForm::Deactivate() {
   // Once the activation has gone where it goes: to a dialog of the
   // designer or another program's window, which the tool windows must not
   // cover, they become ordinary windows over the designer again; to one of
-  // them (the user at work in the inspector), they stay as they are.
+  // them (the user at work in the inspector) or to the colour drop-down,
+  // which is the designer's own panel, they stay as they are.
   QTimer::singleShot(0, Handle(), [this] {
+    if (drop_down_open_) return;
     const QWidget *active = QApplication::activeWindow();
     for (vcl::TCustomForm *own : std::array<vcl::TCustomForm *, 3>{this, Inspector, AlignPalette})
       if (own != nullptr && active != nullptr && own->Handle() == active) return;

@@ -232,6 +232,8 @@ class TKVDesignerForm : public TkvReportDesigner, public ISurfaceHost {
   int tool_tag_ = -1;
   bool keep_tool_ = false;
   bool active_ = true;
+  // The colour drop-down is open: the window it is counts as the designer's.
+  bool drop_down_open_ = false;
   bool updating_controls_ = false;
   int group_percent_x_ = 0;
   int group_percent_y_ = 0;

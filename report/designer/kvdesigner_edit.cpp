@@ -3,6 +3,7 @@
 // object editors (see kvdesigner.h).
 #include <QImage>
 #include <QPainter>
+#include <QScopedValueRollback>
 
 #include "report/designer/kvdesigner.h"
 #include "report/designer/kvdsgneditors.h"
@@ -162,7 +163,12 @@ void TKVDesignerForm::ChooseColor(TkvCommand command) {
     const vcl::TPoint below = button->ClientToScreen(vcl::TPoint{0, 26});  // NOLINT(readability-magic-numbers)
     context.Anchor = QPoint(below.X, below.Y);
   }
-  if (!KvOpenEditor(TkvEditor::ColorPicker, context)) return;
+  bool picked = false;
+  {
+    const QScopedValueRollback<bool> open(drop_down_open_, true);
+    picked = KvOpenEditor(TkvEditor::ColorPicker, context);
+  }
+  if (!picked) return;
   colors_[command] = context.Color;
   ApplyFormat(command);
   FormatFromSelection();

@@ -365,6 +365,23 @@ TEST(Controls, DisabledControlsAreDrawnGreyWhetherThemselvesOrTheirGroup) {
       EXPECT_GT(dead, 100);  // nothing darker than the system's grey
     }
   }
+  // A group box disabled itself writes its caption engraved in the
+  // shadow's grey, and again in black once enabled.
+  TForm form(nullptr);
+  form.SetBounds(0, 0, 320, 120);
+  TGroupBox *groups[2];
+  for (int i = 0; i < 2; ++i) {
+    groups[i] = new TGroupBox(&form);
+    groups[i]->SetParent(&form);
+    groups[i]->SetBounds(i * 160, 0, 150, 100);
+    groups[i]->SetCaption(" Opzioni S&peciali : ");
+  }
+  groups[1]->SetEnabled(false);
+  ASSERT_TRUE(ShowAndActivate(&form));
+  EXPECT_LT(DarkestInk(groups[0]), 64);
+  EXPECT_GT(DarkestInk(groups[1]), 100);
+  groups[1]->SetEnabled(true);
+  EXPECT_LT(DarkestInk(groups[1]), 64);
 }
 
 TEST(CheckListBox, ChecksAndSelectionsSetBeforeShowingStayAndAClickToggles) {

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QTest>
 #include <QTimer>
+#include <utility>
 
 #include "report/designer/kvbanded.h"
 #include "report/designer/kvbandtypes.h"
@@ -192,6 +193,52 @@ TEST_F(DesignerEditorsTest, ACancelledBandChooserPutsThePaletteBackOnTheArrow) {
   QApplication::processEvents();
   EXPECT_FALSE(asked);
   EXPECT_EQ(form->Model().SingleSelected(), memo);
+}
+
+// While the designer is active the inspector and the alignment palette are
+// kept above it, also while its colour drop-down (its own panel) is open
+// over them; a dialog it opens takes that place from them until the
+// designer is active again.
+TEST_F(DesignerEditorsTest, TheToolWindowsStayAboveTheDesignerAndItsDropDownButNotItsDialogs) {
+  ASSERT_NE(form->AlignPalette, nullptr);
+  form->AlignPalette->Show();
+  const auto kept = [this] { return std::pair{form->Inspector->KeptAbove(), form->AlignPalette->KeptAbove()}; };
+  const auto activate = [](QWidget *window) {
+    QApplication::setActiveWindow(window);
+    return QTest::qWaitForWindowActive(window);
+  };
+  ASSERT_TRUE(activate(form->Handle()));
+  Select({memo});
+  QTest::mouseClick(form->Surface->Handle(), Qt::LeftButton, {}, QPoint(30, 110));
+  EXPECT_EQ(form->Model().SingleSelected(), memo);
+  EXPECT_EQ(kept(), std::pair(true, true));
+  EXPECT_TRUE(form->Inspector->Handle()->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+
+  std::pair<bool, bool> during_drop_down{false, false}, during_dialog{true, true};
+  bool dropped = false;
+  QTimer::singleShot(0, [&] {
+    QWidget *drop_down = QApplication::activeModalWidget();
+    dropped = drop_down != nullptr && drop_down != form->Handle();
+    if (!dropped) return;
+    activate(drop_down);
+    QTest::qWait(20);  // the designer's deactivation settles
+    during_drop_down = kept();
+    QTest::keyClick(drop_down, Qt::Key_Escape);
+  });
+  form->Button(TkvCommand::FontColor)->Click();
+  EXPECT_TRUE(dropped);
+  EXPECT_EQ(during_drop_down, std::pair(true, true));
+
+  WhenShown<TPgoptForm>([&](TPgoptForm *dialog) {
+    activate(dialog->Handle());
+    QTest::qWait(20);
+    during_dialog = kept();
+    dialog->Buttons.Cancel->Click();
+  });
+  form->Run(TkvCommand::PageOptions);
+  EXPECT_EQ(during_dialog, std::pair(false, false));
+  ASSERT_TRUE(activate(form->Handle()));
+  EXPECT_EQ(kept(), std::pair(true, true));
 }
 
 }  // namespace
