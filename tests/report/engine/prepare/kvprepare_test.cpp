@@ -352,10 +352,36 @@ TEST_F(ReportTest, EveryBandTypePreparesInEveryLayout) {
             all << texts;
             EXPECT_EQ(texts.count("B2"), types.count(btPageHeader)) << "pagina " << i + 1;
             EXPECT_EQ(texts.count("B3"), types.count(btPageFooter)) << "pagina " << i + 1;
+            // Each column that holds rows opens with one column header
+            // above them and closes with one column footer below them, at
+            // its own x.
+            const std::vector<Piece> pieces = Pieces(p);
+            std::set<int> row_columns;
+            for (const Piece &row : pieces)
+              if (row.text.startsWith("Riga ")) row_columns.insert(row.x);
+            for (const auto &[band, text] : {std::pair{btColumnHeader, "B14"}, {btColumnFooter, "B15"}}) {
+              if (types.count(band) == 0) continue;
+              for (int x : row_columns) {
+                int found = 0;
+                for (const Piece &piece : pieces) {
+                  if (piece.text != text || piece.x != x) continue;
+                  ++found;
+                  for (const Piece &row : pieces) {
+                    if (!row.text.startsWith("Riga ") || row.x != x) continue;
+                    if (band == btColumnHeader) {
+                      EXPECT_GT(row.y, piece.y) << "pagina " << i + 1;
+                    } else {
+                      EXPECT_LT(row.y, piece.y) << "pagina " << i + 1;
+                    }
+                  }
+                }
+                EXPECT_EQ(found, 1) << text << ", pagina " << i + 1 << ", colonna a x " << x;
+              }
+            }
             if (types.count(btColumnFooter) == 0) continue;
-            // One column footer below the rows of each column begun here
-            // (pages that only hold table columns or the summary have
-            // none).
+            // A page with rows, or the only one, has a column footer (pages
+            // that only hold table columns or the summary may have none),
+            // never more than its columns.
             const int footers = int(texts.count("B15"));
             if (!texts.filter(QRegularExpression("^Riga ")).isEmpty() || pages.Count() == 1) {
               EXPECT_GE(footers, 1) << "pagina " << i + 1;
@@ -363,14 +389,6 @@ TEST_F(ReportTest, EveryBandTypePreparesInEveryLayout) {
             EXPECT_LE(footers, columns) << "pagina " << i + 1;
             if (types.count(btColumnHeader) != 0) {
               EXPECT_LE(footers, texts.count("B14")) << "pagina " << i + 1;
-            }
-            for (const Piece &foot : Pieces(p)) {
-              if (foot.text != "B15") continue;
-              for (const Piece &row : Pieces(p)) {
-                if (row.text.startsWith("Riga ") && row.x == foot.x) {
-                  EXPECT_LT(row.y, foot.y) << "pagina " << i + 1;
-                }
-              }
             }
           }
           // The continuous row count runs from 0.
