@@ -7,10 +7,10 @@
 // pages from the kept template. The database is ORBISCA_BENCH_DB, or the
 // generated one the other benchmarks share (made once when missing).
 //
-// Then a year of a busy shop (a database of its own): the whole stock list
-// and the whole journal list prepared from their kept templates in one run,
-// each one's pages a second, the ratio of the two rates and the peak memory
-// beside the bytes of the finished pages.
+// Then a year of a busy shop (a database of its own): the whole stock list,
+// the whole journal list and the returns list prepared from their kept
+// templates in one run, each one's pages a second, the ratios of the rates
+// and the peak memory beside the bytes of the finished pages.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -211,6 +211,7 @@ struct Prepared {
   // The processor time it took: the rates are of it, so that other work on
   // the machine does not move them.
   double cpu_seconds = 0;
+  double peak = 0;        // the resident memory at its peak
   double peak_rise = 0;   // how far the resident memory rose at its peak
   double page_bytes = 0;  // the finished pages' own bytes
   double PagesPerSecond() const { return cpu_seconds > 0 ? pages / cpu_seconds : 0; }
@@ -228,17 +229,19 @@ Prepared PrepareList(benchmark::State &state, app::TStampeLogic &stampe, report:
   if (!stampe.Open(which) || !report.PrepareReport()) state.SkipWithError("a list did not prepare");
   done.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
   done.cpu_seconds = double(std::clock() - cpu_begin) / CLOCKS_PER_SEC;
-  done.peak_rise = bench::PeakMemory() - start;
+  done.peak = bench::PeakMemory();
+  done.peak_rise = done.peak - start;
   done.pages = report.EMFPages().Count();
   done.page_bytes = bench::FinishedPageBytes(report);
   stampe.Close(which);
   return done;
 }
 
-// The stock list over every article and the journal list over the first
-// `days` days of the year (all of it: no dates chosen), in one run: each
-// one's pages a second, the stock list's rate over the journal's, and the
-// journal's peak memory beside the bytes of its pages. Run on a tenth, a
+// The stock list over every article and the journal list and the returns
+// list over the first `days` days of the year (all of it: no dates
+// chosen), in one run: each one's pages a second, the stock list's rate
+// over each journal list's, and the journal's peak memory beside the bytes
+// of its pages. Run on a tenth, a
 // third and all of the year, the memory beyond the pages stays flat.
 void BM_YearListsPrepared(benchmark::State &state) {
   TheLists().reset();  // one selection form at a time: the templates name it
@@ -251,10 +254,11 @@ void BM_YearListsPrepared(benchmark::State &state) {
   report.SetShowProgress(false);
   report.ProcessMessages = [] {};
   stampe.SetReport(&report);
-  Prepared stock, journal;
+  Prepared stock, journal, returns;
   for (auto _ : state) {
     stock = PrepareList(state, stampe, report, app::TLista::Giacenze);
     journal = PrepareList(state, stampe, report, app::TLista::Movimenti);
+    returns = PrepareList(state, stampe, report, app::TLista::Resi);
   }
   state.counters["stock_pages"] = stock.pages;
   state.counters["stock_s"] = stock.seconds;
@@ -265,10 +269,15 @@ void BM_YearListsPrepared(benchmark::State &state) {
   state.counters["journal_cpu_s"] = journal.cpu_seconds;
   state.counters["journal_pages_per_s"] = journal.PagesPerSecond();
   state.counters["rate_ratio"] = journal.PagesPerSecond() > 0 ? stock.PagesPerSecond() / journal.PagesPerSecond() : 0;
+  state.counters["returns_pages"] = returns.pages;
+  state.counters["returns_s"] = returns.seconds;
+  state.counters["returns_pages_per_s"] = returns.PagesPerSecond();
+  state.counters["returns_rate_ratio"] =
+      returns.PagesPerSecond() > 0 ? stock.PagesPerSecond() / returns.PagesPerSecond() : 0;
   state.counters["journal_peak_rise_MiB"] = journal.peak_rise / bench::kMiB;
   state.counters["journal_pages_MiB"] = journal.page_bytes / bench::kMiB;
   state.counters["journal_beyond_pages_MiB"] = (journal.peak_rise - journal.page_bytes) / bench::kMiB;
-  state.counters["peak_MiB"] = bench::PeakMemory() / bench::kMiB;
+  state.counters["peak_MiB"] = journal.peak / bench::kMiB;
 }
 BENCHMARK(BM_YearListsPrepared)
     ->Arg(kYear.days / 10)

@@ -1,9 +1,10 @@
 // Prepares reports built from the bytes: a template page with random
 // columns and margins, bands of every type with random places, heights and
 // options, and memos with random texts over a dataset in memory of a random
-// number of rows, two nested levels of it and a table across. Preparation
-// stops at a page limit. Only a preparation error may come out; when the
-// report prepared, every page it made is drawn.
+// number of rows, two nested levels of it and a table across; then shapes,
+// empty pictures and sub-reports, whose page has random bands of its own.
+// Preparation stops at a page limit. Only a preparation error may come out;
+// when the report prepared, every page it made is drawn.
 // Run with ASAN_OPTIONS=detect_leaks=0: the font database keeps its caches
 // to the end.
 #include <QApplication>
@@ -91,48 +92,75 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   page->RepeatTableHeader = in.Next(2) != 0 ? -1 : 0;
   page->UseMargins = in.Next(4) != 0 ? -1 : 0;
 
-  auto add_memo = [&](int memo_y) {
-    TkvMemoView *memo = page->Add<TkvMemoView>(in.Next(64) * 12, memo_y, 1 + in.Next(300), 1 + in.Next(200));
+  auto add_memo = [&](TkvPage *on, int memo_y) {
+    TkvMemoView *memo = on->Add<TkvMemoView>(in.Next(64) * 12, memo_y, 1 + in.Next(300), 1 + in.Next(200));
     memo->Flags = in.Next(256);
     SetMemoText(memo, QString::fromUtf8(kTexts[in.Next(std::size(kTexts))]));
   };
   // Bands lie one below the other on the template, each with its own
   // memos; a few memos go anywhere (in no band, across table bands).
-  const int bands = in.Next(24);
-  int y = 0;
-  for (int i = 0; i < bands && !in.Empty(); ++i) {
-    const int type = in.Next(kvBandTypeCount - 1);
-    const int dy = 1 + in.Next(120);
-    TkvBandView *band = page->AddBand(type, y, dy);
-    band->Flags = in.Next(32);
-    if (IsVerticalBandType(type)) {
-      band->x = in.Next(64) * 12;
-      band->dx = 1 + in.Next(200);
-    } else {
-      y += dy + in.Next(3) * 8;
+  auto add_bands = [&](TkvPage *on, int bands) {
+    int y = 0;
+    for (int i = 0; i < bands && !in.Empty(); ++i) {
+      const int type = in.Next(kvBandTypeCount - 1);
+      const int dy = 1 + in.Next(120);
+      TkvBandView *band = on->AddBand(type, y, dy);
+      band->Flags = in.Next(32);
+      if (IsVerticalBandType(type)) {
+        band->x = in.Next(64) * 12;
+        band->dx = 1 + in.Next(200);
+      } else {
+        y += dy + in.Next(3) * 8;
+      }
+      switch (type) {
+        case btMasterData:
+          band->FormatStr = QStringLiteral("Righe");
+          break;
+        case btDetailData:
+        case btSubDetailData:
+          band->FormatStr = QStringLiteral("Dettagli");
+          break;
+        case btTableData:
+          band->FormatStr = QStringLiteral("Colonne");
+          break;
+        case btGroupHeader:
+          band->FormatStr = in.Next(2) != 0 ? QStringLiteral("[Nome]") : QStringLiteral("[Valore] div 3");
+          break;
+        default:
+          break;
+      }
+      const int memos = IsVerticalBandType(type) ? 0 : in.Next(3);
+      for (int m = 0; m < memos; ++m) add_memo(on, band->y + in.Next(dy));
     }
-    switch (type) {
-      case btMasterData:
-        band->FormatStr = QStringLiteral("Righe");
-        break;
-      case btDetailData:
-      case btSubDetailData:
-        band->FormatStr = QStringLiteral("Dettagli");
-        break;
-      case btTableData:
-        band->FormatStr = QStringLiteral("Colonne");
-        break;
-      case btGroupHeader:
-        band->FormatStr = in.Next(2) != 0 ? QStringLiteral("[Nome]") : QStringLiteral("[Valore] div 3");
-        break;
-      default:
-        break;
-    }
-    const int memos = IsVerticalBandType(type) ? 0 : in.Next(3);
-    for (int m = 0; m < memos; ++m) add_memo(band->y + in.Next(dy));
-  }
+  };
+  add_bands(page, in.Next(24));
   const int loose = in.Next(4);
-  for (int i = 0; i < loose && !in.Empty(); ++i) add_memo(in.Next(64) * 16);
+  for (int i = 0; i < loose && !in.Empty(); ++i) add_memo(page, in.Next(64) * 16);
+
+  // Other objects anywhere on the first page: shapes, pictures without a
+  // picture and sub-reports showing the second page (made with the first
+  // of them, in columns of its own), the first page itself or none.
+  const int others = in.Next(6);
+  for (int i = 0; i < others && !in.Empty(); ++i) {
+    const int x = in.Next(64) * 12, y = in.Next(64) * 16, dx = 1 + in.Next(300), dy = 1 + in.Next(200);
+    switch (in.Next(3)) {
+      case 0:
+        page->Add<TkvShapeView>(x, y, dx, dy)->ShapeType = std::uint8_t(in.Next(5));
+        break;
+      case 1:
+        page->Add<TkvPictureView>(x, y, dx, dy);
+        break;
+      default: {
+        if (r->Pages().Count() < 2) {
+          TkvPage *inner = r->Pages().AddPage();
+          inner->Columns = in.Next(3);
+          add_bands(inner, in.Next(8));
+        }
+        page->Add<TkvSubReportView>(x, y, dx, dy)->PageIndex = in.Next(3);
+        break;
+      }
+    }
+  }
 
   const bool prepared = r->PrepareReport();
   // Cancelling stops the data loops; the bands of the row being printed,

@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QThread>
 
 #include "tests/program/program_fixture.h"
@@ -122,8 +123,9 @@ TEST_F(PreviewKeysTest, AltSInThePreviewOpensThePrintDialog) {
 // The stock list's template as a shop customises it: a column footer band
 // ("Piè di pagina colonna") with a text, put between the totals and the
 // page footer. The records go after the template's last one, laid out from
-// the format: a band view, then a memo view inside it.
-QByteArray StockListWithColumnFooter() {
+// the format: a band view, then a memo view inside it, or, when `add_in`
+// names one, an object of that add-in class.
+QByteArray StockListWithColumnFooter(const QString &add_in = QString()) {
   QFile file(QStringLiteral(ORBISCA_LIST_TEMPLATES "/Report4_1.kvf"));
   if (!file.open(QIODevice::ReadOnly)) return QByteArray();
   QByteArray bytes = file.readAll();
@@ -145,7 +147,8 @@ QByteArray StockListWithColumnFooter() {
   };
   auto view = [&](int tag, int x, int y, int dx, int dy, int frame_typ, const QString &text, const QString &name) {
     int8(tag);
-    int8(0);  // the first template page
+    if (tag == 10) lines({add_in});  // the add-in's class
+    int8(0);                         // the first template page
     for (int v : {x, y, dx, dy}) int32(v);
     int16(0);           // flags
     int16(frame_typ);   // the band type, for a band
@@ -161,6 +164,10 @@ QByteArray StockListWithColumnFooter() {
     bytes += name.toLatin1();
   };
   view(2, 0, 174, 1123, 22, 15, QString(), QStringLiteral("PiedeColonna"));
+  if (!add_in.isEmpty()) {
+    view(10, 38, 176, 40, 18, 0, QString(), QStringLiteral("Aggiunto"));
+    return bytes;
+  }
   view(0, 38, 176, 400, 18, 0, QStringLiteral("Fine colonna"), QStringLiteral("TestoColonna"));
   lines({QStringLiteral("Arial")});
   int32(10);  // points
@@ -197,6 +204,56 @@ TEST_F(PreviewKeysTest, StockListWithAColumnFooterShowsItsPreview) {
   EXPECT_TRUE(run.Running());
 
   CloseListAndEnd(run, preview, selection);
+}
+
+// A stock list template the program cannot use (random bytes that begin
+// as the oldest templates do; an object of an add-in the program lacks)
+// says so with its cause, shows no preview, and the program ends as usual.
+TEST_F(PreviewKeysTest, StockListTemplateItCannotUseSaysWhyAndPrintsNothing) {
+  QRandomGenerator random(36);
+  QByteArray noise(20000, '\0');
+  for (char &c : noise) c = char(random.bounded(256));
+  noise[0] = char(random.bounded(21));
+  const struct {
+    QByteArray bytes;
+    QString cause;
+  } cases[] = {
+      {noise, QString::fromUtf8("Il file non è un modello di stampa.")},
+      {StockListWithColumnFooter(QStringLiteral("TkvMancanteView")),
+       QStringLiteral("Oggetto non trovato : TkvMancanteView.")},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.cause.toStdString());
+    DataFolder folder;
+    QFile file(folder.File(QStringLiteral("Report4_1.kvf")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(c.bytes);
+    file.close();
+    ProgramRun run(folder);
+    ASSERT_TRUE(run.WaitForLog(QStringLiteral("start-up: archives open"))) << run.Log().toStdString();
+    const QString main = QString::number(run.MainWindow());
+
+    const QString selection = StockListSelection(run);
+    ASSERT_FALSE(selection.isEmpty()) << run.Log().toStdString();
+    KeyTo(selection, QStringLiteral("alt+s"));
+    const QString box = WaitForNewWindow(run, {main, selection});
+    ASSERT_FALSE(box.isEmpty()) << "no message: " << run.Log().toStdString();
+    const QStringList shown = ShownMessages(run.Log());
+    ASSERT_EQ(shown.size(), 1) << run.Log().toStdString();
+    EXPECT_TRUE(shown[0].contains(QString::fromUtf8("Non è stato possibile terminare la fase di caricamento")))
+        << shown[0].toStdString();
+    EXPECT_TRUE(shown[0].contains(c.cause)) << shown[0].toStdString();
+    for (const QString &title : Windows(run.Pid())) EXPECT_FALSE(title.startsWith(QStringLiteral("Anteprima")));
+    KeyTo(box, QStringLiteral("Return"));
+    EXPECT_TRUE(Gone(run, box));
+    for (const QString &title : Windows(run.Pid())) EXPECT_FALSE(title.startsWith(QStringLiteral("Anteprima")));
+
+    if (Windows(run.Pid()).contains(selection)) KeyTo(selection, QStringLiteral("Escape"));
+    EXPECT_TRUE(Gone(run, selection));
+    ASSERT_TRUE(run.Key(QStringLiteral("alt+u")));  // "Uscita"
+    EXPECT_EQ(run.WaitForExit(), 0) << run.Log().toStdString();
+    EXPECT_FALSE(run.Crashed());
+  }
 }
 
 }  // namespace

@@ -119,6 +119,12 @@ class TkvPreparation {
   int sub_end_ = -1;
   bool sub_broke_ = false;                // the band's sub-reports went on to a further page
   std::vector<TkvSubReportView *> subs_;  // the band's sub-reports, run after its other objects
+  // Whether the sub-reports running now may start a new page when they run
+  // out of room: not in a band that a new page or column prints itself
+  // (nor in any sub-report inside one), which would print them again on it,
+  // page after page without end. They stop where the page ends, as in the
+  // page footer.
+  bool subs_may_break_ = true;
   void RunSubReports(TkvBand *band);
   bool InHostChain(const TkvPage *page) const;
   void RunEmbedded();
@@ -526,6 +532,10 @@ void TkvPreparation::RunSubReports(TkvBand *band) {
     bool done = false;
   };
   std::vector<Sub> subs;
+  const bool outer_may_break = subs_may_break_;
+  const bool opens_or_closes = band->Typ == btPageHeader || band->Typ == btPageFooter || band->Typ == btOverlay ||
+                               band->Typ == btColumnHeader || band->Typ == btColumnFooter;
+  subs_may_break_ = (host_ == nullptr || host_->subs_may_break_) && !opens_or_closes;
   for (TkvSubReportView *view : subs_) {
     if (Failed()) break;
     if (view->PageIndex < 0 || view->PageIndex >= r_.Pages().Count()) continue;
@@ -567,7 +577,7 @@ void TkvPreparation::RunSubReports(TkvBand *band) {
         }
       }
     }
-    if (!waiting || Stopped() || band->Typ == btPageFooter) break;
+    if (!waiting || Stopped() || !subs_may_break_) break;
     const TkvPage *first = subs.front().page;
     if (first->ColumnIndex < first->Columns - 1) {
       for (Sub &sub : subs) {
@@ -597,6 +607,7 @@ void TkvPreparation::RunSubReports(TkvBand *band) {
     engine.CurPage = sub.page;
     if (!sub.built) sub.page->FreeBands();
   }
+  subs_may_break_ = outer_may_break;
   engine.CurPage = &p_;
   engine.CurBand = band;
 }

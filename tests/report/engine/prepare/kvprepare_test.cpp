@@ -12,79 +12,13 @@
 #include "report/engine/component/kvreport.h"
 #include "report/engine/data/kvdset.h"
 #include "report/engine/model/kvglobals.h"
+#include "tests/report/engine/prepare/prepare_fixture.h"
 #include "tests/report/engine/prepare/stock_report.h"
 
 namespace {
 
 using namespace report;
-
-// A text drawn on a finished page with its base point.
-struct Piece {
-  int x, y;
-  QString text;
-};
-
-std::vector<Piece> Pieces(const TkvEMFPage *page) {
-  std::vector<Piece> out;
-  page->Picture->Enumerate([&](const vcl::TEmfRecord &r) {
-    if (r.Type == vcl::EMR_EXTTEXTOUTW) out.push_back({r.TextPoint().X, r.TextPoint().Y, r.Text()});
-    return true;
-  });
-  return out;
-}
-
-Piece PieceOf(const TkvEMFPage *page, const QString &text) {
-  for (const Piece &p : Pieces(page))
-    if (p.text == text) return p;
-  ADD_FAILURE() << "no text " << text.toStdString();
-  return {-1, -1, {}};
-}
-
-int YOf(const TkvEMFPage *page, const QString &text) { return PieceOf(page, text).y; }
-int XOf(const TkvEMFPage *page, const QString &text) { return PieceOf(page, text).x; }
-
-TkvMemoView *AddMemo(TkvPage *page, int x, int y, int dx, int dy, const QString &text) {
-  TkvMemoView *memo = page->Add<TkvMemoView>(x, y, dx, dy);
-  SetMemoText(memo, text);
-  return memo;
-}
-
-// Bottom margin that leaves `room` pixels between the top margin and the
-// page footer of height `footer`.
-int BottomMarginFor(const TkvPage &page, int room, int footer) {
-  return page.HeightPixels() - page.Margins[1] - room - footer;
-}
-
-// A record source of `rows` rows that the test numbers itself.
-TkvDataset *Rows(vcl::TComponent *owner, const QString &name, int rows) {
-  auto *source = new TkvDataset(owner);
-  source->SetName(name);
-  source->SetRangeEnd(reCount);
-  source->SetRangeEndCount(rows);
-  return source;
-}
-
-class ReportTest : public ::testing::Test {
- protected:
-  TkvEngineStateGuard engine_;
-  vcl::TComponent owner{nullptr};
-  TkvReport *report = new TkvReport(&owner);
-  TkvPage *page = report->Pages().Page(0);
-
-  // A page for sub-reports: one row "Voce n" per row of `source`.
-  TkvPage *InnerPage(const QString &source) {
-    TkvPage *inner = report->Pages().AddPage();
-    inner->AddBand(btMasterData, 50, 20)->FormatStr = source;
-    AddMemo(inner, 10, 50, 100, 20, "Voce [LINE#]");
-    return inner;
-  }
-
-  QStringList AllTexts() {
-    QStringList out;
-    for (int i = 0; i < report->EMFPages().Count(); ++i) out << report->EMFPages().Page(i)->Texts();
-    return out;
-  }
-};
+using namespace report::testing;
 
 // ---- the stock list over the program's table --------------------------------------
 
@@ -352,10 +286,36 @@ TEST_F(ReportTest, EveryBandTypePreparesInEveryLayout) {
             all << texts;
             EXPECT_EQ(texts.count("B2"), types.count(btPageHeader)) << "pagina " << i + 1;
             EXPECT_EQ(texts.count("B3"), types.count(btPageFooter)) << "pagina " << i + 1;
+            // Each column that holds rows opens with one column header
+            // above them and closes with one column footer below them, at
+            // its own x.
+            const std::vector<Piece> pieces = Pieces(p);
+            std::set<int> row_columns;
+            for (const Piece &row : pieces)
+              if (row.text.startsWith("Riga ")) row_columns.insert(row.x);
+            for (const auto &[band, text] : {std::pair{btColumnHeader, "B14"}, {btColumnFooter, "B15"}}) {
+              if (types.count(band) == 0) continue;
+              for (int x : row_columns) {
+                int found = 0;
+                for (const Piece &piece : pieces) {
+                  if (piece.text != text || piece.x != x) continue;
+                  ++found;
+                  for (const Piece &row : pieces) {
+                    if (!row.text.startsWith("Riga ") || row.x != x) continue;
+                    if (band == btColumnHeader) {
+                      EXPECT_GT(row.y, piece.y) << "pagina " << i + 1;
+                    } else {
+                      EXPECT_LT(row.y, piece.y) << "pagina " << i + 1;
+                    }
+                  }
+                }
+                EXPECT_EQ(found, 1) << text << ", pagina " << i + 1 << ", colonna a x " << x;
+              }
+            }
             if (types.count(btColumnFooter) == 0) continue;
-            // One column footer below the rows of each column begun here
-            // (pages that only hold table columns or the summary have
-            // none).
+            // A page with rows, or the only one, has a column footer (pages
+            // that only hold table columns or the summary may have none),
+            // never more than its columns.
             const int footers = int(texts.count("B15"));
             if (!texts.filter(QRegularExpression("^Riga ")).isEmpty() || pages.Count() == 1) {
               EXPECT_GE(footers, 1) << "pagina " << i + 1;
@@ -363,14 +323,6 @@ TEST_F(ReportTest, EveryBandTypePreparesInEveryLayout) {
             EXPECT_LE(footers, columns) << "pagina " << i + 1;
             if (types.count(btColumnHeader) != 0) {
               EXPECT_LE(footers, texts.count("B14")) << "pagina " << i + 1;
-            }
-            for (const Piece &foot : Pieces(p)) {
-              if (foot.text != "B15") continue;
-              for (const Piece &row : Pieces(p)) {
-                if (row.text.startsWith("Riga ") && row.x == foot.x) {
-                  EXPECT_LT(row.y, foot.y) << "pagina " << i + 1;
-                }
-              }
             }
           }
           // The continuous row count runs from 0.
@@ -730,46 +682,6 @@ TEST_F(ReportTest, TableColumnsPastTheRightEdgeGoOnTheNextPage) {
   EXPECT_EQ(YOf(report->EMFPages().Page(1), "C3"), YOf(report->EMFPages().Page(0), "C1"));
 }
 
-TEST_F(ReportTest, SubReportFormsItsPageInsideTheHostBand) {
-  Rows(&owner, "Due", 2);
-  Rows(&owner, "Tre", 3);
-  TkvPage *inner = InnerPage("Tre");
-
-  page->AddBand(btMasterData, 100, 30)->FormatStr = "Due";
-  AddMemo(page, 40, 100, 100, 20, "Cliente [LINE#]");
-  TkvSubReportView *sub = page->Add<TkvSubReportView>(200, 100, 200, 20);
-  sub->PageIndex = 1;
-  ASSERT_TRUE(report->PrepareReport()) << report->ErrorText().toStdString();
-  ASSERT_EQ(report->EMFPages().Count(), 1);
-  const TkvEMFPage *p = report->EMFPages().Page(0);
-  EXPECT_EQ(p->Texts(),
-            QStringList({"Cliente 1", "Voce 1", "Voce 2", "Voce 3", "Cliente 2", "Voce 1", "Voce 2", "Voce 3"}));
-  const std::vector<Piece> pieces = Pieces(p);
-  EXPECT_EQ(pieces[1].y, pieces[0].y);        // the sub-report starts at the view's top
-  EXPECT_EQ(pieces[1].x - pieces[0].x, 170);  // at the view's x plus its own objects' x
-  EXPECT_EQ(pieces[4].y - pieces[3].y, 20);   // the host goes on below the last row
-  // The inner page was made only for the sub-report and is free again.
-  EXPECT_FALSE(inner->Prepared);
-  EXPECT_TRUE(inner->IsSubReportPage);
-}
-
-TEST_F(ReportTest, SubReportThatDoesNotFitBreaksTheHostPage) {
-  Rows(&owner, "Una", 1);
-  Rows(&owner, "Dieci", 10);
-  page->Margins[3] = page->HeightPixels() - page->Margins[1] - 30 - 100;
-  page->AddBand(btPageHeader, 0, 30);
-  AddMemo(page, 40, 0, 100, 20, "Intestazione");
-  InnerPage("Dieci");
-  page->AddBand(btMasterData, 100, 20)->FormatStr = "Una";
-  page->Add<TkvSubReportView>(200, 100, 200, 20)->PageIndex = 1;
-  ASSERT_TRUE(report->PrepareReport()) << report->ErrorText().toStdString();
-  ASSERT_EQ(report->EMFPages().Count(), 2);
-  EXPECT_EQ(report->EMFPages().Page(0)->Texts(),
-            QStringList({"Intestazione", "Voce 1", "Voce 2", "Voce 3", "Voce 4", "Voce 5"}));
-  EXPECT_EQ(report->EMFPages().Page(1)->Texts(),
-            QStringList({"Intestazione", "Voce 6", "Voce 7", "Voce 8", "Voce 9", "Voce 10"}));
-}
-
 TEST_F(StockList, GroupOnANewPageEachAndItsFooterReadsItsLastRow) {
   page->Views[2]->Flags |= flBandNewPage;  // the group header
   SetMemoText(page->Views[8].get(), "Totale [SUM([Giacenza])] ultimo [Giacenza]");
@@ -982,128 +894,6 @@ TEST_F(ReportTest, TableInALaterColumnBeginsThereAndGoesOnAtTheLeftLimit) {
 }
 
 }  // namespace
-
-// ---- sub-reports side by side and inside one another ---------------------------------
-
-// The texts of a finished page that begin with `prefix`, with where they
-// stand.
-std::vector<Piece> PiecesOf(const TkvEMFPage *page, const QString &prefix) {
-  std::vector<Piece> out;
-  for (const Piece &p : Pieces(page))
-    if (p.text.startsWith(prefix)) out.push_back(p);
-  return out;
-}
-
-QStringList Numbered(const QString &prefix, int from, int to) {
-  QStringList out;
-  for (int i = from; i <= to; ++i) out << prefix + QString::number(i);
-  return out;
-}
-
-QStringList TextsOf(const std::vector<Piece> &pieces) {
-  QStringList out;
-  for (const Piece &p : pieces) out << p.text;
-  return out;
-}
-
-TEST_F(ReportTest, TwoSubReportsOfOneBandRunSideBySideAcrossPages) {
-  Rows(&owner, "A", 80);
-  Rows(&owner, "B", 80);
-  // Room for 50 rows of 20 pixels on the first page, which the title
-  // opens; further pages have a page header.
-  page->Margins[3] = BottomMarginFor(*page, 50 * 20, 0);
-  page->HeaderOnFirstPage = 0;
-  page->AddBand(btPageHeader, 0, 30);
-  AddMemo(page, 40, 0, 200, 20, "Pagina [PAGE#]");
-  page->AddBand(btReportTitle, 100, 20);
-  page->Add<TkvSubReportView>(40, 100, 200, 20)->PageIndex = 1;
-  page->Add<TkvSubReportView>(300, 100, 200, 20)->PageIndex = 2;
-  page->AddBand(btReportSummary, 200, 20);
-  AddMemo(page, 40, 200, 200, 20, "Fine");
-  for (const char *source : {"A", "B"}) {
-    TkvPage *inner = report->Pages().AddPage();
-    inner->AddBand(btMasterData, 50, 20)->FormatStr = source;
-    AddMemo(inner, 10, 50, 100, 20, QString(source) + "[LINE#]");
-  }
-
-  ASSERT_TRUE(report->PrepareReport()) << report->ErrorText().toStdString();
-  ASSERT_EQ(report->EMFPages().Count(), 2);
-  const TkvEMFPage *one = report->EMFPages().Page(0);
-  const TkvEMFPage *two = report->EMFPages().Page(1);
-  EXPECT_EQ(TextsOf(PiecesOf(one, "A")), Numbered("A", 1, 50));
-  EXPECT_EQ(TextsOf(PiecesOf(one, "B")), Numbered("B", 1, 50));
-  EXPECT_EQ(TextsOf(PiecesOf(two, "A")), Numbered("A", 51, 80));
-  EXPECT_EQ(TextsOf(PiecesOf(two, "B")), Numbered("B", 51, 80));
-  // Each in its own column, row beside row, from the band's top (the top
-  // of the page) on the first page and below the page header on the next.
-  const std::vector<Piece> first = PiecesOf(one, "A"), second = PiecesOf(one, "B");
-  for (size_t i = 0; i < first.size(); ++i) {
-    EXPECT_EQ(first[i].y, second[i].y) << i;
-    EXPECT_EQ(second[i].x - first[i].x, 260) << i;
-  }
-  EXPECT_EQ(first[0].y, YOf(two, "Pagina 2"));
-  EXPECT_EQ(PiecesOf(two, "A")[0].y, YOf(two, "Pagina 2") + 30);
-  // The summary follows the longer of the two.
-  EXPECT_EQ(YOf(two, "Fine"), PiecesOf(two, "A").back().y + 20);
-}
-
-TEST_F(ReportTest, SubReportOfDifferentLengthsEndsBelowTheLonger) {
-  Rows(&owner, "Una", 1);
-  Rows(&owner, "Tre", 3);
-  Rows(&owner, "Due", 2);
-  page->AddBand(btMasterData, 100, 20)->FormatStr = "Una";
-  page->Add<TkvSubReportView>(40, 100, 200, 20)->PageIndex = 1;
-  page->Add<TkvSubReportView>(300, 100, 200, 20)->PageIndex = 2;
-  page->AddBand(btReportSummary, 200, 20);
-  AddMemo(page, 40, 200, 200, 20, "Fine");
-  for (const char *source : {"Tre", "Due"}) {
-    TkvPage *inner = report->Pages().AddPage();
-    inner->AddBand(btMasterHeader, 20, 20);
-    AddMemo(inner, 10, 20, 100, 20, QString(source) + " inizio");
-    inner->AddBand(btMasterData, 50, 20)->FormatStr = source;
-    AddMemo(inner, 10, 50, 100, 20, QString(source) + " [LINE#] di [COUNT]");
-    inner->AddBand(btMasterFooter, 80, 20);
-    AddMemo(inner, 10, 80, 100, 20, QString(source) + " righe [COUNT]");
-  }
-  ASSERT_TRUE(report->PrepareReport()) << report->ErrorText().toStdString();
-  ASSERT_EQ(report->EMFPages().Count(), 1);
-  const TkvEMFPage *p = report->EMFPages().Page(0);
-  EXPECT_EQ(TextsOf(PiecesOf(p, "Tre")),
-            QStringList({"Tre inizio", "Tre 1 di 1", "Tre 2 di 2", "Tre 3 di 3", "Tre righe 3"}));
-  EXPECT_EQ(TextsOf(PiecesOf(p, "Due")), QStringList({"Due inizio", "Due 1 di 1", "Due 2 di 2", "Due righe 2"}));
-  EXPECT_EQ(YOf(p, "Due inizio"), YOf(p, "Tre inizio"));
-  EXPECT_EQ(YOf(p, "Fine"), YOf(p, "Tre righe 3") + 20);
-}
-
-TEST_F(ReportTest, SubReportInsideASubReportPagePrints) {
-  Rows(&owner, "Clienti", 2);
-  Rows(&owner, "Ordini", 2);
-  Rows(&owner, "Righe", 3);
-  // A client, its orders below it, each order's lines beside the order.
-  page->AddBand(btMasterData, 100, 40)->FormatStr = "Clienti";
-  AddMemo(page, 40, 100, 100, 20, "Cliente [LINE#]");
-  page->Add<TkvSubReportView>(40, 120, 200, 20)->PageIndex = 1;
-  TkvPage *orders = report->Pages().AddPage();
-  orders->AddBand(btMasterData, 50, 20)->FormatStr = "Ordini";
-  AddMemo(orders, 20, 50, 100, 20, "Ordine [LINE#]");
-  orders->Add<TkvSubReportView>(150, 50, 100, 20)->PageIndex = 2;
-  TkvPage *lines = report->Pages().AddPage();
-  lines->AddBand(btMasterData, 50, 20)->FormatStr = "Righe";
-  AddMemo(lines, 0, 50, 100, 20, "Riga [LINE#]");
-
-  ASSERT_TRUE(report->PrepareReport()) << report->ErrorText().toStdString();
-  ASSERT_EQ(report->EMFPages().Count(), 1);
-  const TkvEMFPage *p = report->EMFPages().Page(0);
-  const QStringList order_block = {"Ordine 1", "Riga 1", "Riga 2", "Riga 3", "Ordine 2", "Riga 1", "Riga 2", "Riga 3"};
-  EXPECT_EQ(p->Texts(), QStringList({"Cliente 1"}) + order_block + QStringList({"Cliente 2"}) + order_block);
-  const std::vector<Piece> pieces = Pieces(p);
-  // An order's lines start beside it and the next order follows the last.
-  EXPECT_EQ(pieces[2].y, pieces[1].y);
-  EXPECT_EQ(pieces[2].x - pieces[1].x, 130);
-  EXPECT_EQ(pieces[5].y, pieces[4].y + 20);
-  EXPECT_EQ(pieces[6].y, pieces[4].y + 20);
-  EXPECT_FALSE(lines->Prepared);
-}
 
 TEST_F(ReportTest, TableAboveTheMasterBandRunsWhileTheMasterHasRows) {
   Rows(&owner, "Due", 2);

@@ -1,0 +1,216 @@
+// Sub-reports: an embedded page formed inside its host's band, side by
+// side with others, inside one another, across the host's pages, and in
+// the bands every page prints itself.
+#include <gtest/gtest.h>
+
+#include <QSet>
+#include <memory>
+
+#include "report/engine/component/kvreport.h"
+#include "tests/report/engine/prepare/prepare_fixture.h"
+
+namespace {
+
+using namespace report;
+using namespace report::testing;
+
+TEST_F(ReportTest, SubReportFormsItsPageInsideTheHostBand) {
+  Rows(&owner, "Due", 2);
+  Rows(&owner, "Tre", 3);
+  TkvPage *inner = InnerPage("Tre");
+
+  page->AddBand(btMasterData, 100, 30)->FormatStr = "Due";
+  AddMemo(page, 40, 100, 100, 20, "Cliente [LINE#]");
+  TkvSubReportView *sub = page->Add<TkvSubReportView>(200, 100, 200, 20);
+  sub->PageIndex = 1;
+  ASSERT_TRUE(report->PrepareReport()) << report->ErrorText().toStdString();
+  ASSERT_EQ(report->EMFPages().Count(), 1);
+  const TkvEMFPage *p = report->EMFPages().Page(0);
+  EXPECT_EQ(p->Texts(),
+            QStringList({"Cliente 1", "Voce 1", "Voce 2", "Voce 3", "Cliente 2", "Voce 1", "Voce 2", "Voce 3"}));
+  const std::vector<Piece> pieces = Pieces(p);
+  EXPECT_EQ(pieces[1].y, pieces[0].y);        // the sub-report starts at the view's top
+  EXPECT_EQ(pieces[1].x - pieces[0].x, 170);  // at the view's x plus its own objects' x
+  EXPECT_EQ(pieces[4].y - pieces[3].y, 20);   // the host goes on below the last row
+  // The inner page was made only for the sub-report and is free again.
+  EXPECT_FALSE(inner->Prepared);
+  EXPECT_TRUE(inner->IsSubReportPage);
+}
+
+TEST_F(ReportTest, SubReportThatDoesNotFitBreaksTheHostPage) {
+  Rows(&owner, "Una", 1);
+  Rows(&owner, "Dieci", 10);
+  page->Margins[3] = page->HeightPixels() - page->Margins[1] - 30 - 100;
+  page->AddBand(btPageHeader, 0, 30);
+  AddMemo(page, 40, 0, 100, 20, "Intestazione");
+  InnerPage("Dieci");
+  page->AddBand(btMasterData, 100, 20)->FormatStr = "Una";
+  page->Add<TkvSubReportView>(200, 100, 200, 20)->PageIndex = 1;
+  ASSERT_TRUE(report->PrepareReport()) << report->ErrorText().toStdString();
+  ASSERT_EQ(report->EMFPages().Count(), 2);
+  EXPECT_EQ(report->EMFPages().Page(0)->Texts(),
+            QStringList({"Intestazione", "Voce 1", "Voce 2", "Voce 3", "Voce 4", "Voce 5"}));
+  EXPECT_EQ(report->EMFPages().Page(1)->Texts(),
+            QStringList({"Intestazione", "Voce 6", "Voce 7", "Voce 8", "Voce 9", "Voce 10"}));
+}
+
+TEST_F(ReportTest, TwoSubReportsOfOneBandRunSideBySideAcrossPages) {
+  Rows(&owner, "A", 80);
+  Rows(&owner, "B", 80);
+  // Room for 50 rows of 20 pixels on the first page, which the title
+  // opens; further pages have a page header.
+  page->Margins[3] = BottomMarginFor(*page, 50 * 20, 0);
+  page->HeaderOnFirstPage = 0;
+  page->AddBand(btPageHeader, 0, 30);
+  AddMemo(page, 40, 0, 200, 20, "Pagina [PAGE#]");
+  page->AddBand(btReportTitle, 100, 20);
+  page->Add<TkvSubReportView>(40, 100, 200, 20)->PageIndex = 1;
+  page->Add<TkvSubReportView>(300, 100, 200, 20)->PageIndex = 2;
+  page->AddBand(btReportSummary, 200, 20);
+  AddMemo(page, 40, 200, 200, 20, "Fine");
+  for (const char *source : {"A", "B"}) {
+    TkvPage *inner = report->Pages().AddPage();
+    inner->AddBand(btMasterData, 50, 20)->FormatStr = source;
+    AddMemo(inner, 10, 50, 100, 20, QString(source) + "[LINE#]");
+  }
+
+  ASSERT_TRUE(report->PrepareReport()) << report->ErrorText().toStdString();
+  ASSERT_EQ(report->EMFPages().Count(), 2);
+  const TkvEMFPage *one = report->EMFPages().Page(0);
+  const TkvEMFPage *two = report->EMFPages().Page(1);
+  EXPECT_EQ(TextsOf(PiecesOf(one, "A")), Numbered("A", 1, 50));
+  EXPECT_EQ(TextsOf(PiecesOf(one, "B")), Numbered("B", 1, 50));
+  EXPECT_EQ(TextsOf(PiecesOf(two, "A")), Numbered("A", 51, 80));
+  EXPECT_EQ(TextsOf(PiecesOf(two, "B")), Numbered("B", 51, 80));
+  // Each in its own column, row beside row, from the band's top (the top
+  // of the page) on the first page and below the page header on the next.
+  const std::vector<Piece> first = PiecesOf(one, "A"), second = PiecesOf(one, "B");
+  for (size_t i = 0; i < first.size(); ++i) {
+    EXPECT_EQ(first[i].y, second[i].y) << i;
+    EXPECT_EQ(second[i].x - first[i].x, 260) << i;
+  }
+  EXPECT_EQ(first[0].y, YOf(two, "Pagina 2"));
+  EXPECT_EQ(PiecesOf(two, "A")[0].y, YOf(two, "Pagina 2") + 30);
+  // The summary follows the longer of the two.
+  EXPECT_EQ(YOf(two, "Fine"), PiecesOf(two, "A").back().y + 20);
+}
+
+TEST_F(ReportTest, SubReportOfDifferentLengthsEndsBelowTheLonger) {
+  Rows(&owner, "Una", 1);
+  Rows(&owner, "Tre", 3);
+  Rows(&owner, "Due", 2);
+  page->AddBand(btMasterData, 100, 20)->FormatStr = "Una";
+  page->Add<TkvSubReportView>(40, 100, 200, 20)->PageIndex = 1;
+  page->Add<TkvSubReportView>(300, 100, 200, 20)->PageIndex = 2;
+  page->AddBand(btReportSummary, 200, 20);
+  AddMemo(page, 40, 200, 200, 20, "Fine");
+  for (const char *source : {"Tre", "Due"}) {
+    TkvPage *inner = report->Pages().AddPage();
+    inner->AddBand(btMasterHeader, 20, 20);
+    AddMemo(inner, 10, 20, 100, 20, QString(source) + " inizio");
+    inner->AddBand(btMasterData, 50, 20)->FormatStr = source;
+    AddMemo(inner, 10, 50, 100, 20, QString(source) + " [LINE#] di [COUNT]");
+    inner->AddBand(btMasterFooter, 80, 20);
+    AddMemo(inner, 10, 80, 100, 20, QString(source) + " righe [COUNT]");
+  }
+  ASSERT_TRUE(report->PrepareReport()) << report->ErrorText().toStdString();
+  ASSERT_EQ(report->EMFPages().Count(), 1);
+  const TkvEMFPage *p = report->EMFPages().Page(0);
+  EXPECT_EQ(TextsOf(PiecesOf(p, "Tre")),
+            QStringList({"Tre inizio", "Tre 1 di 1", "Tre 2 di 2", "Tre 3 di 3", "Tre righe 3"}));
+  EXPECT_EQ(TextsOf(PiecesOf(p, "Due")), QStringList({"Due inizio", "Due 1 di 1", "Due 2 di 2", "Due righe 2"}));
+  EXPECT_EQ(YOf(p, "Due inizio"), YOf(p, "Tre inizio"));
+  EXPECT_EQ(YOf(p, "Fine"), YOf(p, "Tre righe 3") + 20);
+}
+
+TEST_F(ReportTest, SubReportInsideASubReportPagePrints) {
+  Rows(&owner, "Clienti", 2);
+  Rows(&owner, "Ordini", 2);
+  Rows(&owner, "Righe", 3);
+  // A client, its orders below it, each order's lines beside the order.
+  page->AddBand(btMasterData, 100, 40)->FormatStr = "Clienti";
+  AddMemo(page, 40, 100, 100, 20, "Cliente [LINE#]");
+  page->Add<TkvSubReportView>(40, 120, 200, 20)->PageIndex = 1;
+  TkvPage *orders = report->Pages().AddPage();
+  orders->AddBand(btMasterData, 50, 20)->FormatStr = "Ordini";
+  AddMemo(orders, 20, 50, 100, 20, "Ordine [LINE#]");
+  orders->Add<TkvSubReportView>(150, 50, 100, 20)->PageIndex = 2;
+  TkvPage *lines = report->Pages().AddPage();
+  lines->AddBand(btMasterData, 50, 20)->FormatStr = "Righe";
+  AddMemo(lines, 0, 50, 100, 20, "Riga [LINE#]");
+
+  ASSERT_TRUE(report->PrepareReport()) << report->ErrorText().toStdString();
+  ASSERT_EQ(report->EMFPages().Count(), 1);
+  const TkvEMFPage *p = report->EMFPages().Page(0);
+  const QStringList order_block = {"Ordine 1", "Riga 1", "Riga 2", "Riga 3", "Ordine 2", "Riga 1", "Riga 2", "Riga 3"};
+  EXPECT_EQ(p->Texts(), QStringList({"Cliente 1"}) + order_block + QStringList({"Cliente 2"}) + order_block);
+  const std::vector<Piece> pieces = Pieces(p);
+  // An order's lines start beside it and the next order follows the last.
+  EXPECT_EQ(pieces[2].y, pieces[1].y);
+  EXPECT_EQ(pieces[2].x - pieces[1].x, 130);
+  EXPECT_EQ(pieces[5].y, pieces[4].y + 20);
+  EXPECT_EQ(pieces[6].y, pieces[4].y + 20);
+  EXPECT_FALSE(lines->Prepared);
+}
+
+// A sub-report longer than the page in a band that every new page or
+// column prints itself (directly, or inside the page of a sub-report
+// there) stops where the page ends instead of asking for a new page, which
+// would print the band and its sub-report again, page after page. The rows
+// around it print once each, one page and one column after the other.
+TEST_F(ReportTest, SubReportInABandOfEveryPageStopsAtThePageEnd) {
+  Rows(&owner, "Righe", 120);
+  Rows(&owner, "Voci", 80);
+  Rows(&owner, "Mezzo", 2);
+  const struct {
+    int band;
+    int columns;
+    bool nested;
+  } cases[] = {{btPageHeader, 1, false},   {btPageHeader, 1, true},    {btOverlay, 1, false},
+               {btPageFooter, 1, false},   {btColumnHeader, 2, false}, {btColumnFooter, 1, false},
+               {btColumnFooter, 2, false}, {btColumnFooter, 2, true}};
+  constexpr int kPageLimit = 300;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(
+        QString("banda %1, %2 colonne%3").arg(c.band).arg(c.columns).arg(c.nested ? ", annidato" : "").toStdString());
+    auto rep = std::make_unique<TkvReport>(&owner);
+    TkvPage *pg = rep->Pages().Page(0);
+    pg->Columns = c.columns;
+    pg->Margins[3] = BottomMarginFor(*pg, 50 * 20, c.band == btPageFooter ? 20 : 0);
+    pg->AddBand(c.band, 100, 20);
+    AddMemo(pg, 40, 100, 100, 20, "Banda");
+    pg->Add<TkvSubReportView>(160, 100, 100, 20)->PageIndex = 1;
+    pg->AddBand(btMasterData, 300, 20)->FormatStr = "Righe";
+    AddMemo(pg, 40, 300, 100, 20, "Riga [LINE#]");
+    TkvPage *inner = rep->Pages().AddPage();
+    inner->AddBand(btMasterData, 50, 20)->FormatStr = c.nested ? "Mezzo" : "Voci";
+    AddMemo(inner, 0, 50, 50, 20, "Voce [LINE#]");
+    if (c.nested) {
+      inner->Add<TkvSubReportView>(60, 50, 50, 20)->PageIndex = 2;
+      TkvPage *deeper = rep->Pages().AddPage();
+      deeper->AddBand(btMasterData, 50, 20)->FormatStr = "Voci";
+      AddMemo(deeper, 0, 50, 50, 20, "Voce [LINE#]");
+    }
+    rep->OnProgress = [&](int n, bool is_page) {
+      if (is_page && n > kPageLimit) rep->SetTerminated(true);
+    };
+    ASSERT_TRUE(rep->PrepareReport()) << rep->ErrorText().toStdString();
+    const TkvEMFPages &pages = rep->EMFPages();
+    ASSERT_LE(pages.Count(), 120);
+    QStringList rows;
+    int bands = 0;
+    for (int i = 0; i < pages.Count(); ++i) {
+      rows << TextsOf(PiecesOf(pages.Page(i), "Riga "));
+      bands += int(pages.Page(i)->Texts().count("Banda"));
+    }
+    EXPECT_EQ(rows.size(), 120);
+    EXPECT_EQ(QSet<QString>(rows.begin(), rows.end()).size(), 120);
+    EXPECT_GE(bands, pages.Count());
+    if (c.band != btPageFooter) {
+      EXPECT_FALSE(PiecesOf(pages.Page(0), "Voce ").empty());
+    }
+    if (HasFailure()) return;
+  }
+}
+
+}  // namespace
