@@ -452,7 +452,7 @@ TPage TMenuForm::ActivePage() const {
 void TMenuForm::ReadWidgets() {
   TMenuLogic &l = *Logic;
   l.active_page = ActivePage();
-  l.ingresso_barcode = ingresso_barcode->Text();
+  l.ingresso_barcode = read_barcode_ = ingresso_barcode->Text();
   l.TakeWorkDate(selez_data->EditDate());
   l.show_pagamento = show_pagamento->Value();
   TPageFields &c = l.Carico;
@@ -479,7 +479,10 @@ void TMenuForm::ShowState() {
   const TMenuLogic &l = *Logic;
   lb_showrivista->SetCaption(l.lb_showrivista);
   lb_allegato->SetCaption(l.lb_allegato);
-  ingresso_barcode->SetText(l.ingresso_barcode);
+  // The code field is written only when the handler changed its text:
+  // keys that reached it while a window the handler showed was going (its
+  // modal loop still running) are a scan, not to be undone.
+  if (l.ingresso_barcode != read_barcode_) ingresso_barcode->SetText(l.ingresso_barcode);
   selez_data->SetEditDate(l.selez_data);
   for (TPage page : {TPage::Carico, TPage::Resi, TPage::Scarico, TPage::Query}) {
     const TPageFields &f = const_cast<TMenuLogic &>(l).Page(page);

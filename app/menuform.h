@@ -222,6 +222,9 @@ class TMenuForm : public vcl::TForm {
   // The till's figures to the log when they changed since last logged.
   void LogTill();
   QString logged_till_;
+  // The code field's text as the handler under way found it: a scan typed
+  // while the handler still ran (as the window it showed went) is kept.
+  QString read_barcode_;
   bool syncing_ = false;
   bool painting_ = false;
   bool start_up_asked_ = false;

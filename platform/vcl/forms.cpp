@@ -10,6 +10,7 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPointer>
 #include <QScreen>
 #include <QTimer>
 #include <QTranslator>
@@ -136,11 +137,25 @@ class WindowMoves : public QObject {
   std::function<void()> created_;
 };
 
+// The window the program last asked to be made active, until the window
+// system says it is (the keys are on their way to it meanwhile).
+QPointer<QWidget> g_pending_activation;
+
+void AskActivation(QWidget *w) {
+  static const auto watch = QObject::connect(qGuiApp, &QGuiApplication::focusWindowChanged, [](QWindow *now) {
+    if (now != nullptr && g_pending_activation && g_pending_activation->windowHandle() == now)
+      g_pending_activation.clear();
+  });
+  (void)watch;
+  g_pending_activation = w;
+  w->activateWindow();
+}
+
 // Brings a window to the front and activates it. Platforms without window
 // stacking (the offscreen one) only activate it.
 void RaiseWindow(QWidget *w) {
   if (HasStacking()) w->raise();
-  w->activateWindow();
+  AskActivation(w);
 }
 
 // The second half of a destroying `delete`, once the object's own first
@@ -435,9 +450,19 @@ void TCustomForm::SetVisible(bool visible) {
     w->show();
     RaiseWindow(w);
   } else {
-    const bool was_active = QApplication::activeWindow() == w;
+    // The keys are this window's when it is active, or asked to be while
+    // the window under it still looks active (or none does). Without a
+    // window manager the X server gives the keys of a window that goes to no
+    // window, and keys typed before the program names another would reach
+    // the window under the pointer unactivated: it is named first.
+    const QWidget *active = QApplication::activeWindow();
+    TCustomForm *next = NextWindow();
+    const bool had_keys = active == w || (g_pending_activation == w &&
+                                          (active == nullptr || (next != nullptr && active == next->widget_)));
+    if (g_pending_activation == w) g_pending_activation.clear();
+    if (had_keys && next != nullptr) AskActivation(next->widget_);
     w->hide();
-    if (was_active) ActivateNextWindow();
+    if (had_keys) ActivateNextWindow();
   }
   Perform(CM_VISIBLECHANGED, visible ? 1 : 0);
 }
@@ -451,6 +476,10 @@ void TCustomForm::SetVisible(bool visible) {
 // a window activated again.
 void TCustomForm::ActivateNextWindow() {
   if (QApplication::activeWindow() != nullptr) return;
+  if (TCustomForm *next = NextWindow()) AskActivation(next->widget_);
+}
+
+TCustomForm *TCustomForm::NextWindow() const {
   const auto showing = [this](const TCustomForm *f) {
     return f != nullptr && f != this && f->IsTopLevel() && f->widget_ != nullptr && f->widget_->isVisible();
   };
@@ -458,7 +487,7 @@ void TCustomForm::ActivateNextWindow() {
   for (TCustomForm *f = opener_; f != nullptr && next == nullptr; f = f->opener_)
     if (showing(f)) next = f;
   if (next == nullptr && showing(Application->MainForm())) next = Application->MainForm();
-  if (next != nullptr) next->widget_->activateWindow();
+  return next;
 }
 
 void TCustomForm::Show() {

@@ -241,6 +241,9 @@ class TCustomForm : public TWinControl, public IControlForm {
   void DeclareOpener();
   // After this active window went: the keys go back to the window under it.
   void ActivateNextWindow();
+  // The program's showing window under this one (its opener's chain, then
+  // the main form), or null.
+  TCustomForm *NextWindow() const;
   void CloseModal();
   bool IsTopLevel() const { return Parent() == nullptr; }
 

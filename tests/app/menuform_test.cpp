@@ -778,5 +778,30 @@ TEST_F(MenuFormTest, AScanAfterADialogReplacesTheCodeLeftInTheField) {
   EXPECT_TRUE(shown_.isEmpty()) << shown_.join("\n").toStdString();
 }
 
+// A scan typed as a window that a command showed goes, while the command
+// still runs (its modal loop has not returned yet), replaces the card left
+// in the code field and is sold: the command's end does not put the card
+// back.
+TEST_F(MenuFormTest, AScanTypedAsTheArchiveGoesIsKept) {
+  ASSERT_TRUE(form_->Started());
+  Scan(QStringLiteral("333"));
+  form_->TestateForm = new TTestateForm(form_.get());
+  QTimer::singleShot(50, [this] {
+    form_->TestateForm->SetModalResult(vcl::mrCancel);
+    form_->ingresso_barcode->SetFocus();
+    form_->ingresso_barcode->SelectAll();
+    QTest::keyClicks(form_->ingresso_barcode->Handle(), kStocked);
+  });
+  form_->btn_giacenzeClick(nullptr);
+  Pump();
+  EXPECT_EQ(form_->ingresso_barcode->Text(), kStocked);
+  Enter();
+  ASSERT_TRUE(form_->Scarico.quantita->Focused());
+  Enter();
+  EXPECT_EQ(CountRows("Giornale", "Tipo = \"S\" AND Quantita = -1 AND Prezzo_V = 2.5"), 1);
+  EXPECT_EQ(StockOf(kStocked), 4);
+  EXPECT_TRUE(shown_.isEmpty()) << shown_.join("\n").toStdString();
+}
+
 }  // namespace
 }  // namespace app::testing

@@ -71,6 +71,13 @@ class CounterTest : public ::testing::Test {
     }
     return false;
   }
+  // Waits until `window` has the keyboard.
+  static bool WaitForKeyboard(unsigned long window) {
+    QElapsedTimer t;
+    t.start();
+    while (!HasKeyboardFocus(window) && t.elapsed() < Patience(10000)) QThread::msleep(20);
+    return HasKeyboardFocus(window);
+  }
   // The window that shows, closed as a person closes it.
   static bool CloseTheWindowThatShows(ProgramRun &run) {
     const unsigned long window = run.OtherWindow();
@@ -110,8 +117,12 @@ TEST_F(CounterTest, AScanAfterEveryKindOfWindowIsASale) {
        }},
       {"a message",
        [&] {
-         // The manual, missing from the data folder, is said in a message.
-         return PickFromMenu(run, {QStringLiteral("alt+n")}, QStringLiteral("m")) && run.AnswerDialog() &&
+         // The manual, missing from the data folder, is said in a message,
+         // which takes the keyboard by itself: Enter, pressed wherever the
+         // keyboard is, closes it.
+         if (!PickFromMenu(run, {QStringLiteral("alt+n")}, QStringLiteral("m"))) return false;
+         const unsigned long message = run.OtherWindow();
+         return message != 0 && WaitForKeyboard(message) && run.KeyToFocus(QStringLiteral("Return")) &&
                 run.OnlyTheMainWindow();
        }},
       {"print selection",
