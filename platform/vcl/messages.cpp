@@ -189,18 +189,21 @@ short GetKeyState(int vk) {
 namespace {
 
 // A synthesised key waits in the queue as this event and becomes a real key
-// event for whatever has the focus when it is delivered.
+// event for whatever has the focus when it is delivered, with the modifiers
+// held when it was made: a key pressed meanwhile (Alt of a menu's shortcut)
+// does not turn a Tab into Alt+Tab.
 class SyntheticKeyEvent : public QEvent {
  public:
   static QEvent::Type TypeId() {
     static const int id = QEvent::registerEventType();
     return static_cast<QEvent::Type>(id);
   }
-  SyntheticKeyEvent(int vk, bool key_up, bool extended)
-      : QEvent(TypeId()), vk_(vk), key_up_(key_up), extended_(extended) {}
+  SyntheticKeyEvent(int vk, bool key_up, bool extended, Qt::KeyboardModifiers modifiers)
+      : QEvent(TypeId()), vk_(vk), key_up_(key_up), extended_(extended), modifiers_(modifiers) {}
   int vk_;
   bool key_up_;
   bool extended_;
+  Qt::KeyboardModifiers modifiers_;
 };
 
 // Delivers the synthesised keys. They were pressed before any input that
@@ -243,7 +246,7 @@ class SyntheticKeyDelivery : public QObject {
     if (target == nullptr) target = QApplication::activeWindow();
     if (target == nullptr) return true;  // nobody to type to: the key is lost
     Qt::Key key = QtKeyFromVirtualKey(k->vk_);
-    Qt::KeyboardModifiers mods = CurrentKeyModifiers();
+    Qt::KeyboardModifiers mods = k->modifiers_;
     if (k->vk_ == VK_RETURN && k->extended_) {
       key = Qt::Key_Enter;
       mods |= Qt::KeypadModifier;
@@ -289,7 +292,8 @@ SyntheticKeyDelivery *Delivery() {
 
 void keybd_event(int vk, int /*scan*/, unsigned flags, std::uintptr_t /*extra_info*/) {
   if (QCoreApplication::instance() == nullptr) return;
-  Delivery()->Queue(new SyntheticKeyEvent(vk, flags & KEYEVENTF_KEYUP, flags & KEYEVENTF_EXTENDEDKEY));
+  Delivery()->Queue(
+      new SyntheticKeyEvent(vk, flags & KEYEVENTF_KEYUP, flags & KEYEVENTF_EXTENDEDKEY, CurrentKeyModifiers()));
 }
 
 }  // namespace vcl

@@ -9,6 +9,7 @@
 
 #include "controls/extended/enterastab.h"
 #include "platform/vcl/forms.h"
+#include "platform/vcl/messages.h"
 #include "platform/vcl/stdctrls.h"
 
 using namespace vcl;
@@ -100,6 +101,23 @@ TEST(EnterAsTab, KeysTypedAheadOfTheTabGoWhereTheTabTakesTheFocus) {
   QApplication::processEvents();
   EXPECT_EQ(t.first->Text(), QStringLiteral("12"));
   EXPECT_EQ(t.second->Text(), QStringLiteral("45"));
+  EXPECT_TRUE(t.second->Focused());
+}
+
+// Enter's Tab keeps the modifiers of Enter: Alt held down by the time the
+// Tab is delivered (the next key a menu's shortcut) does not make it Alt+Tab,
+// which would leave the focus where it was.
+TEST(EnterAsTab, TheTabOfEnterKeepsTheModifiersOfItsMoment) {
+  EnterForm t;
+  ASSERT_TRUE(t.Show());
+  t.first->SetFocus();
+  // Only the press: its release, a key of the window system, would deliver
+  // the Tab at once.
+  QTest::keyPress(t.first->Handle(), Qt::Key_Return);
+  {
+    const vcl::TKeyModifierScope alt(Qt::AltModifier);
+    QApplication::processEvents();
+  }
   EXPECT_TRUE(t.second->Focused());
 }
 
