@@ -545,9 +545,10 @@ void TMenuForm::Run(const std::function<void()> &handler) {
   try {
     handler();
   } catch (const rtl::Exception &e) {
+    const rtl::Exception told(Logic->FailureReason(e));
     ShowState();
     ShowList();
-    vcl::Application->ShowException(e);
+    vcl::Application->ShowException(told);
     return;
   }
   ShowState();

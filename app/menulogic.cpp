@@ -466,12 +466,24 @@ void TMenuLogic::ingresso_barcodeExit() {
       return;
     }
     if (!AcceptedLength(code)) return;
-    ultimo_barcode = code;
-    LookupCarico(code);
-  } else {
-    if (!AcceptedLength(code)) return;
-    ultimo_barcode = code;
-    LookupStock(code, active_page);
+  } else if (!AcceptedLength(code)) {
+    return;
+  }
+  ultimo_barcode = code;
+  try {
+    if (active_page == TPage::Carico)
+      LookupCarico(code);
+    else
+      LookupStock(code, active_page);
+  } catch (const rtl::Exception &e) {
+    const QString reason = FailureReason(e);
+    if (ArchiveUsable()) throw;
+    // The archive was refused: the page shows no article of it.
+    ingresso_barcode.clear();
+    ClearPageOf(active_page);
+    focus = TFocus::ingresso_barcode;
+    if (!ShowError) throw rtl::Exception(reason);
+    ShowError(reason);
   }
 }
 
@@ -626,18 +638,30 @@ bool TMenuLogic::Register(const std::function<void()> &posts) {
     Database->CommitTrans();
     return true;
   } catch (const rtl::Exception &e) {
-    // Damage met on the way is told in the user's words; from now on the
-    // file takes no registration (ArchiveState).
-    const QString reason = ArchiveState() == TArchiveState::Damaged
-                               ? DamagedArchiveText(DatabaseFile(), percorso + kBackupFileName)
-                               : e.Message();
+    // Damage met on the way, or a file that is no longer the shop's, is
+    // told in the user's words; from now on the file takes no registration
+    // (ArchiveState).
     rtl::IgnoreFailure("nothing was left open to undo", [this] { Database->Rollback(); });
-    RecoverAfterFailure();
+    const QString reason = FailureReason(e);
+    if (ArchiveUsable()) RecoverAfterFailure();
     const QString text = QStringLiteral("Registrazione non eseguita, l'archivio non è stato modificato:\n") + reason;
     if (!ShowError) throw rtl::Exception(text);
     ShowError(text);
     return false;
   }
+}
+
+QString TMenuLogic::FailureReason(const rtl::Exception &failure) {
+  const QString backup = percorso + kBackupFileName;
+  if (ArchiveState() == TArchiveState::Damaged) return DamagedArchiveText(DatabaseFile(), backup);
+  if (archive_state_ != TArchiveState::Open) return failure.Message();
+  const TArchiveVerdict verdict = JudgeArchive(DatabaseFile());
+  // A file the system does not let be read now (locked by another program,
+  // say) may be readable again: only what the file holds refuses it.
+  if (verdict.Sound() || verdict.kind == TArchiveVerdict::TKind::Unreadable) return failure.Message();
+  qCInfo(lcLifecycle, "work: archive refused (%s): %s", verdict.KindName(), qPrintable(verdict.detail));
+  RefuseArchive(verdict);
+  return RefusedArchiveText(verdict, backup);
 }
 
 void TMenuLogic::RecoverAfterFailure() {

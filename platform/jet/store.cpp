@@ -765,6 +765,10 @@ TranslatedSql Store::Translated(const QString &sql, const TranslateOptions &opti
 std::vector<std::pair<QString, int>> Store::ColumnsInFile(const QString &table) {
   CheckOpen();
   std::vector<std::pair<QString, int>> columns;
+  // A view under the table's name reads like it, but takes no row.
+  Stmt kind = Prepare(QStringLiteral("SELECT type FROM sqlite_master WHERE name = ?1 COLLATE NOCASE"));
+  kind.Bind(1, rtl::Variant(table));
+  if (!kind.Step() || kind.Value(0, dbText).AsString() != QLatin1String("table")) return columns;
   Stmt st = Prepare(QStringLiteral("PRAGMA table_info(%1)").arg(Quote(table)));
   while (st.Step()) columns.emplace_back(st.Value(1, dbText).AsString(), TypeFromDecl(st.Value(2, dbText).AsString()));
   return columns;

@@ -54,7 +54,8 @@ enum class TFile {
   PagesDamaged,
   TableDroppedElsewhere,
   ColumnDroppedElsewhere,
-  QueryRewrittenElsewhere
+  QueryRewrittenElsewhere,
+  TableTurnedIntoAView
 };
 
 struct TCase {
@@ -78,6 +79,8 @@ const TCase kCases[] = {
     {TFile::TableDroppedElsewhere, "a table dropped by another program", TKind::Incomplete},
     {TFile::ColumnDroppedElsewhere, "a column dropped by another program", TKind::Incomplete},
     {TFile::QueryRewrittenElsewhere, "a stored query rewritten by another program", TKind::Incomplete},
+    // Every row still reads, but nothing can be written into a view.
+    {TFile::TableTurnedIntoAView, "a table turned into a view by another program", TKind::Incomplete},
 };
 
 // nwind.mdb converted once for the whole run, from a copy: a conversion
@@ -146,6 +149,11 @@ void Make(TFile file, const QString &path) {
                     path,
                     "UPDATE MSysObjects SET SQL = 'SELECT Giornale.Data, Giornale.Resa FROM Giornale' "
                     "WHERE Name = 'Storico'"),
+                QString());
+      return;
+    case TFile::TableTurnedIntoAView:
+      EXPECT_EQ(test_support::ExecPastTheEngine(
+                    path, "ALTER TABLE Giornale RENAME TO Vecchio; CREATE VIEW Giornale AS SELECT * FROM Vecchio"),
                 QString());
       return;
   }

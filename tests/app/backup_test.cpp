@@ -301,42 +301,80 @@ INSTANTIATE_TEST_SUITE_P(EveryDamage, DamagedDatabaseTest, ::testing::ValuesIn(t
                            return name.toStdString();
                          });
 
+// The file goes bad under the running program: its pages damaged, or
+// another program drops the journal or puts a view in its place. The sale
+// that meets it is undone whole and says why in Italian, from then on
+// nothing is written into the file, and the command and the exit keep the
+// last good archive.
 TEST_F(BackupTest, DamageMetDuringTheDayRefusesRegistrationsAndKeepsTheLastGoodArchive) {
-  OpenLogic();
-  TBackup backup(&logic_);
-  MessageCatcher messages;
-  backup.btn_backupClick();
-  const QByteArray good = ReadAll(Path("backup4.cab"));
-  ASSERT_TRUE(messages.texts.isEmpty());
-  QStringList errors;
-  logic_.ShowError = [&](const QString &text) { errors << text; };
+  const struct {
+    const char *name;
+    std::function<bool(const QString &)> harm;
+    const char *why;  // in the sale's refusal
+    TExitBackup exit;
+  } faults[] = {
+      {"pages damaged",
+       [](const QString &file) { return test_support::SpoilRootPage(file, QStringLiteral("Giornale"), true); },
+       "è danneggiato", TExitBackup::KeptDamaged},
+      {"the journal dropped",
+       [](const QString &file) { return test_support::ExecPastTheEngine(file, "DROP TABLE Giornale").isEmpty(); },
+       "non ha le tabelle del programma (manca la tabella «Giornale»)", TExitBackup::KeptRefused},
+      {"the journal turned into a view",
+       [](const QString &file) {
+         return test_support::ExecPastTheEngine(
+                    file, "ALTER TABLE Giornale RENAME TO Vecchio; CREATE VIEW Giornale AS SELECT * FROM Vecchio")
+             .isEmpty();
+       },
+       "non ha le tabelle del programma (manca la tabella «Giornale»)", TExitBackup::KeptRefused},
+  };
+  const QByteArray sound = ReadAll(Path("orbisca4.mdb"));
+  for (const auto &fault : faults) {
+    SCOPED_TRACE(fault.name);
+    jet::DBEngine::ForgetDamage(Path("orbisca4.mdb"));
+    WriteFile(Path("orbisca4.mdb"), sound);
+    TMenuLogic logic;
+    logic.percorso = folder_;
+    QStringList errors;
+    logic.ShowError = [&](const QString &text) { errors << text; };
+    logic.OpenArchives();
+    logic.first_paint = false;
+    logic.pageRecalc();
+    TBackup backup(&logic);
+    MessageCatcher messages;
+    backup.btn_backupClick();
+    const QByteArray good = ReadAll(Path("backup4.cab"));
+    ASSERT_TRUE(messages.texts.isEmpty());
 
-  // The journal's pages go bad under the running program: the sale that
-  // meets the damage is undone whole, and from then on nothing is written
-  // into the file.
-  ASSERT_TRUE(test_support::SpoilRootPage(Path("orbisca4.mdb"), QStringLiteral("Giornale"), true));
-  logic_.active_page = TPage::Scarico;
-  for (int sale = 0; sale < 2; ++sale) {
-    logic_.ingresso_barcode = kStocked;
-    logic_.ingresso_barcodeExit();
-    logic_.btn_scaricoClick();
+    ASSERT_TRUE(fault.harm(Path("orbisca4.mdb")));
+    logic.active_page = TPage::Scarico;
+    for (int sale = 0; sale < 2; ++sale) {
+      logic.ingresso_barcode = kStocked;
+      logic.ingresso_barcodeExit();
+      logic.btn_scaricoClick();
+    }
+    EXPECT_FALSE(logic.ArchiveUsable());
+    ASSERT_GE(errors.size(), 2);
+    EXPECT_TRUE(errors[0].startsWith(
+        QStringLiteral("Registrazione non eseguita, l'archivio non è stato modificato:\nL'archivio dei dati «")))
+        << errors[0].toStdString();
+    EXPECT_TRUE(errors[0].contains(QString::fromUtf8(fault.why))) << errors[0].toStdString();
+    EXPECT_TRUE(errors.back().startsWith(QStringLiteral("Registrazione non eseguita.\nL'archivio dei dati «")))
+        << errors.back().toStdString();
+    // Every refusal says it in the user's words, none in the engine's.
+    for (const QString &e : errors)
+      for (const char *english : {"no such", "view", "dataset", "closed"})
+        EXPECT_FALSE(e.contains(QLatin1String(english))) << e.toStdString();
+    EXPECT_EQ(StockOf(kStocked), 5);
+
+    // The command and the exit both keep the archive.
+    backup.btn_backupClick();
+    ASSERT_EQ(messages.texts.size(), 1);
+    EXPECT_TRUE(messages.texts[0].startsWith(QStringLiteral("Backup fallito !\n")));
+    logic.CloseArchives();
+    EXPECT_EQ(ExitBackup(logic), fault.exit);
+    EXPECT_TRUE(ReadAll(Path("backup4.cab")) == good);
   }
-  EXPECT_EQ(logic_.ArchiveState(), TMenuLogic::TArchiveState::Damaged);
-  ASSERT_EQ(errors.size(), 2);
-  EXPECT_TRUE(errors[0].startsWith(
-      QStringLiteral("Registrazione non eseguita, l'archivio non è stato modificato:\nL'archivio dei dati «")))
-      << errors[0].toStdString();
-  EXPECT_TRUE(errors[1].startsWith(QStringLiteral("Registrazione non eseguita.\nL'archivio dei dati «")))
-      << errors[1].toStdString();
-  EXPECT_EQ(StockOf(kStocked), 5);
-
-  // The command and the exit both keep the archive.
-  backup.btn_backupClick();
-  ASSERT_EQ(messages.texts.size(), 1);
-  EXPECT_TRUE(messages.texts[0].startsWith(QStringLiteral("Backup fallito !\n")));
-  logic_.CloseArchives();
-  EXPECT_EQ(ExitBackup(logic_), TExitBackup::KeptDamaged);
-  EXPECT_TRUE(ReadAll(Path("backup4.cab")) == good);
+  jet::DBEngine::ForgetDamage(Path("orbisca4.mdb"));
 }
 
 TEST_F(BackupTest, DamageOnlyTheExitsCheckFindsKeepsTheLastGoodArchive) {
