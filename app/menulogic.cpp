@@ -248,9 +248,11 @@ void TMenuLogic::OpenArchives() {
   // by it, and a file missing here is looked for in the program's folder.
   // A name that is there but no regular file (a FIFO, a folder) is judged,
   // and refused, before anything opens it.
+  // So is a journal name taken by anything but a regular file.
   const QFileInfo info(file);
-  const bool open_first =
-      !info.exists() || LooksLikeJetFile(file) || QFileInfo::exists(file + QStringLiteral("-journal"));
+  const QString journal = file + QStringLiteral("-journal");
+  const bool open_first = !info.exists() || LooksLikeJetFile(file) ||
+                          (QFileInfo::exists(journal) && rtl::NotRegularFile(journal).isEmpty());
   // An archive of the old program is taken over only when it holds the
   // program's tables: another program's Jet file is refused untouched.
   QStringList tables;

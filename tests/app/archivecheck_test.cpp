@@ -55,7 +55,9 @@ enum class TFile {
   TableDroppedElsewhere,
   ColumnDroppedElsewhere,
   QueryRewrittenElsewhere,
-  TableTurnedIntoAView
+  TableTurnedIntoAView,
+  JournalIsAFifo,
+  JournalLinksToNothing
 };
 
 struct TCase {
@@ -81,6 +83,10 @@ const TCase kCases[] = {
     {TFile::QueryRewrittenElsewhere, "a stored query rewritten by another program", TKind::Incomplete},
     // Every row still reads, but nothing can be written into a view.
     {TFile::TableTurnedIntoAView, "a table turned into a view by another program", TKind::Incomplete},
+    // The engine would read the first before all else, for ever, and
+    // write nothing through the second.
+    {TFile::JournalIsAFifo, "a FIFO under the journal's name", TKind::Unreadable},
+    {TFile::JournalLinksToNothing, "a link to nothing under the journal's name", TKind::Unreadable},
 };
 
 // nwind.mdb converted once for the whole run, from a copy: a conversion
@@ -155,6 +161,12 @@ void Make(TFile file, const QString &path) {
       EXPECT_EQ(test_support::ExecPastTheEngine(
                     path, "ALTER TABLE Giornale RENAME TO Vecchio; CREATE VIEW Giornale AS SELECT * FROM Vecchio"),
                 QString());
+      return;
+    case TFile::JournalIsAFifo:
+      ASSERT_EQ(::mkfifo(QFile::encodeName(path + QStringLiteral("-journal")).constData(), 0600), 0);
+      return;
+    case TFile::JournalLinksToNothing:
+      ASSERT_TRUE(QFile::link(path + QStringLiteral("-sparito"), path + QStringLiteral("-journal")));
       return;
   }
 }
