@@ -283,26 +283,29 @@ bool Stmt::Step() {
   // Map as Store::Fail does, without needing the store.
   switch (code & 0xff) {
     case SQLITE_CONSTRAINT:
-      if (code == SQLITE_CONSTRAINT_UNIQUE || code == SQLITE_CONSTRAINT_PRIMARYKEY)
-        Raise(kErrDuplicateKey, QStringLiteral("The changes you requested to the table were not successful "
-                                               "because they would create duplicate values in the index, "
-                                               "primary key, or relationship. Change the data in the field or "
-                                               "fields that contain duplicate data, remove the index, or "
-                                               "redefine the index to permit duplicate entries and try again."));
+      // Refusals a shop keeper meets typing into a table: in Italian,
+      // naming the field ("UNIQUE constraint failed: Riviste.Barcode").
+      if (code == SQLITE_CONSTRAINT_UNIQUE || code == SQLITE_CONSTRAINT_PRIMARYKEY) {
+        QStringList fields;
+        for (const QString &column : msg.section(QLatin1Char(':'), 1).split(QLatin1Char(',')))
+          fields << QStringLiteral("«%1»").arg(column.section(QLatin1Char('.'), -1).trimmed());
+        Raise(kErrDuplicateKey,
+              QStringLiteral("Modifica non salvata: il valore %1 c'è già in un'altra riga, e la tabella non lo "
+                             "ammette ripetuto. Scrivere un valore diverso, o annullare la modifica con Esc.")
+                  .arg(fields.size() == 1 ? QStringLiteral("del campo ") + fields[0]
+                                          : QStringLiteral("dei campi ") + fields.join(QStringLiteral(", "))));
+      }
       if (code == SQLITE_CONSTRAINT_NOTNULL) {
         QString field = msg.section(QLatin1Char('.'), -1);
-        Raise(kErrRequiredFieldNull, QStringLiteral("The field '%1' cannot contain a Null value because the Required "
-                                                    "property for this field is set to True. Enter a value in this "
-                                                    "field.")
-                                         .arg(field));
+        Raise(kErrRequiredFieldNull,
+              QStringLiteral("Il campo «%1» non può restare vuoto: scrivere un valore.").arg(field));
       }
       if (code == SQLITE_CONSTRAINT_CHECK && msg.contains(QLatin1String("key:")))
         Raise(kErrKeyNull, QStringLiteral("Il campo «%1» è la chiave della tabella e non può restare vuoto: "
                                           "scrivere un valore.")
                                .arg(msg.section(QLatin1String("key:"), 1).trimmed()));
       if (code == SQLITE_CONSTRAINT_CHECK && msg.contains(QLatin1String("width:")))
-        Raise(kErrFieldTooSmall, QStringLiteral("The field is too small to accept the amount of data you "
-                                                "attempted to add. Try inserting or pasting less data."));
+        Raise(kErrFieldTooSmall, QString::fromUtf8(kMsgFieldTooSmall));
       Raise(kErrEngine, msg);
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB:
