@@ -191,6 +191,9 @@ QString TArchiveVerdict::Why() const {
     case TKind::Damaged:
       return QStringLiteral("L'archivio dei dati %1 è danneggiato").arg(name);
     case TKind::JetFormat:
+      if (!detail.isEmpty())
+        return QStringLiteral("L'archivio dei dati %1 è nel formato Jet e non si è potuto convertire (%2)")
+            .arg(name, detail);
       return QStringLiteral("L'archivio dei dati %1 è ancora nel formato Jet del vecchio programma").arg(name);
     case TKind::Foreign:
       return QStringLiteral("Il file %1 non è un archivio dei dati di questo programma (%2)").arg(name, detail);

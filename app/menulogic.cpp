@@ -283,8 +283,10 @@ void TMenuLogic::OpenArchives() {
       text = RefusedArchiveText(start_verdict_, backup);
     } catch (const jet::ETakeoverError &e) {
       // An archive of the old program that could not be converted: the
-      // text says why, and that the archive was left as it was.
+      // text says why, and that the archive was left as it was; so does
+      // every later refusal of it.
       start_verdict_ = JudgeArchive(file);
+      if (start_verdict_.kind == TArchiveVerdict::TKind::JetFormat) start_verdict_.detail = e.Reason();
       text = e.Message();
     } catch (const rtl::Exception &e) {
       const QString opened = Database->Database().isEmpty() ? file : Database->Database();
