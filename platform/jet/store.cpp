@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "platform/rtl/datetime.h"
+#include "platform/rtl/sysutils.h"
 
 namespace jet::detail {
 
@@ -499,6 +500,17 @@ std::shared_ptr<Store> Store::Open(const QString &path, bool read_only, bool exc
                                                    "archivio di questo programma.")
                                         .arg(path));
   }
+  // SQLite reads a journal left beside the file before anything else, and
+  // writes one at every change: a FIFO under its name would hold the
+  // opening for ever, a link to nothing stop every write.
+  const QString journal = path + QStringLiteral("-journal");
+  if (const QString kind = rtl::IsBrokenLink(journal) ? QStringLiteral("un collegamento a un file che non c'è")
+                                                      : rtl::NotRegularFile(journal);
+      !kind.isEmpty())
+    Raise(kErrLocked,
+          QStringLiteral("Impossibile aprire il database «%1»: accanto c'è «%2», che è %3 e non il suo "
+                         "giornale. Toglierlo o rinominarlo e riprovare. Il database non è stato modificato.")
+              .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(journal), kind));
   std::shared_ptr<Store> s(new Store);
   s->path_ = path;
   s->read_only_ = read_only;

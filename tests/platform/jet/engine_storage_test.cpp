@@ -1,5 +1,7 @@
 // The database file: what lies beside it, what it refuses to open, the
 // catalogue, compaction and the integrity check.
+#include <sys/stat.h>
+
 #include <QFile>
 #include <QFileInfo>
 #include <functional>
@@ -128,7 +130,37 @@ TEST_F(Storage, TheRefusalsAUserMeetsAreInItalian) {
   EXPECT_TRUE(text_of([&] {
                 db_->OpenRecordset(QStringLiteral("SELECT * FROM Clienti"), dbOpenSnapshot);
               }).startsWith(QStringLiteral("Il motore di database non trova la tabella o la query «Clienti»")));
+  // Typing into a table: a code that is already there, a required field
+  // left empty, a text longer than its field.
+  Stock(QStringLiteral("1"), QStringLiteral("Uno"));
+  EXPECT_EQ(text_of([&] { Stock(QStringLiteral("1"), QStringLiteral("Ancora uno")); }),
+            QStringLiteral("Modifica non salvata: il valore del campo «Barcode18» c'è già in un'altra riga, e la "
+                           "tabella non lo ammette ripetuto. Scrivere un valore diverso, o annullare la modifica con "
+                           "Esc."));
+  db_->Execute(QStringLiteral("CREATE TABLE Obbligo (Codice TEXT(4) NOT NULL)"));
+  EXPECT_EQ(text_of([&] { db_->Execute(QStringLiteral("INSERT INTO Obbligo (Codice) VALUES (NULL)"), dbFailOnError); }),
+            QStringLiteral("Il campo «Codice» non può restare vuoto: scrivere un valore."));
+  EXPECT_EQ(
+      text_of([&] { db_->Execute(QStringLiteral("INSERT INTO Obbligo (Codice) VALUES (\"ABCDE\")"), dbFailOnError); }),
+      QStringLiteral("Il testo è più lungo di quanto il campo ammette: scriverne uno più corto."));
   db_->Close();
+  // The journal's name taken by a FIFO or a link to nothing: refused at
+  // once (SQLite would read the FIFO for ever), the file left as it was.
+  const QString journal = path_ + QStringLiteral("-journal");
+  const QByteArray kept = test_support::ReadWholeFile(path_);
+  for (const bool fifo : {true, false}) {
+    if (fifo)
+      ASSERT_EQ(::mkfifo(QFile::encodeName(journal).constData(), 0600), 0);
+    else
+      ASSERT_TRUE(QFile::link(dir_.filePath(QStringLiteral("sparito")), journal));
+    EXPECT_EQ(OpenError(path_).Description(),
+              QStringLiteral("Impossibile aprire il database «%1»: accanto c'è «%2», che è %3 e non il suo giornale. "
+                             "Toglierlo o rinominarlo e riprovare. Il database non è stato modificato.")
+                  .arg(path_, journal,
+                       fifo ? QStringLiteral("una FIFO") : QStringLiteral("un collegamento a un file che non c'è")));
+    EXPECT_TRUE(test_support::ReadWholeFile(path_) == kept);
+    ASSERT_TRUE(QFile::remove(journal));
+  }
   auto read_only = engine_.OpenDatabase(path_, false, true);
   const QString refused = text_of([&] {
     auto rs = read_only->OpenRecordset(QStringLiteral("Giornale"), dbOpenDynaset);
