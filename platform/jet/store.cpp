@@ -1057,18 +1057,29 @@ void Store::Begin() {
   ++level_;
 }
 
+// SQLite ends the whole transaction itself after some failures (a full
+// disk, an I/O error): then there is nothing left to commit or roll back,
+// and the next transaction starts afresh.
 void Store::Commit() {
   CheckOpen();
   if (level_ == 0) Raise(kErrTransaction, QStringLiteral("Commit or Rollback without BeginTrans."));
+  try {
+    Exec(level_ == 1 ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE jet_t%1").arg(level_ - 1));
+  } catch (...) {
+    // A refused commit leaves the transaction for the caller to roll back.
+    if (sqlite3_get_autocommit(db_) != 0) level_ = 0;
+    throw;
+  }
   --level_;
-  Exec(level_ == 0 ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE jet_t%1").arg(level_));
 }
 
 void Store::Rollback() {
   CheckOpen();
   if (level_ == 0) Raise(kErrTransaction, QStringLiteral("Commit or Rollback without BeginTrans."));
   --level_;
-  if (level_ == 0)
+  if (sqlite3_get_autocommit(db_) != 0)
+    level_ = 0;
+  else if (level_ == 0)
     Exec(QStringLiteral("ROLLBACK"));
   else
     Exec(QStringLiteral("ROLLBACK TO jet_t%1; RELEASE jet_t%1").arg(level_));

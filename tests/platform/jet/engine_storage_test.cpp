@@ -1,11 +1,13 @@
 // The database file: what lies beside it, what it refuses to open, the
 // catalogue, compaction and the integrity check.
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <QFile>
 #include <QFileInfo>
 #include <functional>
 
+#include "platform/jet/store.h"
 #include "tests/platform/jet/engine_fixture.h"
 #include "tests/support/damage.h"
 
@@ -298,6 +300,39 @@ TEST_F(Storage, DefinitionsMadeWithStatementsAndCalls) {
   EXPECT_EQ(db_->QueryDefs().Count(), 4);
   db_->Execute(QStringLiteral("DROP TABLE Prova"));
   EXPECT_EQ(db_->TableDefs().Find(QStringLiteral("Prova")), nullptr);
+}
+
+// A write the disk refuses (a full disk: here the file may not grow) ends
+// its transaction however SQLite left it, so each next registration starts
+// afresh, and once there is room again one is written.
+TEST_F(Storage, AWriteTheDiskRefusesEndsItsTransactionEachTime) {
+  sqlite3 *raw = db_->GetStore().Db();
+  sqlite3_stmt *st = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(raw, "PRAGMA page_count", -1, &st, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+  const int pages = sqlite3_column_int(st, 0);
+  sqlite3_finalize(st);
+  const QByteArray limit = QByteArray("PRAGMA max_page_count = ") + QByteArray::number(pages);
+  ASSERT_EQ(sqlite3_exec(raw, limit.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+  const std::shared_ptr<Workspace> workspace = engine_.Workspaces(0);
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    SCOPED_TRACE(attempt);
+    ASSERT_EQ(ErrorOf([&] { workspace->BeginTrans(); }), 0);
+    QString why;
+    try {
+      for (int i = 0; i < 400; ++i) Stock(QStringLiteral("%1-%2").arg(attempt).arg(i), QString(28, u'x'));
+    } catch (const EJetError &e) {
+      why = e.Description();
+    }
+    EXPECT_EQ(why, QStringLiteral("Il database non si può aggiornare: il disco è pieno. Liberare spazio sul disco e "
+                                  "riprovare."));
+    EXPECT_EQ(ErrorOf([&] { workspace->Rollback(); }), 0);
+  }
+  ASSERT_EQ(sqlite3_exec(raw, "PRAGMA max_page_count = 1073741823", nullptr, nullptr, nullptr), SQLITE_OK);
+  workspace->BeginTrans();
+  Stock(QStringLiteral("dopo"), QStringLiteral("C'è posto"));
+  workspace->CommitTrans();
+  EXPECT_EQ(db_->TableDefs().Item(QStringLiteral("Giacenza")).RecordCount(), 1);
 }
 
 TEST_F(Storage, RequiredFieldsRefuseNullAndWriteNothing) {
