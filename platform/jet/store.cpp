@@ -316,7 +316,10 @@ bool Stmt::Step() {
     case SQLITE_LOCKED:
       Raise(kErrLocked, QStringLiteral("Aggiornamento non riuscito: i dati sono bloccati da un'altra sessione."));
     case SQLITE_READONLY:
-      Raise(kErrReadOnly, QString::fromUtf8(kMsgReadOnly));
+      // The file or its folder (a read-only disk, missing rights): with
+      // what to do.
+      Raise(kErrReadOnly,
+            rtl::FailureText(QStringLiteral("Il database non si può aggiornare"), rtl::TFailureKind::ReadOnly));
     case SQLITE_FULL:
     case SQLITE_IOERR:
     case SQLITE_CANTOPEN:

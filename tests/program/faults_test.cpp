@@ -312,7 +312,9 @@ TEST_F(FaultsTest, ReadOnlyDataFolder) {
   EXPECT_TRUE(log.contains(QStringLiteral("exit: archive failed"))) << log.toStdString();
   ExpectToldInItalian(
       log,
-      {QStringLiteral("Impostazioni non salvate: Impossibile scrivere il file «%1/orbiscacfg.ini»").arg(data),
+      {QStringLiteral("Registrazione non eseguita, l'archivio non è stato modificato: Il database non si può "
+                      "aggiornare: la cartella o il file non si può scrivere"),
+       QStringLiteral("Impostazioni non salvate: Impossibile scrivere il file «%1/orbiscacfg.ini»").arg(data),
        QStringLiteral("Impossibile compattare «%1/orbisca4.mdb»").arg(data),
        QStringLiteral("Backup automatico non possibile ! La nuova copia di sicurezza «%1/backup4.cab»").arg(data)},
       QStringLiteral("Usare una cartella in cui si può scrivere, o dare il permesso di scrittura, e "
