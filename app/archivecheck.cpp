@@ -126,6 +126,17 @@ TArchiveVerdict JudgeArchive(const QString &file) {
   if (!info.exists()) return Verdict(file, TKind::Missing);
   if (const QString kind = rtl::NotRegularFile(file); !kind.isEmpty())
     return Verdict(file, TKind::Foreign, QStringLiteral("è %1, non un file").arg(kind));
+  // The engine reads a journal left beside the database (a killed run's)
+  // before anything else, and writes one at every change: under that name
+  // a FIFO would hold the opening for ever, a link to nothing stop every
+  // write.
+  const QString journal = file + QStringLiteral("-journal");
+  if (const QString kind = rtl::IsBrokenLink(journal) ? QStringLiteral("un collegamento a un file che non c'è")
+                                                      : rtl::NotRegularFile(journal);
+      !kind.isEmpty())
+    return Verdict(file, TKind::Unreadable,
+                   QStringLiteral("accanto c'è «%1», che è %2 e non il suo giornale: toglierlo o rinominarlo")
+                       .arg(QDir::toNativeSeparators(journal), kind));
   QByteArray head;
   {
     QFile f(file);
@@ -180,6 +191,9 @@ QString TArchiveVerdict::Why() const {
     case TKind::Damaged:
       return QStringLiteral("L'archivio dei dati %1 è danneggiato").arg(name);
     case TKind::JetFormat:
+      if (!detail.isEmpty())
+        return QStringLiteral("L'archivio dei dati %1 è nel formato Jet e non si è potuto convertire (%2)")
+            .arg(name, detail);
       return QStringLiteral("L'archivio dei dati %1 è ancora nel formato Jet del vecchio programma").arg(name);
     case TKind::Foreign:
       return QStringLiteral("Il file %1 non è un archivio dei dati di questo programma (%2)").arg(name, detail);

@@ -102,7 +102,8 @@ void TTestateForm::grigliaTitleClick(vcl::TColumn *column) {
 // be, the window stays open with the row as typed, so nothing is lost.
 void TTestateForm::FormCloseQuery(rtl::TObject *, bool &can_close) {
   vcl::TDataSource *source = griglia->DataSource();
-  if (source == nullptr || source->DataSet() == nullptr) return;
+  // A table that is not open (the archive refused at start) holds no row.
+  if (source == nullptr || source->DataSet() == nullptr || !source->DataSet()->Active()) return;
   try {
     source->DataSet()->CheckBrowseMode();
   } catch (const rtl::Exception &e) {

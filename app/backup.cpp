@@ -3,12 +3,14 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <cerrno>
 
 #include "app/menulogic.h"
 #include "app/schema/schema.h"
 #include "platform/jet/engine.h"
 #include "platform/rtl/failurekind.h"
 #include "platform/rtl/ignorefailure.h"
+#include "platform/rtl/sysutils.h"
 #include "platform/vcl/dialogs.h"
 #include "platform/vcl/forms.h"
 
@@ -71,12 +73,29 @@ QString FailedBackupText(const QString &first_line, const QString &percorso, con
   const QString backup = QDir::toNativeSeparators(percorso + kBackupFileName);
   QString why;
   rtl::TFailureKind kind = rtl::TFailureKind::Other;
+  QString advice;
   if (const auto *cabinet = dynamic_cast<const EQbCabinet *>(&failure); cabinet != nullptr) {
     kind = rtl::FailureKindOfErrno(cabinet->SystemError());
+    if (kind != rtl::TFailureKind::Other) advice = rtl::FailureAdvice(kind);
+    const QString special = rtl::NotRegularFile(percorso + kBackupFileName);
     if (!cabinet->IsFdi() &&
-        (cabinet->ErrorCode() == cab::FCIERR_OPEN_SRC || cabinet->ErrorCode() == cab::FCIERR_READ_SRC))
-      why = QStringLiteral("Un file della cartella dei dati non si è potuto leggere per copiarlo: %1.")
-                .arg(rtl::FailureCause(kind));
+        (cabinet->ErrorCode() == cab::FCIERR_OPEN_SRC || cabinet->ErrorCode() == cab::FCIERR_READ_SRC)) {
+      // A file to copy that the system does not let be read.
+      const bool denied = cabinet->SystemError() == EACCES || cabinet->SystemError() == EPERM;
+      const QString which = cabinet->FileName().isEmpty()
+                                ? QStringLiteral("Un file della cartella dei dati")
+                                : QStringLiteral("Il file «%1»").arg(QDir::toNativeSeparators(cabinet->FileName()));
+      why = QStringLiteral("%1 non si è potuto leggere per copiarlo: %2.")
+                .arg(which, denied ? QStringLiteral("mancano i permessi per leggerlo") : rtl::FailureCause(kind));
+      if (denied)
+        advice = QStringLiteral("Dare il permesso di leggerlo, o toglierlo dalla cartella dei dati, e riprovare.");
+    } else if (!special.isEmpty()) {
+      // Not an old archive but something of the user's: never replaced.
+      why =
+          QStringLiteral("Al posto della copia di sicurezza «%1» c'è %2, non un file: il programma non la sostituisce.")
+              .arg(backup, special);
+      advice = QStringLiteral("Togliere o rinominare «%1» e riprovare.").arg(backup);
+    }
   } else if (const auto *own = dynamic_cast<const rtl::Exception *>(&failure); own != nullptr) {
     why = own->Message();
   }
@@ -84,8 +103,7 @@ QString FailedBackupText(const QString &first_line, const QString &percorso, con
     why = QStringLiteral("La nuova copia di sicurezza «%1» non si è potuta scrivere: %2.")
               .arg(backup, rtl::FailureCause(kind));
   QString text = first_line + QLatin1Char('\n') + why + QLatin1Char('\n') + KeptArchiveText(percorso);
-  if (const QString advice = rtl::FailureAdvice(kind); !advice.isEmpty() && kind != rtl::TFailureKind::Other)
-    text += QLatin1Char(' ') + advice;
+  if (!advice.isEmpty()) text += QLatin1Char(' ') + advice;
   return text;
 }
 

@@ -264,7 +264,12 @@ void TQbCabWriter::AddFile(const QString &source, const QString &stored_name, bo
     FlushFolder();
   QString stored = stored_name;
   if (stored.startsWith(QLatin1Char('\\')) || stored.startsWith(QLatin1Char('/'))) stored.remove(0, 1);
-  Check(cab::FCIAddFile(context_, source, stored, execute, CompressionCode()));
+  try {
+    Check(cab::FCIAddFile(context_, source, stored, execute, CompressionCode()));
+  } catch (EQbCabinet &e) {
+    e.SetFileName(source);
+    throw;
+  }
   ++cabinet_files_;
   ++folder_files_;
 }
@@ -292,6 +297,12 @@ void TQbCabWriter::AddFolder(const QString &folder, const QString &mask, const Q
     if (const QString kind = rtl::NotRegularFile(f.filePath()); !kind.isEmpty()) {
       left_out_ << QStringLiteral("«%1» non è un file ma %2: non è stato copiato.")
                        .arg(QDir::toNativeSeparators(f.filePath()), kind);
+      continue;
+    }
+    // A link whose file is gone holds nothing to keep.
+    if (rtl::IsBrokenLink(f.filePath())) {
+      left_out_ << QStringLiteral("«%1» è un collegamento a un file che non c'è: non è stato copiato.")
+                       .arg(QDir::toNativeSeparators(f.filePath()));
       continue;
     }
     AddFile(f.filePath(), JoinStored(prefix, f.fileName()), false);

@@ -45,6 +45,9 @@ class EQbCabinet : public rtl::Exception {
   int ErrorCode() const { return code_; }
   int SystemError() const { return system_error_; }
   bool IsFdi() const { return fdi_; }
+  // The file being added when the failure came (AddFile), or empty.
+  const QString &FileName() const { return file_name_; }
+  void SetFileName(const QString &file_name) { file_name_ = file_name; }
 
   // The text of an operation code of either interface.
   static QString ErrorText(int code, bool fdi);
@@ -58,6 +61,7 @@ class EQbCabinet : public rtl::Exception {
   int code_ = 0;
   int system_error_ = 0;
   bool fdi_ = false;
+  QString file_name_;
 };
 
 // AddFiles option: descend into subfolders.

@@ -548,9 +548,10 @@ void TMenuForm::Run(const std::function<void()> &handler) {
   try {
     handler();
   } catch (const rtl::Exception &e) {
+    const rtl::Exception told(Logic->FailureReason(e));
     ShowState();
     ShowList();
-    vcl::Application->ShowException(e);
+    vcl::Application->ShowException(told);
     return;
   }
   ShowState();
@@ -875,6 +876,19 @@ void TMenuForm::EndSession() {
     qWarning("%s: %s", qPrintable(caption), qPrintable(text));
   };
   if (painting_) return;  // the start-up calls again when it is over
+  // A row being typed in an archive window is saved when it can be and
+  // given up when it cannot: nobody is there to put it right, and its
+  // window must not wait for it.
+  for (auto *t : {Logic->riviste, Logic->Giacenze})
+    if (t->Active() && (t->State() == vcl::dsEdit || t->State() == vcl::dsInsert))
+      rtl::IgnoreFailure("a row that cannot be saved is given up at the end of the session", [t] {
+        try {
+          t->Post();
+        } catch (...) {
+          t->Cancel();
+          throw;
+        }
+      });
   // A dialog or a menu open now runs its own event loop: it is cancelled
   // first, and the window closes once that loop is over.
   if (QWidget *popup = QApplication::activePopupWidget()) popup->close();

@@ -248,9 +248,11 @@ void TMenuLogic::OpenArchives() {
   // by it, and a file missing here is looked for in the program's folder.
   // A name that is there but no regular file (a FIFO, a folder) is judged,
   // and refused, before anything opens it.
+  // So is a journal name taken by anything but a regular file.
   const QFileInfo info(file);
-  const bool open_first =
-      !info.exists() || LooksLikeJetFile(file) || QFileInfo::exists(file + QStringLiteral("-journal"));
+  const QString journal = file + QStringLiteral("-journal");
+  const bool open_first = !info.exists() || LooksLikeJetFile(file) ||
+                          (QFileInfo::exists(journal) && rtl::NotRegularFile(journal).isEmpty());
   // An archive of the old program is taken over only when it holds the
   // program's tables: another program's Jet file is refused untouched.
   QStringList tables;
@@ -281,8 +283,10 @@ void TMenuLogic::OpenArchives() {
       text = RefusedArchiveText(start_verdict_, backup);
     } catch (const jet::ETakeoverError &e) {
       // An archive of the old program that could not be converted: the
-      // text says why, and that the archive was left as it was.
+      // text says why, and that the archive was left as it was; so does
+      // every later refusal of it.
       start_verdict_ = JudgeArchive(file);
+      if (start_verdict_.kind == TArchiveVerdict::TKind::JetFormat) start_verdict_.detail = e.Reason();
       text = e.Message();
     } catch (const rtl::Exception &e) {
       const QString opened = Database->Database().isEmpty() ? file : Database->Database();
@@ -466,12 +470,24 @@ void TMenuLogic::ingresso_barcodeExit() {
       return;
     }
     if (!AcceptedLength(code)) return;
-    ultimo_barcode = code;
-    LookupCarico(code);
-  } else {
-    if (!AcceptedLength(code)) return;
-    ultimo_barcode = code;
-    LookupStock(code, active_page);
+  } else if (!AcceptedLength(code)) {
+    return;
+  }
+  ultimo_barcode = code;
+  try {
+    if (active_page == TPage::Carico)
+      LookupCarico(code);
+    else
+      LookupStock(code, active_page);
+  } catch (const rtl::Exception &e) {
+    const QString reason = FailureReason(e);
+    if (ArchiveUsable()) throw;
+    // The archive was refused: the page shows no article of it.
+    ingresso_barcode.clear();
+    ClearPageOf(active_page);
+    focus = TFocus::ingresso_barcode;
+    if (!ShowError) throw rtl::Exception(reason);
+    ShowError(reason);
   }
 }
 
@@ -626,18 +642,30 @@ bool TMenuLogic::Register(const std::function<void()> &posts) {
     Database->CommitTrans();
     return true;
   } catch (const rtl::Exception &e) {
-    // Damage met on the way is told in the user's words; from now on the
-    // file takes no registration (ArchiveState).
-    const QString reason = ArchiveState() == TArchiveState::Damaged
-                               ? DamagedArchiveText(DatabaseFile(), percorso + kBackupFileName)
-                               : e.Message();
+    // Damage met on the way, or a file that is no longer the shop's, is
+    // told in the user's words; from now on the file takes no registration
+    // (ArchiveState).
     rtl::IgnoreFailure("nothing was left open to undo", [this] { Database->Rollback(); });
-    RecoverAfterFailure();
+    const QString reason = FailureReason(e);
+    if (ArchiveUsable()) RecoverAfterFailure();
     const QString text = QStringLiteral("Registrazione non eseguita, l'archivio non è stato modificato:\n") + reason;
     if (!ShowError) throw rtl::Exception(text);
     ShowError(text);
     return false;
   }
+}
+
+QString TMenuLogic::FailureReason(const rtl::Exception &failure) {
+  const QString backup = percorso + kBackupFileName;
+  if (ArchiveState() == TArchiveState::Damaged) return DamagedArchiveText(DatabaseFile(), backup);
+  if (archive_state_ != TArchiveState::Open) return failure.Message();
+  const TArchiveVerdict verdict = JudgeArchive(DatabaseFile());
+  // A file the system does not let be read now (locked by another program,
+  // say) may be readable again: only what the file holds refuses it.
+  if (verdict.Sound() || verdict.kind == TArchiveVerdict::TKind::Unreadable) return failure.Message();
+  qCInfo(lcLifecycle, "work: archive refused (%s): %s", verdict.KindName(), qPrintable(verdict.detail));
+  RefuseArchive(verdict);
+  return RefusedArchiveText(verdict, backup);
 }
 
 void TMenuLogic::RecoverAfterFailure() {

@@ -268,6 +268,12 @@ class TMenuLogic : public vcl::TComponent {
   // registrations are refused with the verdict's reason and nothing writes
   // the file again in this run.
   void RefuseArchive(const TArchiveVerdict &verdict);
+  // Why a statement on the archive failed, in the user's words. Another
+  // program may have changed the file under the running program (a table
+  // dropped or turned into a view): the file is judged, and one that is no
+  // longer the shop's archive is refused from now on (RefuseArchive) with
+  // what it lacks and what to do. Otherwise the failure's own text.
+  QString FailureReason(const rtl::Exception &failure);
 
   // --- barcode entry and lookup ------------------------------------------------------------
   void ingresso_barcodeExit();

@@ -3,6 +3,7 @@
 #include "app/stampe.h"
 
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -16,6 +17,7 @@
 #include "platform/jet/jetconst.h"
 #include "platform/jet/jetsql.h"
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/failurekind.h"
 #include "platform/rtl/ignorefailure.h"
 #include "platform/rtl/sysutils.h"
 #include "platform/vcl/dialogs.h"
@@ -339,8 +341,24 @@ void TStampeLogic::Stampa(TLista which) {
   if (report_ == nullptr) return;
   // A template loaded before may have brought record sources of its own.
   report_->ClearReport();
-  report_->LoadFromFile(
-      TemplateFileIn(Menu->percorso.isEmpty() ? QDir::currentPath() : Menu->percorso, use.template_file));
+  const QString template_file =
+      TemplateFileIn(Menu->percorso.isEmpty() ? QDir::currentPath() : Menu->percorso, use.template_file);
+  try {
+    report_->LoadFromFile(template_file);
+  } catch (const rtl::EFOpenError &) {
+    // The system's refusal in the user's words, naming the template.
+    const QString path = QFileInfo(template_file).absoluteFilePath();
+    const int fd = rtl::OpenRegularFile(path, O_RDONLY);
+    const int os_error = fd < 0 ? errno : 0;
+    if (fd >= 0) ::close(fd);
+    const bool denied = os_error == EACCES || os_error == EPERM;
+    throw rtl::Exception(QStringLiteral("Impossibile leggere il modello di stampa «%1»: %2. %3")
+                             .arg(QDir::toNativeSeparators(path),
+                                  denied ? QStringLiteral("mancano i permessi per leggerlo")
+                                         : rtl::FailureCause(rtl::FailureKindOfErrno(os_error)),
+                                  denied ? QStringLiteral("Dare il permesso di leggerlo e riprovare.")
+                                         : QStringLiteral("Controllare il file e riprovare.")));
+  }
   report_->SetTitle(use.title);
   report_->ShowReport();
 }

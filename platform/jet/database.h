@@ -180,10 +180,10 @@ class Database : public std::enable_shared_from_this<Database> {
   // What the file itself holds, beside its definitions (another program may
   // drop a table and leave its definition behind): the columns of `table`,
   // each with the type its storage takes (dbLong, dbDouble, dbText or
-  // dbLongBinary), empty when the file has no such table; and the names of
-  // the columns the stored query `name` returns, compiled against the
-  // file's tables without running it (raises with the reason when it does
-  // not compile).
+  // dbLongBinary), empty when the file has no such table (or only a view
+  // under its name); and the names of the columns the stored query `name`
+  // returns, compiled against the file's tables without running it (raises
+  // with the reason when it does not compile).
   std::vector<std::pair<QString, int>> ColumnsInFile(const QString &table);
   QStringList QueryColumnsInFile(const QString &name);
   // When opening this database converted a Jet file (takeover.h): what was

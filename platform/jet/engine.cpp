@@ -86,13 +86,18 @@ void Workspace::CommitTrans() {
 void Workspace::Rollback() {
   Prune();
   if (level_ == 0) Raise(kErrTransaction, QStringLiteral("Commit or Rollback without BeginTrans."));
+  // The transaction is over whatever a database answers: a failure must
+  // not leave a level open that no later call closes.
+  struct LevelDown {
+    int &level;
+    ~LevelDown() { --level; }
+  } down{level_};
   for (auto &w : databases_)
     if (auto db = w.lock())
       if (db->GetStore().TransactionLevel() > 0) {
         db->GetStore().Rollback();
         db->Refresh();
       }
-  --level_;
 }
 
 void Workspace::Close() {

@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "platform/rtl/datetime.h"
+#include "platform/rtl/sysutils.h"
 
 namespace jet::detail {
 
@@ -283,26 +284,29 @@ bool Stmt::Step() {
   // Map as Store::Fail does, without needing the store.
   switch (code & 0xff) {
     case SQLITE_CONSTRAINT:
-      if (code == SQLITE_CONSTRAINT_UNIQUE || code == SQLITE_CONSTRAINT_PRIMARYKEY)
-        Raise(kErrDuplicateKey, QStringLiteral("The changes you requested to the table were not successful "
-                                               "because they would create duplicate values in the index, "
-                                               "primary key, or relationship. Change the data in the field or "
-                                               "fields that contain duplicate data, remove the index, or "
-                                               "redefine the index to permit duplicate entries and try again."));
+      // Refusals a shop keeper meets typing into a table: in Italian,
+      // naming the field ("UNIQUE constraint failed: Riviste.Barcode").
+      if (code == SQLITE_CONSTRAINT_UNIQUE || code == SQLITE_CONSTRAINT_PRIMARYKEY) {
+        QStringList fields;
+        for (const QString &column : msg.section(QLatin1Char(':'), 1).split(QLatin1Char(',')))
+          fields << QStringLiteral("«%1»").arg(column.section(QLatin1Char('.'), -1).trimmed());
+        Raise(kErrDuplicateKey,
+              QStringLiteral("Modifica non salvata: il valore %1 c'è già in un'altra riga, e la tabella non lo "
+                             "ammette ripetuto. Scrivere un valore diverso, o annullare la modifica con Esc.")
+                  .arg(fields.size() == 1 ? QStringLiteral("del campo ") + fields[0]
+                                          : QStringLiteral("dei campi ") + fields.join(QStringLiteral(", "))));
+      }
       if (code == SQLITE_CONSTRAINT_NOTNULL) {
         QString field = msg.section(QLatin1Char('.'), -1);
-        Raise(kErrRequiredFieldNull, QStringLiteral("The field '%1' cannot contain a Null value because the Required "
-                                                    "property for this field is set to True. Enter a value in this "
-                                                    "field.")
-                                         .arg(field));
+        Raise(kErrRequiredFieldNull,
+              QStringLiteral("Il campo «%1» non può restare vuoto: scrivere un valore.").arg(field));
       }
       if (code == SQLITE_CONSTRAINT_CHECK && msg.contains(QLatin1String("key:")))
         Raise(kErrKeyNull, QStringLiteral("Il campo «%1» è la chiave della tabella e non può restare vuoto: "
                                           "scrivere un valore.")
                                .arg(msg.section(QLatin1String("key:"), 1).trimmed()));
       if (code == SQLITE_CONSTRAINT_CHECK && msg.contains(QLatin1String("width:")))
-        Raise(kErrFieldTooSmall, QStringLiteral("The field is too small to accept the amount of data you "
-                                                "attempted to add. Try inserting or pasting less data."));
+        Raise(kErrFieldTooSmall, QString::fromUtf8(kMsgFieldTooSmall));
       Raise(kErrEngine, msg);
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB:
@@ -312,7 +316,10 @@ bool Stmt::Step() {
     case SQLITE_LOCKED:
       Raise(kErrLocked, QStringLiteral("Aggiornamento non riuscito: i dati sono bloccati da un'altra sessione."));
     case SQLITE_READONLY:
-      Raise(kErrReadOnly, QString::fromUtf8(kMsgReadOnly));
+      // The file or its folder (a read-only disk, missing rights): with
+      // what to do.
+      Raise(kErrReadOnly,
+            rtl::FailureText(QStringLiteral("Il database non si può aggiornare"), rtl::TFailureKind::ReadOnly));
     case SQLITE_FULL:
     case SQLITE_IOERR:
     case SQLITE_CANTOPEN:
@@ -496,6 +503,17 @@ std::shared_ptr<Store> Store::Open(const QString &path, bool read_only, bool exc
                                                    "archivio di questo programma.")
                                         .arg(path));
   }
+  // SQLite reads a journal left beside the file before anything else, and
+  // writes one at every change: a FIFO under its name would hold the
+  // opening for ever, a link to nothing stop every write.
+  const QString journal = path + QStringLiteral("-journal");
+  if (const QString kind = rtl::IsBrokenLink(journal) ? QStringLiteral("un collegamento a un file che non c'è")
+                                                      : rtl::NotRegularFile(journal);
+      !kind.isEmpty())
+    Raise(kErrLocked,
+          QStringLiteral("Impossibile aprire il database «%1»: accanto c'è «%2», che è %3 e non il suo "
+                         "giornale. Toglierlo o rinominarlo e riprovare. Il database non è stato modificato.")
+              .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(journal), kind));
   std::shared_ptr<Store> s(new Store);
   s->path_ = path;
   s->read_only_ = read_only;
@@ -765,6 +783,10 @@ TranslatedSql Store::Translated(const QString &sql, const TranslateOptions &opti
 std::vector<std::pair<QString, int>> Store::ColumnsInFile(const QString &table) {
   CheckOpen();
   std::vector<std::pair<QString, int>> columns;
+  // A view under the table's name reads like it, but takes no row.
+  Stmt kind = Prepare(QStringLiteral("SELECT type FROM sqlite_master WHERE name = ?1 COLLATE NOCASE"));
+  kind.Bind(1, rtl::Variant(table));
+  if (!kind.Step() || kind.Value(0, dbText).AsString() != QLatin1String("table")) return columns;
   Stmt st = Prepare(QStringLiteral("PRAGMA table_info(%1)").arg(Quote(table)));
   while (st.Step()) columns.emplace_back(st.Value(1, dbText).AsString(), TypeFromDecl(st.Value(2, dbText).AsString()));
   return columns;
@@ -1038,18 +1060,29 @@ void Store::Begin() {
   ++level_;
 }
 
+// SQLite ends the whole transaction itself after some failures (a full
+// disk, an I/O error): then there is nothing left to commit or roll back,
+// and the next transaction starts afresh.
 void Store::Commit() {
   CheckOpen();
   if (level_ == 0) Raise(kErrTransaction, QStringLiteral("Commit or Rollback without BeginTrans."));
+  try {
+    Exec(level_ == 1 ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE jet_t%1").arg(level_ - 1));
+  } catch (...) {
+    // A refused commit leaves the transaction for the caller to roll back.
+    if (sqlite3_get_autocommit(db_) != 0) level_ = 0;
+    throw;
+  }
   --level_;
-  Exec(level_ == 0 ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE jet_t%1").arg(level_));
 }
 
 void Store::Rollback() {
   CheckOpen();
   if (level_ == 0) Raise(kErrTransaction, QStringLiteral("Commit or Rollback without BeginTrans."));
   --level_;
-  if (level_ == 0)
+  if (sqlite3_get_autocommit(db_) != 0)
+    level_ = 0;
+  else if (level_ == 0)
     Exec(QStringLiteral("ROLLBACK"));
   else
     Exec(QStringLiteral("ROLLBACK TO jet_t%1; RELEASE jet_t%1").arg(level_));

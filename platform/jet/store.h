@@ -140,7 +140,7 @@ class Store {
   void ReloadCatalogue();
   // The columns SQLite's own schema gives `table` (not the catalogue), each
   // with the type its declared storage takes; empty when the file has no
-  // such table.
+  // such table, or a view under its name.
   std::vector<std::pair<QString, int>> ColumnsInFile(const QString &table);
   SourceResolver Resolver();
   // TranslateSql over this catalogue, kept for statements whose translation

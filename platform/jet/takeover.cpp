@@ -91,6 +91,7 @@ QString ProcFd(int fd) { return QStringLiteral("/proc/self/fd/%1").arg(fd); }
   ETakeoverError e(number, QStringLiteral("Conversione dell'archivio \"%1\" non riuscita: %2. L'archivio originale non "
                                           "è stato modificato.")
                                .arg(QDir::toNativeSeparators(path), why));
+  e.SetReason(why);
   detail::RecordError(e);
   throw e;
 }

@@ -33,6 +33,13 @@ class ETakeoverError : public EJetError {
   using EJetError::EJetError;
   const char *ClassName() const override { return "ETakeoverError"; }
   bool InheritsFrom(const char *class_name) const override;
+  // Why the file was not converted, in the user's words, without the
+  // sentence around it ("il file è troncato o danneggiato: ...").
+  const QString &Reason() const { return reason_; }
+  void SetReason(const QString &reason) { reason_ = reason; }
+
+ private:
+  QString reason_;
 };
 
 struct TakeoverTable {

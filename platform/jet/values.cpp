@@ -23,10 +23,7 @@ std::optional<EJetError> &LastErrorSlot() {
 
 [[noreturn]] void ConversionError() { Raise(kErrConversion, QStringLiteral("Data type conversion error.")); }
 
-[[noreturn]] void TooSmall() {
-  Raise(kErrFieldTooSmall, QStringLiteral("The field is too small to accept the amount of data you attempted to "
-                                          "add. Try inserting or pasting less data."));
-}
+[[noreturn]] void TooSmall() { Raise(kErrFieldTooSmall, QString::fromUtf8(kMsgFieldTooSmall)); }
 
 bool ParseBool(const QString &text, bool &out) {
   const QString t = text.trimmed().toLower();

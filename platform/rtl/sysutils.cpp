@@ -448,6 +448,12 @@ int OpenRegularFile(const QString &file_name, int flags, int mode) {
   return fd;
 }
 
+bool IsBrokenLink(const QString &file_name) {
+  const QByteArray path = QFile::encodeName(file_name);
+  struct stat st {};
+  return ::lstat(path.constData(), &st) == 0 && S_ISLNK(st.st_mode) && ::stat(path.constData(), &st) != 0;
+}
+
 bool DirectoryExists(const QString &dir) { return !dir.isEmpty() && QFileInfo(dir).isDir(); }
 
 bool ForceDirectories(const QString &dir) {

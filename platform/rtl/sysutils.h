@@ -225,6 +225,9 @@ QString NotRegularFile(const QString &file_name);
 // A file made by the opening may be read and written by all, less the umask.
 inline constexpr int kNewFileMode = 0666;
 int OpenRegularFile(const QString &file_name, int flags, int mode = kNewFileMode);
+// Whether the name is a symbolic link that leads to no file (its target
+// gone, or links that loop): there is nothing behind it to read.
+bool IsBrokenLink(const QString &file_name);
 bool DirectoryExists(const QString &dir);
 bool ForceDirectories(const QString &dir);
 bool CreateDir(const QString &dir);

@@ -54,7 +54,10 @@ enum class TFile {
   PagesDamaged,
   TableDroppedElsewhere,
   ColumnDroppedElsewhere,
-  QueryRewrittenElsewhere
+  QueryRewrittenElsewhere,
+  TableTurnedIntoAView,
+  JournalIsAFifo,
+  JournalLinksToNothing
 };
 
 struct TCase {
@@ -78,6 +81,12 @@ const TCase kCases[] = {
     {TFile::TableDroppedElsewhere, "a table dropped by another program", TKind::Incomplete},
     {TFile::ColumnDroppedElsewhere, "a column dropped by another program", TKind::Incomplete},
     {TFile::QueryRewrittenElsewhere, "a stored query rewritten by another program", TKind::Incomplete},
+    // Every row still reads, but nothing can be written into a view.
+    {TFile::TableTurnedIntoAView, "a table turned into a view by another program", TKind::Incomplete},
+    // The engine would read the first before all else, for ever, and
+    // write nothing through the second.
+    {TFile::JournalIsAFifo, "a FIFO under the journal's name", TKind::Unreadable},
+    {TFile::JournalLinksToNothing, "a link to nothing under the journal's name", TKind::Unreadable},
 };
 
 // nwind.mdb converted once for the whole run, from a copy: a conversion
@@ -147,6 +156,17 @@ void Make(TFile file, const QString &path) {
                     "UPDATE MSysObjects SET SQL = 'SELECT Giornale.Data, Giornale.Resa FROM Giornale' "
                     "WHERE Name = 'Storico'"),
                 QString());
+      return;
+    case TFile::TableTurnedIntoAView:
+      EXPECT_EQ(test_support::ExecPastTheEngine(
+                    path, "ALTER TABLE Giornale RENAME TO Vecchio; CREATE VIEW Giornale AS SELECT * FROM Vecchio"),
+                QString());
+      return;
+    case TFile::JournalIsAFifo:
+      ASSERT_EQ(::mkfifo(QFile::encodeName(path + QStringLiteral("-journal")).constData(), 0600), 0);
+      return;
+    case TFile::JournalLinksToNothing:
+      ASSERT_TRUE(QFile::link(path + QStringLiteral("-sparito"), path + QStringLiteral("-journal")));
       return;
   }
 }

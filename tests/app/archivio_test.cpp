@@ -354,7 +354,8 @@ TEST_F(Archivio, KeysTheGridTakesTypeNothingIntoTheRows) {
 }
 
 // What the grids refuse is said in Italian, and nothing is written: an
-// impossible date, a new title without its code.
+// impossible date, a new title without its code, a new article under a code
+// that is already there.
 TEST_F(Archivio, TheGridsRefuseInItalian) {
   vcl::InitApplication();
   QStringList shown;
@@ -376,11 +377,25 @@ TEST_F(Archivio, TheGridsRefuseInItalian) {
     PressInBrowser(form_, Qt::Key_Escape);
     PressInBrowser(form_, Qt::Key_Escape);
   });
+  // A new stock row under a code that is already there.
+  Browse(TArchivio::Giacenze, [&] {
+    form_.griglia->SetFocus();
+    form_.griglia->SetSelectedIndex(GridColumn(QStringLiteral("Barcode18"))->Index());
+    PressInBrowser(form_, Qt::Key_End, Qt::ControlModifier);
+    PressInBrowser(form_, Qt::Key_Down);
+    TypeInBrowser(form_, kStocked);
+    PressInBrowser(form_, Qt::Key_Return);
+    PressInBrowser(form_, Qt::Key_Escape);
+    PressInBrowser(form_, Qt::Key_Escape);
+  });
   vcl::Application->ShowExceptionSlot = before;
-  ASSERT_EQ(shown.size(), 2) << shown.join('\n').toStdString();
+  ASSERT_EQ(shown.size(), 3) << shown.join('\n').toStdString();
   EXPECT_EQ(shown[0], QString::fromUtf8("'31/02/2026' non è una data valida per il campo 'Ucarico'"));
   EXPECT_EQ(shown[1], QString::fromUtf8("Il campo «Barcode» è la chiave della tabella e non può restare vuoto: "
                                         "scrivere un valore."));
+  EXPECT_EQ(shown[2], QString::fromUtf8("Modifica non salvata: il valore del campo «Barcode18» c'è già in un'altra "
+                                        "riga, e la tabella non lo ammette ripetuto. Scrivere un valore diverso, o "
+                                        "annullare la modifica con Esc."));
   EXPECT_EQ(TableRows(QStringLiteral("Giacenza"), QStringLiteral("Barcode18")), stock);
   EXPECT_EQ(TableRows(QStringLiteral("Riviste"), QStringLiteral("Barcode")), titles);
 }

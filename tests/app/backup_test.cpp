@@ -5,7 +5,9 @@
 // component splits cabinets and raises its events.
 #include "app/backup.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QDir>
@@ -15,6 +17,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTest>
+#include <cerrno>
 #include <map>
 
 #include "app/cabwriter.h"
@@ -72,19 +75,38 @@ class BackupTest : public DataFolder {
 
   QString Path(const char *name) const { return folder_ + QLatin1String(name); }
 
-  // A backup that met a file it cannot read (a link to a file gone):
-  // `first_line`, why, what became of the last archive, what to do.
-  QString UnreadableFileText(const QString &first_line, bool archive_kept) const {
+  // A backup that met a file it cannot read (`file`, without the right to
+  // read it): `first_line`, which file and why, what became of the last
+  // archive, what to do.
+  QString UnreadableFileText(const QString &first_line, const QString &file, bool archive_kept) const {
     const QString kept = archive_kept ? QStringLiteral(
                                             "La copia di sicurezza «%1» è stata lasciata com'era e conserva "
                                             "i dati dell'ultimo backup riuscito.")
                                       : QStringLiteral("Non c'è ancora una copia di sicurezza «%1».");
     return first_line +
-           QStringLiteral(
-               "\nUn file della cartella dei dati non si è potuto leggere per copiarlo: il file o la "
-               "cartella non c'è.\n") +
+           QStringLiteral("\nIl file «%1» non si è potuto leggere per copiarlo: mancano i permessi per leggerlo.\n")
+               .arg(file) +
            kept.arg(Path("backup4.cab")) +
-           QStringLiteral(" Controllare che il file e la cartella ci siano e riprovare.");
+           QStringLiteral(" Dare il permesso di leggerlo, o toglierlo dalla cartella dei dati, e riprovare.");
+  }
+
+  // Makes `path` a template the system does not let the program read: a
+  // file without the right to read it, or, for root, whom rights do not
+  // stop, a link to a file of the system's that nobody may read. False
+  // where neither can be made.
+  static bool MakeUnreadable(const QString &path) {
+    if (::geteuid() != 0) {
+      QFile f(path);
+      return f.open(QIODevice::WriteOnly) && f.write("modello") == 7 &&
+             QFile::setPermissions(path, QFileDevice::WriteOwner);
+    }
+    static const char kReadByNobody[] = "/sys/bus/cpu/uevent";  // the system's, written to only
+    const int fd = ::open(kReadByNobody, O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+      ::close(fd);
+      return false;
+    }
+    return errno == EACCES && QFile::link(QString::fromLatin1(kReadByNobody), path);
   }
 
   // Every file of the archive by its stored name.
@@ -197,10 +219,12 @@ TEST_F(BackupTest, UnreadableTemplateFailsTheCommandKeepsTheOldArchiveAndReopens
   const QByteArray good = ReadAll(Path("backup4.cab"));
   ASSERT_FALSE(good.isEmpty());
 
-  // A template that lists but cannot be opened (a link to a file gone).
-  ASSERT_TRUE(QFile::link(Path("sparito.kvf"), Path("rotto.kvf")));
+  // A template that lists but cannot be read: the command says which and
+  // why, and the last archive stays.
+  if (!MakeUnreadable(Path("rotto.kvf"))) GTEST_SKIP() << "no file here that this user cannot read";
   backup.btn_backupClick();
-  EXPECT_EQ(messages.texts, QStringList{UnreadableFileText(QStringLiteral("Backup fallito !"), true)});
+  EXPECT_EQ(messages.texts,
+            QStringList{UnreadableFileText(QStringLiteral("Backup fallito !"), Path("rotto.kvf"), true)});
   ExpectTablesOpen();
   EXPECT_EQ(logic_.lb_showrivista, QStringLiteral("..."));
   EXPECT_EQ(ReadAll(Path("backup4.cab")), good);
@@ -210,7 +234,26 @@ TEST_F(BackupTest, UnreadableTemplateFailsTheCommandKeepsTheOldArchiveAndReopens
   logic_.CloseArchives();
   messages.texts.clear();
   EXPECT_FALSE(AutomaticBackup(folder_));
-  EXPECT_EQ(messages.texts, QStringList{UnreadableFileText(QStringLiteral("Backup automatico non possibile !"), true)});
+  EXPECT_EQ(messages.texts, QStringList{UnreadableFileText(QStringLiteral("Backup automatico non possibile !"),
+                                                           Path("rotto.kvf"), true)});
+}
+
+// A link whose file is gone (or that leads to itself) holds nothing to
+// keep: it is left out, named, and the archive holds everything else.
+TEST_F(BackupTest, ALinkToNoFileIsLeftOutAndNamed) {
+  ASSERT_TRUE(QFile::link(Path("sparito.kvf"), Path("rotto.kvf")));
+  ASSERT_TRUE(QFile::link(Path("giro.ini"), Path("giro.ini")));
+  MessageCatcher messages;
+  EXPECT_TRUE(AutomaticBackup(folder_));
+  EXPECT_EQ(messages.texts,
+            QStringList{QStringLiteral("Nella copia di sicurezza «%1» non è stato copiato tutto:\n"
+                                       "«%2» è un collegamento a un file che non c'è: non è stato copiato.\n"
+                                       "«%3» è un collegamento a un file che non c'è: non è stato copiato.")
+                            .arg(Path("backup4.cab"), Path("rotto.kvf"), Path("giro.ini"))});
+  EXPECT_EQ(Listing(Path("backup4.cab")),
+            (QStringList{QStringLiteral("orbisca4.mdb"), QStringLiteral("giacenze.kvf"), QStringLiteral("vendite.kvf"),
+                         QStringLiteral("orbiscacfg.ini")}));
+  EXPECT_TRUE(QFileInfo(Path("rotto.kvf")).isSymLink());
 }
 
 TEST_F(BackupTest, MissingDatabaseWritesNoArchiveAndLeavesTheTablesOpen) {
@@ -246,11 +289,11 @@ TEST_F(ShutdownBackupTest, ClosingTheMainWindowWritesTheArchive) {
 }
 
 TEST_F(ShutdownBackupTest, FailedArchiveAtExitIsReportedAndTheWindowStillCloses) {
-  ASSERT_TRUE(QFile::link(Path("sparito.kvf"), Path("rotto.kvf")));
+  if (!MakeUnreadable(Path("rotto.kvf"))) GTEST_SKIP() << "no file here that this user cannot read";
   MessageCatcher messages;
   StartAndClose();
-  EXPECT_EQ(messages.texts,
-            QStringList{UnreadableFileText(QStringLiteral("Backup automatico non possibile !"), false)});
+  EXPECT_EQ(messages.texts, QStringList{UnreadableFileText(QStringLiteral("Backup automatico non possibile !"),
+                                                           Path("rotto.kvf"), false)});
   EXPECT_FALSE(QFile::exists(Path("backup4.cab")));
 }
 
@@ -301,42 +344,80 @@ INSTANTIATE_TEST_SUITE_P(EveryDamage, DamagedDatabaseTest, ::testing::ValuesIn(t
                            return name.toStdString();
                          });
 
+// The file goes bad under the running program: its pages damaged, or
+// another program drops the journal or puts a view in its place. The sale
+// that meets it is undone whole and says why in Italian, from then on
+// nothing is written into the file, and the command and the exit keep the
+// last good archive.
 TEST_F(BackupTest, DamageMetDuringTheDayRefusesRegistrationsAndKeepsTheLastGoodArchive) {
-  OpenLogic();
-  TBackup backup(&logic_);
-  MessageCatcher messages;
-  backup.btn_backupClick();
-  const QByteArray good = ReadAll(Path("backup4.cab"));
-  ASSERT_TRUE(messages.texts.isEmpty());
-  QStringList errors;
-  logic_.ShowError = [&](const QString &text) { errors << text; };
+  const struct {
+    const char *name;
+    std::function<bool(const QString &)> harm;
+    const char *why;  // in the sale's refusal
+    TExitBackup exit;
+  } faults[] = {
+      {"pages damaged",
+       [](const QString &file) { return test_support::SpoilRootPage(file, QStringLiteral("Giornale"), true); },
+       "è danneggiato", TExitBackup::KeptDamaged},
+      {"the journal dropped",
+       [](const QString &file) { return test_support::ExecPastTheEngine(file, "DROP TABLE Giornale").isEmpty(); },
+       "non ha le tabelle del programma (manca la tabella «Giornale»)", TExitBackup::KeptRefused},
+      {"the journal turned into a view",
+       [](const QString &file) {
+         return test_support::ExecPastTheEngine(
+                    file, "ALTER TABLE Giornale RENAME TO Vecchio; CREATE VIEW Giornale AS SELECT * FROM Vecchio")
+             .isEmpty();
+       },
+       "non ha le tabelle del programma (manca la tabella «Giornale»)", TExitBackup::KeptRefused},
+  };
+  const QByteArray sound = ReadAll(Path("orbisca4.mdb"));
+  for (const auto &fault : faults) {
+    SCOPED_TRACE(fault.name);
+    jet::DBEngine::ForgetDamage(Path("orbisca4.mdb"));
+    WriteFile(Path("orbisca4.mdb"), sound);
+    TMenuLogic logic;
+    logic.percorso = folder_;
+    QStringList errors;
+    logic.ShowError = [&](const QString &text) { errors << text; };
+    logic.OpenArchives();
+    logic.first_paint = false;
+    logic.pageRecalc();
+    TBackup backup(&logic);
+    MessageCatcher messages;
+    backup.btn_backupClick();
+    const QByteArray good = ReadAll(Path("backup4.cab"));
+    ASSERT_TRUE(messages.texts.isEmpty());
 
-  // The journal's pages go bad under the running program: the sale that
-  // meets the damage is undone whole, and from then on nothing is written
-  // into the file.
-  ASSERT_TRUE(test_support::SpoilRootPage(Path("orbisca4.mdb"), QStringLiteral("Giornale"), true));
-  logic_.active_page = TPage::Scarico;
-  for (int sale = 0; sale < 2; ++sale) {
-    logic_.ingresso_barcode = kStocked;
-    logic_.ingresso_barcodeExit();
-    logic_.btn_scaricoClick();
+    ASSERT_TRUE(fault.harm(Path("orbisca4.mdb")));
+    logic.active_page = TPage::Scarico;
+    for (int sale = 0; sale < 2; ++sale) {
+      logic.ingresso_barcode = kStocked;
+      logic.ingresso_barcodeExit();
+      logic.btn_scaricoClick();
+    }
+    EXPECT_FALSE(logic.ArchiveUsable());
+    ASSERT_GE(errors.size(), 2);
+    EXPECT_TRUE(errors[0].startsWith(
+        QStringLiteral("Registrazione non eseguita, l'archivio non è stato modificato:\nL'archivio dei dati «")))
+        << errors[0].toStdString();
+    EXPECT_TRUE(errors[0].contains(QString::fromUtf8(fault.why))) << errors[0].toStdString();
+    EXPECT_TRUE(errors.back().startsWith(QStringLiteral("Registrazione non eseguita.\nL'archivio dei dati «")))
+        << errors.back().toStdString();
+    // Every refusal says it in the user's words, none in the engine's.
+    for (const QString &e : errors)
+      for (const char *english : {"no such", "view", "dataset", "closed"})
+        EXPECT_FALSE(e.contains(QLatin1String(english))) << e.toStdString();
+    EXPECT_EQ(StockOf(kStocked), 5);
+
+    // The command and the exit both keep the archive.
+    backup.btn_backupClick();
+    ASSERT_EQ(messages.texts.size(), 1);
+    EXPECT_TRUE(messages.texts[0].startsWith(QStringLiteral("Backup fallito !\n")));
+    logic.CloseArchives();
+    EXPECT_EQ(ExitBackup(logic), fault.exit);
+    EXPECT_TRUE(ReadAll(Path("backup4.cab")) == good);
   }
-  EXPECT_EQ(logic_.ArchiveState(), TMenuLogic::TArchiveState::Damaged);
-  ASSERT_EQ(errors.size(), 2);
-  EXPECT_TRUE(errors[0].startsWith(
-      QStringLiteral("Registrazione non eseguita, l'archivio non è stato modificato:\nL'archivio dei dati «")))
-      << errors[0].toStdString();
-  EXPECT_TRUE(errors[1].startsWith(QStringLiteral("Registrazione non eseguita.\nL'archivio dei dati «")))
-      << errors[1].toStdString();
-  EXPECT_EQ(StockOf(kStocked), 5);
-
-  // The command and the exit both keep the archive.
-  backup.btn_backupClick();
-  ASSERT_EQ(messages.texts.size(), 1);
-  EXPECT_TRUE(messages.texts[0].startsWith(QStringLiteral("Backup fallito !\n")));
-  logic_.CloseArchives();
-  EXPECT_EQ(ExitBackup(logic_), TExitBackup::KeptDamaged);
-  EXPECT_TRUE(ReadAll(Path("backup4.cab")) == good);
+  jet::DBEngine::ForgetDamage(Path("orbisca4.mdb"));
 }
 
 TEST_F(BackupTest, DamageOnlyTheExitsCheckFindsKeepsTheLastGoodArchive) {

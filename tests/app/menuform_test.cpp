@@ -17,6 +17,7 @@
 #include <QWheelEvent>
 
 #include "tests/app/app_fixture.h"
+#include "tests/support/damage.h"
 
 namespace app::testing {
 namespace {
@@ -158,6 +159,57 @@ TEST_F(MenuFormTest, SaleThroughTheTill) {
   Scan(QStringLiteral("000"));
   EXPECT_EQ(form_->show_totale->ShownText(), QStringLiteral("0,00 €"));
   EXPECT_EQ(form_->show_resto->Caption(), kRestoZero);
+}
+
+// Another program changes the archive while the shop sells: the sale, or
+// the day list refreshed after it, meets what is gone. The user reads in
+// Italian what the file lacks and what to do, never the engine's words; a
+// sale is written whole or not at all, and the archive takes no more work.
+TEST_F(MenuFormTest, AnArchiveChangedByAnotherProgramIsToldInItalian) {
+  const struct {
+    const char *name, *sql, *lacks;
+    double stock;  // after the sale: one that wrote nothing it lacks is whole
+  } changes[] = {
+      {"the journal dropped", "DROP TABLE Giornale", "manca la tabella «Giornale»", 5},
+      {"the journal turned into a view",
+       "ALTER TABLE Giornale RENAME TO Vecchio; CREATE VIEW Giornale AS SELECT * FROM Vecchio",
+       "manca la tabella «Giornale»", 5},
+      {"a column the day list reads dropped", "ALTER TABLE Giacenza DROP COLUMN Testata",
+       "manca o è di un altro tipo il campo «Giacenza.Testata»", 4},
+  };
+  const QByteArray sound = [&] {
+    QFile f(DatabasePath());
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }();
+  for (const auto &change : changes) {
+    SCOPED_TRACE(change.name);
+    form_.reset();
+    QFile f(DatabasePath());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(sound) == sound.size());
+    f.close();
+    shown_.clear();
+    form_ = std::make_unique<TMenuForm>(nullptr);
+    form_->Show();
+    QApplication::setActiveWindow(form_->Handle());
+    for (int i = 0; i < 50 && !form_->Started(); ++i) QTest::qWait(10);
+    ASSERT_TRUE(form_->Started());
+    ASSERT_EQ(test_support::ExecPastTheEngine(DatabasePath(), change.sql), QString());
+    Scan(QStringLiteral("333"));
+    form_->ingresso_barcode->SetText(QString());
+    Scan(kStocked);
+    if (form_->Scarico.quantita->Focused()) Enter();
+    ASSERT_FALSE(shown_.isEmpty());
+    EXPECT_TRUE(
+        shown_[0].contains(QStringLiteral("non ha le tabelle del programma (") + QString::fromUtf8(change.lacks)))
+        << shown_[0].toStdString();
+    EXPECT_TRUE(shown_[0].contains(QStringLiteral("ripristinarlo dalla copia di sicurezza")))
+        << shown_[0].toStdString();
+    for (const QString &text : shown_)
+      for (const char *english : {"no such", "view", "dataset", "closed"})
+        EXPECT_FALSE(text.contains(QLatin1String(english))) << text.toStdString();
+    EXPECT_FALSE(form_->Logic->ArchiveUsable());
+    EXPECT_EQ(StockOf(kStocked), change.stock);
+  }
 }
 
 // Several copies of one title sold at once: the quantity typed at the

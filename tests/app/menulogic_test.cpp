@@ -3,6 +3,10 @@
 // all-or-nothing registration.
 #include "app/menulogic.h"
 
+#include <sqlite3.h>
+
+#include "platform/jet/database.h"
+#include "platform/jet/store.h"
 #include "platform/rtl/exceptions.h"
 #include "tests/app/app_fixture.h"
 
@@ -361,6 +365,48 @@ TEST_F(MenuLogicTest, FailedRegistrationChangesNothing) {
   EXPECT_EQ(StockOf(kStocked), 8);
   EXPECT_EQ(CountRows("Giornale"), 1);
   EXPECT_EQ(logic_.Giacenze->RecordCount(), 1);
+}
+
+// The disk fills up: every sale is refused with the same Italian words
+// and writes nothing, however many are tried; once there is room again the
+// next sale is registered.
+TEST_F(MenuLogicTest, SalesOnAFullDiskAreRefusedAlikeUntilThereIsRoom) {
+  sqlite3 *raw = logic_.Database->DaoDatabase()->GetStore().Db();
+  // The file may grow no more, and another program takes the room left in
+  // its own pages.
+  ASSERT_EQ(sqlite3_exec(raw, "CREATE TABLE Riempitivo (x)", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_stmt *st = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(raw, "PRAGMA page_count", -1, &st, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+  const QByteArray full = "PRAGMA max_page_count = " + QByteArray::number(sqlite3_column_int(st, 0));
+  sqlite3_finalize(st);
+  ASSERT_EQ(sqlite3_exec(raw, full.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+  for (int size = 4096; size > 0; size /= 2)
+    while (sqlite3_exec(raw, QByteArray("INSERT INTO Riempitivo VALUES (zeroblob(") + QByteArray::number(size) + "))",
+                        nullptr, nullptr, nullptr) == SQLITE_OK) {
+    }
+  // The journal's own pages too, with rows of another kind.
+  while (sqlite3_exec(raw, "INSERT INTO Giornale (Data, Barcode18, Quantita, Tipo) VALUES (1, 'altro', 0, 'X')",
+                      nullptr, nullptr, nullptr) == SQLITE_OK) {
+  }
+  const int journal = CountRows("Giornale");
+  logic_.active_page = TPage::Scarico;
+  for (int sale = 0; sale < 7; ++sale) {
+    Scan(kStocked);
+    logic_.btn_scaricoClick();
+  }
+  ASSERT_EQ(errors_.size(), 7);
+  for (const QString &e : errors_)
+    EXPECT_EQ(e, QStringLiteral("Registrazione non eseguita, l'archivio non è stato modificato:\nIl database non si "
+                                "può aggiornare: il disco è pieno. Liberare spazio sul disco e riprovare."));
+  EXPECT_EQ(StockOf(kStocked), 5);
+  EXPECT_EQ(CountRows("Giornale"), journal);
+  ASSERT_EQ(sqlite3_exec(raw, "PRAGMA max_page_count = 1073741823", nullptr, nullptr, nullptr), SQLITE_OK);
+  Scan(kStocked);
+  logic_.btn_scaricoClick();
+  EXPECT_EQ(errors_.size(), 7);
+  EXPECT_EQ(StockOf(kStocked), 4);
+  EXPECT_EQ(CountRows("Giornale"), journal + 1);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "app/stampe.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -194,6 +195,30 @@ TEST_F(PrintLogic, AFailingListPutsTheStatusBackAndClosesItsDataset) {
     ADD_FAILURE() << "random bytes printed";
   } catch (const report::EkvTemplateError &e) {
     EXPECT_TRUE(e.Message().startsWith(report::KvDamagedTemplateText())) << e.Message().toStdString();
+  }
+  // A template the system does not let the program read (without the
+  // right to; root, whom rights do not stop, gets a link to a file of the
+  // system's that nobody reads) is named, with why, in the user's words.
+  const QString unreadable = folder_ + "Report4_1.kvf";
+  ASSERT_TRUE(QFile::remove(unreadable));
+  bool made = false;
+  if (::geteuid() != 0) {
+    ASSERT_TRUE(noise.open(QIODevice::WriteOnly));
+    noise.close();
+    made = QFile::setPermissions(unreadable, QFileDevice::WriteOwner);
+  } else if (QFile::exists(QStringLiteral("/sys/bus/cpu/uevent")) &&
+             !QFile(QStringLiteral("/sys/bus/cpu/uevent")).open(QIODevice::ReadOnly)) {
+    made = QFile::link(QStringLiteral("/sys/bus/cpu/uevent"), unreadable);
+  }
+  if (made) {
+    try {
+      stampe_->Stampa(TLista::Giacenze);
+      ADD_FAILURE() << "an unreadable template printed";
+    } catch (const rtl::Exception &e) {
+      EXPECT_EQ(e.Message(), QStringLiteral("Impossibile leggere il modello di stampa «%1»: mancano i permessi per "
+                                            "leggerlo. Dare il permesso di leggerlo e riprovare.")
+                                 .arg(unreadable));
+    }
   }
   QDir::setCurrent(saved_folder);
   EXPECT_EQ(report.EMFPages().Count(), 0);

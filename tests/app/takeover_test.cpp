@@ -36,6 +36,17 @@ TEST(ArchiveBroughtFromTheOldProgram, OfAnotherProgramIsRefusedUntouched) {
                     .arg(archive));
     }
     EXPECT_TRUE(notices.isEmpty());
+    // A scan is refused by the same reason, not as an old archive to convert.
+    QStringList errors;
+    logic.ShowError = [&](const QString &text) { errors << text; };
+    logic.ingresso_barcode = QStringLiteral("977556677889900000");
+    logic.ingresso_barcodeExit();
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_EQ(errors[0], QStringLiteral("L'archivio dei dati «%1» è nel formato Jet e non si è potuto convertire (il "
+                                        "file è un archivio Jet di un altro programma: contiene le tabelle "
+                                        "«DateTest», e non le tabelle di questo programma («Riviste», «Giacenza», "
+                                        "«Giornale», «Periodo», «Allegati»)).")
+                             .arg(archive));
     EXPECT_EQ(jet::testing::FileBytes(archive),
               jet::testing::FileBytes(jet::testing::JetTestFile(QStringLiteral("DateTestDatabase.mdb"))));
     EXPECT_EQ(jet::testing::FolderEntries(dir.path()), QStringList{QStringLiteral("orbisca4.mdb")});

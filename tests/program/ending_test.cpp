@@ -4,10 +4,14 @@
 // ends in order with status 0, loses nothing and leaves nothing behind; a
 // close that came too early is honoured once the start-up is over and never
 // stops the later ones.
+#include <sqlite3.h>
+
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
+
+#include "platform/jet/jetsql.h"
 
 #include "tests/program/program_fixture.h"
 
@@ -17,6 +21,25 @@ namespace {
 QByteArray Bytes(const QString &path) {
   QFile f(path);
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The stock rows' codes and titles, as the database holds them.
+QStringList StockRows(const QString &database) {
+  QStringList rows;
+  sqlite3 *db = nullptr;
+  if (sqlite3_open_v2(QFile::encodeName(database).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    jet::InstallSqliteExtensions(db);
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT Barcode18, Testata FROM Giacenza ORDER BY Barcode18", -1, &st, nullptr) ==
+        SQLITE_OK)
+      while (sqlite3_step(st) == SQLITE_ROW)
+        rows << QStringLiteral("%1 %2").arg(
+            QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0))),
+            QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 1))));
+    sqlite3_finalize(st);
+  }
+  sqlite3_close(db);
+  return rows;
 }
 
 class EndingTest : public ::testing::Test {
@@ -115,6 +138,59 @@ TEST_F(EndingTest, ASignalWhileAMessageOrADialogWaitsEndsInOrder) {
     run.Kill(SIGTERM);
     const int status = run.WaitForExit(20000);
     EXPECT_TRUE(run.Log().contains(QStringLiteral("exit: archive written"))) << run.Log().toStdString();
+    ExpectOrderlyEnd(run, folder, status, rows);
+  }
+}
+
+// The signal comes while a row is being typed in the stock archive's
+// window: a row that can be saved is saved, one that cannot (a code that
+// is already there) is given up, and a window over an archive refused at
+// start has nothing to save; none of them holds the end.
+TEST_F(EndingTest, ASignalWhileAnArchiveRowIsBeingTypedEndsInOrder) {
+  // The first row's cells in the archive window: its code and its title.
+  const QPoint code{60, 26}, title{277, 26};
+  const struct {
+    const char *name;
+    QPoint cell;
+    const char *keys;  // typed in the cell
+    bool damaged;      // the database is a text file: refused at start
+    const char *first_row;
+  } cases[] = {
+      {"a title typed", title, "F2 space b i s", false, "80012345 Articolo 4 bis"},
+      {"a code that is already there", code, "F2 ctrl+a 8 0 0 1 2 3 4 5 6 7 8 9 0", false, "80012345 Articolo 4"},
+      {"the archive refused at start", code, "F2 x", true, ""},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    DataFolder folder;
+    const int rows = CheckDatabase(folder.Database()).journal_rows;
+    if (c.damaged) {
+      QFile f(folder.Database());
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      f.write("Elenco fornitori\r\n");
+    }
+    const QByteArray before = Bytes(folder.Database());
+    ProgramRun run(folder);
+    ASSERT_TRUE(run.WaitForLog(QStringLiteral("start-up: archives"))) << run.Log().toStdString();
+    ASSERT_NE(run.MainWindow(), 0UL);
+    if (c.damaged) ASSERT_TRUE(run.AnswerDialog());
+    ASSERT_TRUE(run.Key(QStringLiteral("alt+g")));
+    const unsigned long archive = run.OtherWindow();
+    ASSERT_NE(archive, 0UL);
+    QThread::msleep(300);
+    ASSERT_TRUE(run.ClickIn(archive, c.cell.x(), c.cell.y()));
+    for (const QString &key : QString::fromLatin1(c.keys).split(QLatin1Char(' '))) ASSERT_TRUE(run.KeyToFocus(key));
+    QThread::msleep(300);
+    run.Kill(SIGTERM);
+    const int status = run.WaitForExit(20000);
+    if (c.damaged) {
+      EXPECT_EQ(status, 0) << run.Log().toStdString();
+      EXPECT_TRUE(run.Log().contains(QStringLiteral("exit: archive kept (damaged)"))) << run.Log().toStdString();
+      EXPECT_TRUE(Bytes(folder.Database()) == before);
+      continue;
+    }
+    EXPECT_EQ(StockRows(folder.Database()).value(0), QString::fromLatin1(c.first_row));
+    EXPECT_EQ(StockRows(folder.Database()).size(), kArticles.size());
     ExpectOrderlyEnd(run, folder, status, rows);
   }
 }

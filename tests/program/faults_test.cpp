@@ -143,6 +143,10 @@ TEST_F(FaultsTest, BackupNameTakenByAFolder) {
   EXPECT_EQ(SellAndClose(folder, {}, &log), 0) << log.toStdString();
   EXPECT_TRUE(log.contains(QStringLiteral("exit: archive failed"))) << log.toStdString();
   EXPECT_TRUE(NotItalian(ShownMessages(log)).isEmpty()) << log.toStdString();
+  // The message says what is in the way, and what to do.
+  EXPECT_TRUE(log.contains(
+      QStringLiteral("Al posto della copia di sicurezza «%1» c'è una cartella, non un file").arg(folder.Backup())))
+      << log.toStdString();
   EXPECT_TRUE(QFileInfo(folder.Backup()).isDir());
   EXPECT_TRUE(QFile::exists(folder.Backup() + QStringLiteral("/lettera.txt")));
   ExpectDatabaseWhole(folder.Database(), kArticles.size() + 1);
@@ -197,8 +201,9 @@ bool WaitAnswering(ProgramRun &run, const QString &text) {
 }
 
 // A FIFO, a socket, a folder or a link to a FIFO under the name of a
-// template, of the settings file or of the database: nothing opens it, the
-// program starts, backs up (by the button and at the exit) and ends within
+// template, of the settings file, of the database or of its journal:
+// nothing opens it, the program starts, backs up (by the button and at the
+// exit; a database it cannot use is refused instead) and ends within
 // seconds with status 0, however it is ended, and the special file stays.
 TEST_F(FaultsTest, SpecialFilesInTheDataFolder) {
   const struct {
@@ -207,31 +212,34 @@ TEST_F(FaultsTest, SpecialFilesInTheDataFolder) {
     const char *ending;  // "Uscita", "SIGTERM" or "SIGHUP"
     const char *told;    // how the backup names it; empty: not listed at all
   } cases[] = {
-      {"zz.kvf", Special::Fifo, "Uscita", "non è un file ma una FIFO"},
-      {"Report4_1.kvf", Special::Fifo, "SIGTERM", "non è un file ma una FIFO"},  // a list template's name
-      {"orbiscacfg.ini", Special::Fifo, "Uscita", "non è un file ma una FIFO"},
-      {"orbiscacfg.ini", Special::Fifo, "SIGHUP", "non è un file ma una FIFO"},
-      {"legame.kvf", Special::LinkToFifo, "Uscita", "non è un file ma una FIFO"},
-      {"presa.ini", Special::Socket, "SIGTERM", "non è un file ma un socket"},
+      {"zz.kvf", Special::Fifo, "Uscita", " non è un file ma una FIFO"},
+      {"Report4_1.kvf", Special::Fifo, "SIGTERM", " non è un file ma una FIFO"},  // a list template's name
+      {"orbiscacfg.ini", Special::Fifo, "Uscita", " non è un file ma una FIFO"},
+      {"orbiscacfg.ini", Special::Fifo, "SIGHUP", " non è un file ma una FIFO"},
+      {"legame.kvf", Special::LinkToFifo, "Uscita", " non è un file ma una FIFO"},
+      {"presa.ini", Special::Socket, "SIGTERM", " non è un file ma un socket"},
       {"cartella.kvf", Special::Folder, "Uscita", ""},
       {"orbisca4.mdb", Special::Fifo, "Uscita", ""},
+      // The engine's journal: the database is refused, by name of the FIFO.
+      {"orbisca4.mdb-journal", Special::Fifo, "SIGTERM", ", che è una FIFO e non il suo giornale"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(std::string(c.name) + ", " + c.ending);
     DataFolder folder;
     const QString path = folder.File(QString::fromLatin1(c.name));
     const bool database = path == folder.Database();
+    const bool refused = database || path == folder.Database() + QStringLiteral("-journal");
     if (database) ASSERT_TRUE(QFile::remove(path));
     ASSERT_TRUE(MakeSpecial(c.kind, path));
     QElapsedTimer t;
     t.start();
     ProgramRun run(folder);
     ASSERT_TRUE(WaitAnswering(
-        run, database ? QStringLiteral("start-up: archives refused") : QStringLiteral("start-up: archives open")))
+        run, refused ? QStringLiteral("start-up: archives refused") : QStringLiteral("start-up: archives open")))
         << run.Log().toStdString();
     while (run.AnswerDialog(700)) {  // the start's message shows after its log line
     }
-    if (!database) {
+    if (!refused) {
       ASSERT_TRUE(run.Click(kBackupButton.x(), kBackupButton.y()));
       // The command's archive is written; a special file is named.
       if (*c.told != 0) EXPECT_TRUE(WaitAnswering(run, QStringLiteral("backup: left out"))) << run.Log().toStdString();
@@ -252,10 +260,12 @@ TEST_F(FaultsTest, SpecialFilesInTheDataFolder) {
     const QString log = run.Log();
     EXPECT_TRUE(StillSpecial(c.kind, path));
     if (*c.told != 0)
-      EXPECT_TRUE(log.contains(QStringLiteral("«") + path + QStringLiteral("» ") + QString::fromUtf8(c.told)))
+      EXPECT_TRUE(log.contains(QStringLiteral("«") + path + QStringLiteral("»") + QString::fromUtf8(c.told)))
           << log.toStdString();
-    if (database) {
-      EXPECT_TRUE(log.contains(QStringLiteral("exit: archive kept (foreign)"))) << log.toStdString();
+    if (refused) {
+      EXPECT_TRUE(log.contains(database ? QStringLiteral("exit: archive kept (foreign)")
+                                        : QStringLiteral("exit: archive kept (unreadable)")))
+          << log.toStdString();
       EXPECT_FALSE(QFile::exists(folder.Backup()));
     } else {
       EXPECT_TRUE(log.contains(QStringLiteral("exit: archive written"))) << log.toStdString();
@@ -302,7 +312,9 @@ TEST_F(FaultsTest, ReadOnlyDataFolder) {
   EXPECT_TRUE(log.contains(QStringLiteral("exit: archive failed"))) << log.toStdString();
   ExpectToldInItalian(
       log,
-      {QStringLiteral("Impostazioni non salvate: Impossibile scrivere il file «%1/orbiscacfg.ini»").arg(data),
+      {QStringLiteral("Registrazione non eseguita, l'archivio non è stato modificato: Il database non si può "
+                      "aggiornare: la cartella o il file non si può scrivere"),
+       QStringLiteral("Impostazioni non salvate: Impossibile scrivere il file «%1/orbiscacfg.ini»").arg(data),
        QStringLiteral("Impossibile compattare «%1/orbisca4.mdb»").arg(data),
        QStringLiteral("Backup automatico non possibile ! La nuova copia di sicurezza «%1/backup4.cab»").arg(data)},
       QStringLiteral("Usare una cartella in cui si può scrivere, o dare il permesso di scrittura, e "

@@ -351,8 +351,9 @@ bool ProgramRun::Key(const QString &key) {
          Xdotool({QStringLiteral("key"), key});
 }
 
-bool ProgramRun::Click(int x, int y) {
-  const unsigned long window = MainWindow();
+bool ProgramRun::Click(int x, int y) { return ClickIn(MainWindow(), x, y); }
+
+bool ProgramRun::ClickIn(unsigned long window, int x, int y) {
   return window != 0 && Xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(window),
                                  QString::number(x), QString::number(y), QStringLiteral("click"), QStringLiteral("1")});
 }

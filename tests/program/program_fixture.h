@@ -125,6 +125,8 @@ class ProgramRun {
   // Clicks the left button at a point of the main window (its own
   // coordinates, as the form places its controls).
   bool Click(int x, int y);
+  // The same in another window of the program (a dialog, an archive).
+  bool ClickIn(unsigned long window, int x, int y);
   // Presses Enter on the first window of the program other than the main
   // one (a message box); false when none shows within the time.
   bool AnswerDialog(int timeout_ms = 10000);

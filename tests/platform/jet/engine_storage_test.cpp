@@ -1,9 +1,13 @@
 // The database file: what lies beside it, what it refuses to open, the
 // catalogue, compaction and the integrity check.
+#include <sqlite3.h>
+#include <sys/stat.h>
+
 #include <QFile>
 #include <QFileInfo>
 #include <functional>
 
+#include "platform/jet/store.h"
 #include "tests/platform/jet/engine_fixture.h"
 #include "tests/support/damage.h"
 
@@ -128,7 +132,37 @@ TEST_F(Storage, TheRefusalsAUserMeetsAreInItalian) {
   EXPECT_TRUE(text_of([&] {
                 db_->OpenRecordset(QStringLiteral("SELECT * FROM Clienti"), dbOpenSnapshot);
               }).startsWith(QStringLiteral("Il motore di database non trova la tabella o la query «Clienti»")));
+  // Typing into a table: a code that is already there, a required field
+  // left empty, a text longer than its field.
+  Stock(QStringLiteral("1"), QStringLiteral("Uno"));
+  EXPECT_EQ(text_of([&] { Stock(QStringLiteral("1"), QStringLiteral("Ancora uno")); }),
+            QStringLiteral("Modifica non salvata: il valore del campo «Barcode18» c'è già in un'altra riga, e la "
+                           "tabella non lo ammette ripetuto. Scrivere un valore diverso, o annullare la modifica con "
+                           "Esc."));
+  db_->Execute(QStringLiteral("CREATE TABLE Obbligo (Codice TEXT(4) NOT NULL)"));
+  EXPECT_EQ(text_of([&] { db_->Execute(QStringLiteral("INSERT INTO Obbligo (Codice) VALUES (NULL)"), dbFailOnError); }),
+            QStringLiteral("Il campo «Codice» non può restare vuoto: scrivere un valore."));
+  EXPECT_EQ(
+      text_of([&] { db_->Execute(QStringLiteral("INSERT INTO Obbligo (Codice) VALUES (\"ABCDE\")"), dbFailOnError); }),
+      QStringLiteral("Il testo è più lungo di quanto il campo ammette: scriverne uno più corto."));
   db_->Close();
+  // The journal's name taken by a FIFO or a link to nothing: refused at
+  // once (SQLite would read the FIFO for ever), the file left as it was.
+  const QString journal = path_ + QStringLiteral("-journal");
+  const QByteArray kept = test_support::ReadWholeFile(path_);
+  for (const bool fifo : {true, false}) {
+    if (fifo)
+      ASSERT_EQ(::mkfifo(QFile::encodeName(journal).constData(), 0600), 0);
+    else
+      ASSERT_TRUE(QFile::link(dir_.filePath(QStringLiteral("sparito")), journal));
+    EXPECT_EQ(OpenError(path_).Description(),
+              QStringLiteral("Impossibile aprire il database «%1»: accanto c'è «%2», che è %3 e non il suo giornale. "
+                             "Toglierlo o rinominarlo e riprovare. Il database non è stato modificato.")
+                  .arg(path_, journal,
+                       fifo ? QStringLiteral("una FIFO") : QStringLiteral("un collegamento a un file che non c'è")));
+    EXPECT_TRUE(test_support::ReadWholeFile(path_) == kept);
+    ASSERT_TRUE(QFile::remove(journal));
+  }
   auto read_only = engine_.OpenDatabase(path_, false, true);
   const QString refused = text_of([&] {
     auto rs = read_only->OpenRecordset(QStringLiteral("Giornale"), dbOpenDynaset);
@@ -266,6 +300,39 @@ TEST_F(Storage, DefinitionsMadeWithStatementsAndCalls) {
   EXPECT_EQ(db_->QueryDefs().Count(), 4);
   db_->Execute(QStringLiteral("DROP TABLE Prova"));
   EXPECT_EQ(db_->TableDefs().Find(QStringLiteral("Prova")), nullptr);
+}
+
+// A write the disk refuses (a full disk: here the file may not grow) ends
+// its transaction however SQLite left it, so each next registration starts
+// afresh, and once there is room again one is written.
+TEST_F(Storage, AWriteTheDiskRefusesEndsItsTransactionEachTime) {
+  sqlite3 *raw = db_->GetStore().Db();
+  sqlite3_stmt *st = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(raw, "PRAGMA page_count", -1, &st, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+  const int pages = sqlite3_column_int(st, 0);
+  sqlite3_finalize(st);
+  const QByteArray limit = QByteArray("PRAGMA max_page_count = ") + QByteArray::number(pages);
+  ASSERT_EQ(sqlite3_exec(raw, limit.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+  const std::shared_ptr<Workspace> workspace = engine_.Workspaces(0);
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    SCOPED_TRACE(attempt);
+    ASSERT_EQ(ErrorOf([&] { workspace->BeginTrans(); }), 0);
+    QString why;
+    try {
+      for (int i = 0; i < 400; ++i) Stock(QStringLiteral("%1-%2").arg(attempt).arg(i), QString(28, u'x'));
+    } catch (const EJetError &e) {
+      why = e.Description();
+    }
+    EXPECT_EQ(why, QStringLiteral("Il database non si può aggiornare: il disco è pieno. Liberare spazio sul disco e "
+                                  "riprovare."));
+    EXPECT_EQ(ErrorOf([&] { workspace->Rollback(); }), 0);
+  }
+  ASSERT_EQ(sqlite3_exec(raw, "PRAGMA max_page_count = 1073741823", nullptr, nullptr, nullptr), SQLITE_OK);
+  workspace->BeginTrans();
+  Stock(QStringLiteral("dopo"), QStringLiteral("C'è posto"));
+  workspace->CommitTrans();
+  EXPECT_EQ(db_->TableDefs().Item(QStringLiteral("Giacenza")).RecordCount(), 1);
 }
 
 TEST_F(Storage, RequiredFieldsRefuseNullAndWriteNothing) {

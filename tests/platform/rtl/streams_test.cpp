@@ -174,6 +174,17 @@ TEST(Streams, FileStreamModesAndTheirErrors) {
   EXPECT_EQ(NotRegularFile(fifo), QStringLiteral("una FIFO"));
   EXPECT_EQ(NotRegularFile(dir.path()), QStringLiteral("una cartella"));
   EXPECT_EQ(NotRegularFile(dir.filePath(QStringLiteral("manca.kvf"))), QString());
+  // A link to nothing, or to itself, leads to no file; one to the FIFO does.
+  const QString gone = dir.filePath(QStringLiteral("sparito.kvf")), loop = dir.filePath(QStringLiteral("giro.kvf")),
+                good = dir.filePath(QStringLiteral("buono.kvf"));
+  ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("manca.kvf")), gone));
+  ASSERT_TRUE(QFile::link(loop, loop));
+  ASSERT_TRUE(QFile::link(fifo, good));
+  EXPECT_TRUE(IsBrokenLink(gone));
+  EXPECT_TRUE(IsBrokenLink(loop));
+  EXPECT_FALSE(IsBrokenLink(good));
+  EXPECT_FALSE(IsBrokenLink(fifo));
+  EXPECT_FALSE(IsBrokenLink(dir.filePath(QStringLiteral("manca.kvf"))));
 
   {
     TFileStream f(path, fmCreate);
