@@ -1,6 +1,6 @@
 // What the preparation tests share: the texts a finished page draws with
-// where they stand, memos and record sources made in a line, and a fixture
-// with an empty report of one template page.
+// where they stand, memos and record sources made in a line (the component
+// tests' own), and a fixture with an empty report of one template page.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,6 +12,7 @@
 #include "report/engine/component/kvreport.h"
 #include "report/engine/data/kvdset.h"
 #include "report/engine/model/kvglobals.h"
+#include "tests/report/engine/component/report_fixture.h"
 
 namespace report::testing {
 
@@ -40,25 +41,10 @@ inline Piece PieceOf(const TkvEMFPage *page, const QString &text) {
 inline int YOf(const TkvEMFPage *page, const QString &text) { return PieceOf(page, text).y; }
 inline int XOf(const TkvEMFPage *page, const QString &text) { return PieceOf(page, text).x; }
 
-inline TkvMemoView *AddMemo(TkvPage *page, int x, int y, int dx, int dy, const QString &text) {
-  TkvMemoView *memo = page->Add<TkvMemoView>(x, y, dx, dy);
-  SetMemoText(memo, text);
-  return memo;
-}
-
 // Bottom margin that leaves `room` pixels between the top margin and the
 // page footer of height `footer`.
 inline int BottomMarginFor(const TkvPage &page, int room, int footer) {
   return page.HeightPixels() - page.Margins[1] - room - footer;
-}
-
-// A record source of `rows` rows that the test numbers itself.
-inline TkvDataset *Rows(vcl::TComponent *owner, const QString &name, int rows) {
-  auto *source = new TkvDataset(owner);
-  source->SetName(name);
-  source->SetRangeEnd(reCount);
-  source->SetRangeEndCount(rows);
-  return source;
 }
 
 class ReportTest : public ::testing::Test {
