@@ -131,9 +131,7 @@ TArchiveVerdict JudgeArchive(const QString &file) {
   // a FIFO would hold the opening for ever, a link to nothing stop every
   // write.
   const QString journal = file + QStringLiteral("-journal");
-  if (const QString kind = rtl::IsBrokenLink(journal) ? QStringLiteral("un collegamento a un file che non c'è")
-                                                      : rtl::NotRegularFile(journal);
-      !kind.isEmpty())
+  if (const QString kind = rtl::NotRegularFileOrBrokenLink(journal); !kind.isEmpty())
     return Verdict(file, TKind::Unreadable,
                    QStringLiteral("accanto c'è «%1», che è %2 e non il suo giornale: toglierlo o rinominarlo")
                        .arg(QDir::toNativeSeparators(journal), kind));

@@ -3,7 +3,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <cerrno>
 
 #include "app/menulogic.h"
 #include "app/schema/schema.h"
@@ -81,12 +80,12 @@ QString FailedBackupText(const QString &first_line, const QString &percorso, con
     if (!cabinet->IsFdi() &&
         (cabinet->ErrorCode() == cab::FCIERR_OPEN_SRC || cabinet->ErrorCode() == cab::FCIERR_READ_SRC)) {
       // A file to copy that the system does not let be read.
-      const bool denied = cabinet->SystemError() == EACCES || cabinet->SystemError() == EPERM;
+      const bool denied = rtl::IsPermissionDenied(cabinet->SystemError());
       const QString which = cabinet->FileName().isEmpty()
                                 ? QStringLiteral("Un file della cartella dei dati")
                                 : QStringLiteral("Il file «%1»").arg(QDir::toNativeSeparators(cabinet->FileName()));
       why = QStringLiteral("%1 non si è potuto leggere per copiarlo: %2.")
-                .arg(which, denied ? QStringLiteral("mancano i permessi per leggerlo") : rtl::FailureCause(kind));
+                .arg(which, rtl::ReadFailureCause(cabinet->SystemError()));
       if (denied)
         advice = QStringLiteral("Dare il permesso di leggerlo, o toglierlo dalla cartella dei dati, e riprovare.");
     } else if (!special.isEmpty()) {

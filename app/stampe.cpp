@@ -351,11 +351,9 @@ void TStampeLogic::Stampa(TLista which) {
     const int fd = rtl::OpenRegularFile(path, O_RDONLY);
     const int os_error = fd < 0 ? errno : 0;
     if (fd >= 0) ::close(fd);
-    const bool denied = os_error == EACCES || os_error == EPERM;
+    const bool denied = rtl::IsPermissionDenied(os_error);
     throw rtl::Exception(QStringLiteral("Impossibile leggere il modello di stampa «%1»: %2. %3")
-                             .arg(QDir::toNativeSeparators(path),
-                                  denied ? QStringLiteral("mancano i permessi per leggerlo")
-                                         : rtl::FailureCause(rtl::FailureKindOfErrno(os_error)),
+                             .arg(QDir::toNativeSeparators(path), rtl::ReadFailureCause(os_error),
                                   denied ? QStringLiteral("Dare il permesso di leggerlo e riprovare.")
                                          : QStringLiteral("Controllare il file e riprovare.")));
   }

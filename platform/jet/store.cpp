@@ -507,9 +507,7 @@ std::shared_ptr<Store> Store::Open(const QString &path, bool read_only, bool exc
   // writes one at every change: a FIFO under its name would hold the
   // opening for ever, a link to nothing stop every write.
   const QString journal = path + QStringLiteral("-journal");
-  if (const QString kind = rtl::IsBrokenLink(journal) ? QStringLiteral("un collegamento a un file che non c'è")
-                                                      : rtl::NotRegularFile(journal);
-      !kind.isEmpty())
+  if (const QString kind = rtl::NotRegularFileOrBrokenLink(journal); !kind.isEmpty())
     Raise(kErrLocked,
           QStringLiteral("Impossibile aprire il database «%1»: accanto c'è «%2», che è %3 e non il suo "
                          "giornale. Toglierlo o rinominarlo e riprovare. Il database non è stato modificato.")

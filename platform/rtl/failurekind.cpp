@@ -28,6 +28,13 @@ TFailureKind FailureKindOfErrno(int os_error) {
   }
 }
 
+bool IsPermissionDenied(int os_error) { return os_error == EACCES || os_error == EPERM; }
+
+QString ReadFailureCause(int os_error) {
+  return IsPermissionDenied(os_error) ? QStringLiteral("mancano i permessi per leggerlo")
+                                      : FailureCause(FailureKindOfErrno(os_error));
+}
+
 QString FailureCause(TFailureKind kind) {
   switch (kind) {
     case TFailureKind::DiskFull:

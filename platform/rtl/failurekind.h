@@ -27,6 +27,13 @@ TFailureKind FailureKindOfErrno(int os_error);
 // What happened, as a clause to follow a colon ("il disco è pieno").
 QString FailureCause(TFailureKind kind);
 
+// Why a file could not be read, as a clause to follow a colon: missing
+// rights are said as such ("mancano i permessi per leggerlo"), where the
+// kind would speak of writing; anything else by its kind.
+QString ReadFailureCause(int os_error);
+// Whether the system error number is a refusal for missing rights.
+bool IsPermissionDenied(int os_error);
+
 // What to do, as a sentence ("Liberare spazio sul disco e riprovare.");
 // empty where there is nothing the user can do on the spot.
 QString FailureAdvice(TFailureKind kind);

@@ -454,6 +454,10 @@ bool IsBrokenLink(const QString &file_name) {
   return ::lstat(path.constData(), &st) == 0 && S_ISLNK(st.st_mode) && ::stat(path.constData(), &st) != 0;
 }
 
+QString NotRegularFileOrBrokenLink(const QString &file_name) {
+  return IsBrokenLink(file_name) ? QStringLiteral("un collegamento a un file che non c'è") : NotRegularFile(file_name);
+}
+
 bool DirectoryExists(const QString &dir) { return !dir.isEmpty() && QFileInfo(dir).isDir(); }
 
 bool ForceDirectories(const QString &dir) {

@@ -228,6 +228,10 @@ int OpenRegularFile(const QString &file_name, int flags, int mode = kNewFileMode
 // Whether the name is a symbolic link that leads to no file (its target
 // gone, or links that loop): there is nothing behind it to read.
 bool IsBrokenLink(const QString &file_name);
+// What stands under the name where a regular file should: NotRegularFile's
+// kinds, or "un collegamento a un file che non c'è"; empty for a regular
+// file, a link to one, or nothing at all.
+QString NotRegularFileOrBrokenLink(const QString &file_name);
 bool DirectoryExists(const QString &dir);
 bool ForceDirectories(const QString &dir);
 bool CreateDir(const QString &dir);
