@@ -9,6 +9,7 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include "platform/jet/jetsql.h"
@@ -91,7 +92,10 @@ TEST_F(EndingTest, ASignalInTheFirstMomentsOfAStartEndsInOrder) {
 }
 
 // The converter runs as a child process of the program while an archive of
-// the old program is taken over; the signal comes while it runs.
+// the old program is taken over; the signal comes while it runs. The real
+// converter reads the test file in some milliseconds, and a fast machine
+// is done before a look at the processes finds it: it is started through a
+// script that waits a little first, so the signal always meets it running.
 TEST_F(EndingTest, ASignalDuringTheTakeoverOfAnOldArchiveEndsInOrder) {
   const QString jet = QStringLiteral(ORBISCA_TEST_JET_DIR "/nwind.mdb");
   ASSERT_TRUE(QFile::exists(jet)) << jet.toStdString();
@@ -100,7 +104,17 @@ TEST_F(EndingTest, ASignalDuringTheTakeoverOfAnOldArchiveEndsInOrder) {
   QFile::remove(folder.Database());
   ASSERT_TRUE(QFile::copy(jet, folder.Database()));
   QFile::setPermissions(folder.Database(), QFile::ReadOwner | QFile::WriteOwner);
+  QTemporaryDir tools;
+  const QString converter = tools.filePath(QStringLiteral("orbisca-jet-convert"));
+  {
+    QFile script(converter);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(QByteArrayLiteral("#!/bin/sh\nsleep 3\nexec '" ORBISCA_JET_CONVERTER_PATH "' \"$@\"\n"));
+  }
+  QFile::setPermissions(converter, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  qputenv("ORBISCA_JET_CONVERTER", QFile::encodeName(converter));
   ProgramRun run(folder);
+  qunsetenv("ORBISCA_JET_CONVERTER");
   ASSERT_TRUE(run.WaitForChild(QStringLiteral("orbisca-jet-convert"))) << run.Log().toStdString();
   run.Kill(SIGTERM);
   const int status = run.WaitForExit();
