@@ -768,7 +768,10 @@ bool TMenuLogic::TakeWorkDate(rtl::TDateTime date) {
     selez_data = date;
     return true;
   }
-  lb_showrivista = QStringLiteral("Data di lavoro non valida: resta il %1").arg(rtl::DateToStr(selez_data));
+  // Before the archives are open there is no work date to keep.
+  lb_showrivista = selez_data > 0
+                       ? QStringLiteral("Data di lavoro non valida: resta il %1").arg(rtl::DateToStr(selez_data))
+                       : QStringLiteral("Data di lavoro non valida");
   return false;
 }
 

@@ -284,6 +284,14 @@ TEST_F(MenuLogicTest, InspectionAndWorkDate) {
   EXPECT_EQ(logic_.mostra, logic_.ds_storico);
   EXPECT_EQ(logic_.query.barcode, kStocked);
   EXPECT_EQ(Column(logic_.Storico, "Quantita"), (QStringList{"6", "4"}));
+
+  // An invalid date keeps the last one and says which; with none kept yet
+  // (the archives never opened) no date is named.
+  EXPECT_FALSE(logic_.TakeWorkDate(0));
+  EXPECT_EQ(logic_.lb_showrivista, QStringLiteral("Data di lavoro non valida: resta il 08/12/2026"));
+  logic_.selez_data = 0;
+  EXPECT_FALSE(logic_.TakeWorkDate(-3));
+  EXPECT_EQ(logic_.lb_showrivista, QStringLiteral("Data di lavoro non valida"));
 }
 
 TEST_F(MenuLogicTest, PersistentFieldsAreNamedTypedAndReadTheOpenRow) {

@@ -141,7 +141,7 @@ TEST_F(CounterTest, AScanAfterEveryKindOfWindowIsASale) {
   int sales = Sales(folder.Database()), lost = 0;
   for (size_t i = 0; i < ways.size(); ++i) {
     SCOPED_TRACE(ways[i].name);
-    ASSERT_TRUE(run.Type(QStringLiteral("333\n")));
+    ASSERT_TRUE(run.Type(QStringLiteral("333\n"))) << (run.Running() ? "" : "ended: ") << run.Log().toStdString();
     ASSERT_TRUE(ways[i].open_and_close()) << run.Log().toStdString();
     // The scanner types into whatever has the keyboard once the window is
     // gone.

@@ -11,9 +11,32 @@
 
 namespace program_test {
 
+#ifdef ORBISCA_HAVE_X11
+namespace {
+
+// A window of the program may go between the moment a test finds it and
+// the request: Xlib's own handler of the error ends the whole test program.
+// The error is noted instead, and the request said to have failed.
+int g_x_error = 0;
+
+int NoteError(Display *, XErrorEvent *event) {
+  g_x_error = event->error_code;
+  return 0;
+}
+
+Display *OpenDisplay() {
+  static const auto handler = XSetErrorHandler(NoteError);
+  (void)handler;
+  g_x_error = 0;
+  return XOpenDisplay(nullptr);
+}
+
+}  // namespace
+#endif
+
 bool SendCloseRequest(unsigned long window) {
 #ifdef ORBISCA_HAVE_X11
-  Display *display = XOpenDisplay(nullptr);
+  Display *display = OpenDisplay();
   if (display == nullptr) return false;
   XEvent event{};
   event.xclient.type = ClientMessage;
@@ -22,8 +45,9 @@ bool SendCloseRequest(unsigned long window) {
   event.xclient.format = 32;
   event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
   event.xclient.data.l[1] = CurrentTime;
-  const bool sent = XSendEvent(display, window, False, NoEventMask, &event) != 0;
-  XFlush(display);
+  bool sent = XSendEvent(display, window, False, NoEventMask, &event) != 0;
+  XSync(display, False);
+  sent = sent && g_x_error == 0;
   XCloseDisplay(display);
   return sent;
 #else
@@ -34,7 +58,7 @@ bool SendCloseRequest(unsigned long window) {
 
 bool DropKeyboardFocus() {
 #ifdef ORBISCA_HAVE_X11
-  Display *display = XOpenDisplay(nullptr);
+  Display *display = OpenDisplay();
   if (display == nullptr) return false;
   XSetInputFocus(display, PointerRoot, RevertToPointerRoot, CurrentTime);
   XSync(display, False);
@@ -47,7 +71,7 @@ bool DropKeyboardFocus() {
 
 bool HasKeyboardFocus(unsigned long window) {
 #ifdef ORBISCA_HAVE_X11
-  Display *display = XOpenDisplay(nullptr);
+  Display *display = OpenDisplay();
   if (display == nullptr) return false;
   Window focused = 0;
   int revert = 0;
