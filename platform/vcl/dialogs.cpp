@@ -1,6 +1,7 @@
 // Message, input and common dialogs on Qt; see dialogs.h.
 #include "platform/vcl/dialogs.h"
 
+#include "platform/vcl/activation.h"
 #include "platform/vcl/forms.h"
 
 #include <QApplication>
@@ -159,7 +160,7 @@ TModalResult ShowMessageBox(TDialogRequest &r, int x, int y) {
     case mtCustom:
       break;
   }
-  QMessageBox box(icon, r.caption, r.text, QMessageBox::NoButton, DialogParent());
+  TAsAForm<QMessageBox> box(icon, r.caption, r.text, QMessageBox::NoButton, DialogParent());
   std::vector<QPushButton *> buttons;
   for (int i = 0; i < r.buttons.size(); ++i) {
     buttons.push_back(box.addButton(r.buttons[i], QMessageBox::ActionRole));
@@ -256,7 +257,7 @@ bool InputQuery(const QString &caption, const QString &prompt, QString &value) {
   r.default_button = 0;
   r.cancel_button = 1;
   const TModalResult result = RunDialog(r, [](TDialogRequest &req) {
-    QInputDialog dlg(DialogParent());
+    TAsAForm<QInputDialog> dlg(DialogParent());
     dlg.setWindowTitle(req.caption);
     dlg.setLabelText(req.text);
     dlg.setTextValue(req.value);
@@ -344,7 +345,7 @@ bool TOpenDialog::Execute() {
   DoShow();
   const TOpenOptions options = options_;
   const TModalResult result = RunDialog(r, [options](TDialogRequest &req) {
-    QFileDialog dlg(DialogParent(), req.caption, req.initial_dir);
+    TAsAForm<QFileDialog> dlg(DialogParent(), req.caption, req.initial_dir);
     const QStringList filters = QtFilters(req.filter);
     if (!filters.isEmpty()) {
       dlg.setNameFilters(filters);
@@ -424,7 +425,7 @@ bool TColorDialog::Execute() {
         QColorDialog::setCustomColor(index, ColorToQColor(TColor(value)));
       }
     }
-    QColorDialog dlg(ColorToQColor(req.color), DialogParent());
+    TAsAForm<QColorDialog> dlg(ColorToQColor(req.color), DialogParent());
     dlg.setWindowTitle(req.caption);
     if (dlg.exec() != QDialog::Accepted) return mrCancel;
     req.color = QColorToColor(dlg.selectedColor());
@@ -460,9 +461,10 @@ bool TFontDialog::Execute() {
   const TModalResult result = RunDialog(r, [min_size, max_size](TDialogRequest &req) {
     QFont initial = req.font->ToQFont();
     initial.setPointSize(std::max(req.font->Size(), 1));
-    bool ok = false;
-    const QFont chosen = QFontDialog::getFont(&ok, initial, DialogParent(), req.caption);
-    if (!ok) return mrCancel;
+    TAsAForm<QFontDialog> dlg(initial, DialogParent());
+    dlg.setWindowTitle(req.caption);
+    if (dlg.exec() != QDialog::Accepted) return mrCancel;
+    const QFont chosen = dlg.selectedFont();
     req.font->SetName(chosen.family());
     int size = chosen.pointSize() > 0 ? chosen.pointSize() : req.font->Size();
     if (min_size > 0) size = std::max(size, min_size);
@@ -517,7 +519,7 @@ bool TPrintDialog::Execute() {
     } else if (!req.printer.isEmpty()) {
       printer->setPrinterName(req.printer);
     }
-    QPrintDialog dlg(printer, DialogParent());
+    TAsAForm<QPrintDialog> dlg(printer, DialogParent());
     dlg.setWindowTitle(req.caption);
     if (max_page_ > 0) dlg.setMinMax(std::max(min_page_, 1), max_page_);
     // The range offered is the one asked for, even while the dialog starts
@@ -566,7 +568,7 @@ bool TPrinterSetupDialog::Execute() {
   r.caption = QStringLiteral("Imposta stampante");
   DoShow();
   const TModalResult result = RunDialog(r, [this](TDialogRequest &req) {
-    QPageSetupDialog dlg(Printer(), DialogParent());
+    TAsAForm<QPageSetupDialog> dlg(Printer(), DialogParent());
     dlg.setWindowTitle(req.caption);
     return dlg.exec() == QDialog::Accepted ? mrOk : mrCancel;
   });

@@ -17,6 +17,7 @@
 #include <QWindow>
 #include <algorithm>
 
+#include "platform/vcl/activation.h"
 #include "platform/vcl/dialogs.h"
 
 namespace vcl {
@@ -136,20 +137,6 @@ class WindowMoves : public QObject {
   std::function<void(const QPoint &)> moved_;
   std::function<void()> created_;
 };
-
-// The window the program last asked to be made active, until the window
-// system says it is (the keys are on their way to it meanwhile).
-QPointer<QWidget> g_pending_activation;
-
-void AskActivation(QWidget *w) {
-  static const auto watch = QObject::connect(qGuiApp, &QGuiApplication::focusWindowChanged, [](QWindow *now) {
-    if (now != nullptr && g_pending_activation && g_pending_activation->windowHandle() == now)
-      g_pending_activation.clear();
-  });
-  (void)watch;
-  g_pending_activation = w;
-  w->activateWindow();
-}
 
 // Brings a window to the front and activates it. Platforms without window
 // stacking (the offscreen one) only activate it.
@@ -455,11 +442,8 @@ void TCustomForm::SetVisible(bool visible) {
     // window manager the X server gives the keys of a window that goes to no
     // window, and keys typed before the program names another would reach
     // the window under the pointer unactivated: it is named first.
-    const QWidget *active = QApplication::activeWindow();
     TCustomForm *next = NextWindow();
-    const bool had_keys = active == w || (g_pending_activation == w &&
-                                          (active == nullptr || (next != nullptr && active == next->widget_)));
-    if (g_pending_activation == w) g_pending_activation.clear();
+    const bool had_keys = GoesWithTheKeys(w, next != nullptr ? next->widget_ : nullptr);
     if (had_keys && next != nullptr) AskActivation(next->widget_);
     w->hide();
     if (had_keys) ActivateNextWindow();
@@ -1075,7 +1059,8 @@ void TApplication::ShowException(const rtl::Exception &e) {
     qWarning("%s: %s", qPrintable(title_), qPrintable(text));
     return;
   }
-  QMessageBox::critical(QApplication::activeWindow(), title_, text);
+  TAsAForm<QMessageBox> box(QMessageBox::Critical, title_, text, QMessageBox::Ok, QApplication::activeWindow());
+  box.exec();
 }
 
 QCursor TApplication::CursorOf(int cursor) const { return CursorToQCursor(cursor); }

@@ -53,8 +53,13 @@ class CounterTest : public ::testing::Test {
     if (QStandardPaths::findExecutable(wm).isEmpty())
       GTEST_SKIP() << wm.toStdString() << " is not installed (scripts/setup installs it)";
     window_manager_.start(wm, {});
-    ASSERT_TRUE(window_manager_.waitForStarted(5000));
-    QThread::msleep(700);  // until it manages the screen
+    ASSERT_TRUE(window_manager_.waitForStarted(Patience(5000)));
+    // Until it manages the screen.
+    QElapsedTimer t;
+    t.start();
+    while (!WindowManagerRunning() && window_manager_.state() == QProcess::Running && t.elapsed() < Patience(10000))
+      QThread::msleep(20);
+    ASSERT_TRUE(WindowManagerRunning()) << wm.toStdString() << " does not manage the screen";
   }
   void TearDown() override {
     if (window_manager_.state() == QProcess::NotRunning) return;
@@ -71,26 +76,10 @@ class CounterTest : public ::testing::Test {
     }
     return false;
   }
-  // Waits until `window` has the keyboard.
-  static bool WaitForKeyboard(unsigned long window) {
-    QElapsedTimer t;
-    t.start();
-    while (!HasKeyboardFocus(window) && t.elapsed() < Patience(10000)) QThread::msleep(20);
-    return HasKeyboardFocus(window);
-  }
   // The window that shows, closed as a person closes it.
   static bool CloseTheWindowThatShows(ProgramRun &run) {
     const unsigned long window = run.OtherWindow();
     return window != 0 && SendCloseRequest(window) && run.OnlyTheMainWindow();
-  }
-  // Opens a menu with `keys` (to the main window, then each to whatever has
-  // the keyboard) and picks its item of the marked letter `item`.
-  static bool PickFromMenu(ProgramRun &run, const QStringList &keys, const QString &item) {
-    if (!run.Key(keys.first())) return false;
-    for (qsizetype i = 1; i < keys.size(); ++i)
-      if (!run.KeyToFocus(keys[i])) return false;
-    const unsigned long menu = run.OtherWindow();  // a menu is a window of its own
-    return menu != 0 && run.KeyToFocus(item) && run.WaitUntilGone(menu);
   }
   QProcess window_manager_;
 };
@@ -113,36 +102,46 @@ TEST_F(CounterTest, AScanAfterEveryKindOfWindowIsASale) {
       {"information",
        [&] {
          // "Informazioni" pops its menu up; "Informazioni sul programma".
-         return PickFromMenu(run, {QStringLiteral("alt+n")}, QStringLiteral("i")) && CloseTheWindowThatShows(run);
+         return run.PickFromMenu({QStringLiteral("alt+n")}, QStringLiteral("i")) && CloseTheWindowThatShows(run);
        }},
       {"a message",
        [&] {
          // The manual, missing from the data folder, is said in a message,
          // which takes the keyboard by itself: Enter, pressed wherever the
          // keyboard is, closes it.
-         if (!PickFromMenu(run, {QStringLiteral("alt+n")}, QStringLiteral("m"))) return false;
+         if (!run.PickFromMenu({QStringLiteral("alt+n")}, QStringLiteral("m"))) return false;
          const unsigned long message = run.OtherWindow();
-         return message != 0 && WaitForKeyboard(message) && run.KeyToFocus(QStringLiteral("Return")) &&
+         return message != 0 && run.WaitForKeyboard(message) && run.KeyToFocus(QStringLiteral("Return")) &&
                 run.OnlyTheMainWindow();
        }},
       {"print selection",
-       [&] { return PickFromMenu(run, print_menu, QStringLiteral("l")) && CloseTheWindowThatShows(run); }},
+       [&] { return run.PickFromMenu(print_menu, QStringLiteral("l")) && CloseTheWindowThatShows(run); }},
       {"preview",
        [&] {
-         if (!PickFromMenu(run, print_menu, QStringLiteral("l"))) return false;
+         if (!run.PickFromMenu(print_menu, QStringLiteral("l"))) return false;
          const unsigned long selection = run.OtherWindow();
-         // The selection confirmed as it stands ("&Stampa"): the list's
-         // preview shows.
-         if (selection == 0 || !run.KeyToFocus(QStringLiteral("alt+s")) || !run.WaitUntilGone(selection)) return false;
+         // The selection confirmed as it stands ("&Stampa") once it has the
+         // keyboard: the list's preview shows.
+         if (selection == 0 || !run.WaitForKeyboard(selection) || !run.KeyToFocus(QStringLiteral("alt+s")) ||
+             !run.WaitUntilGone(selection))
+           return false;
          const unsigned long preview = run.WindowTitled(QStringLiteral("Anteprima"));
          return preview != 0 && SendCloseRequest(preview) && run.OnlyTheMainWindow();
        }},
   };
+  const bool on_a_desktop = !qEnvironmentVariableIsEmpty("ORBISCA_TEST_WINDOW_MANAGER");
   int sales = Sales(folder.Database()), lost = 0;
   for (size_t i = 0; i < ways.size(); ++i) {
     SCOPED_TRACE(ways[i].name);
     ASSERT_TRUE(run.Type(QStringLiteral("333\n"))) << (run.Running() ? "" : "ended: ") << run.Log().toStdString();
     ASSERT_TRUE(ways[i].open_and_close()) << run.Log().toStdString();
+    // The window that goes gives the keyboard back to the main window: on
+    // the bare X server the program does, before its window goes; on a
+    // desktop the window manager does, a moment later.
+    if (on_a_desktop)
+      ASSERT_TRUE(run.WaitForKeyboard(run.MainWindow())) << "the keyboard did not come back to the main window";
+    else
+      EXPECT_TRUE(HasKeyboardFocus(run.MainWindow())) << "the keyboard was not the main window's as the window went";
     // The scanner types into whatever has the keyboard once the window is
     // gone.
     ASSERT_TRUE(run.TypeToFocus(kArticles[i % kArticles.size()] + QStringLiteral("\n\n")));
@@ -153,8 +152,7 @@ TEST_F(CounterTest, AScanAfterEveryKindOfWindowIsASale) {
       sales = Sales(folder.Database());
     }
   }
-  std::printf("%s: %zu windows opened and closed, %d scans lost\n",
-              qEnvironmentVariableIsEmpty("ORBISCA_TEST_WINDOW_MANAGER") ? "bare X server" : "window manager",
+  std::printf("%s: %zu windows opened and closed, %d scans lost\n", on_a_desktop ? "window manager" : "bare X server",
               ways.size(), lost);
   // Each sale is of one copy at its price, dated today, and the stock
   // follows.

@@ -171,9 +171,14 @@ TEST_F(DayTest, DamagedDatabaseAtStartIsToldAndTheProgramStillCloses) {
   EXPECT_TRUE(log.contains(folder.Database())) << log.toStdString();
   EXPECT_TRUE(log.contains(QStringLiteral("«") + folder.Backup() + QStringLiteral("»"))) << log.toStdString();
   ASSERT_TRUE(run.AnswerDialog());
-  // A registration typed anyway is refused with a message.
-  ASSERT_TRUE(run.Type(kArticles[0] + QStringLiteral("\n2\n")));
-  run.AnswerDialog(3000);
+  EXPECT_TRUE(HasKeyboardFocus(run.MainWindow()));
+  // A registration typed anyway is refused with a message at its code, and
+  // the quantity that follows it changes nothing either.
+  ASSERT_TRUE(run.Type(kArticles[0] + QStringLiteral("\n")));
+  ASSERT_TRUE(run.AnswerDialog());
+  ASSERT_EQ(ShownMessages(run.Log()).size(), 2) << run.Log().toStdString();
+  EXPECT_TRUE(ShownMessages(run.Log())[1].contains(QStringLiteral("è danneggiato"))) << run.Log().toStdString();
+  ASSERT_TRUE(run.TypeToFocus(QStringLiteral("2\n")));
   ASSERT_TRUE(run.Key(QStringLiteral("alt+u")));
   ASSERT_TRUE(run.WaitForLog(QStringLiteral("exit: archive kept (damaged)"))) << run.Log().toStdString();
   ASSERT_TRUE(run.AnswerDialog());
@@ -202,8 +207,9 @@ TEST_F(DayTest, DatabaseBesideTheProgramIsWorkedOnAndArchived) {
   ASSERT_TRUE(run.WaitForLog(QStringLiteral("start-up: archives open"))) << run.Log().toStdString();
   ASSERT_TRUE(run.Type(QStringLiteral("333\n") + kArticles[0] + QStringLiteral("\n\n")));
   ASSERT_TRUE(run.Key(QStringLiteral("alt+u")));
-  while (run.Running() && run.AnswerDialog(500)) {
-  }
+  QElapsedTimer t;
+  t.start();
+  while (run.Running() && t.elapsed() < Patience(60000)) run.AnswerDialog(300);
   ASSERT_EQ(run.WaitForExit(), 0) << run.Log().toStdString();
   EXPECT_TRUE(run.Log().contains(QStringLiteral("exit: archive written"))) << run.Log().toStdString();
   EXPECT_FALSE(QFile::exists(folder.Database()));
@@ -223,8 +229,12 @@ TEST_F(DayTest, ACodeThatIsNoBarcodeIsRefused) {
   ProgramRun run(folder);
   ASSERT_TRUE(run.WaitForLog(QStringLiteral("start-up: archives open")));
   ASSERT_TRUE(run.Type(QStringLiteral("agzxMZkVFMUvTVmFpk\n")));
-  EXPECT_TRUE(run.AnswerDialog());
-  ASSERT_TRUE(run.Type(QStringLiteral("7\n")));
+  ASSERT_TRUE(run.AnswerDialog());
+  // The message gives the keyboard back to the main window as it goes (on
+  // this X server without a window manager the program does): the
+  // quantity typed next reaches the field, not the X server's root.
+  EXPECT_TRUE(HasKeyboardFocus(run.MainWindow()));
+  ASSERT_TRUE(run.TypeToFocus(QStringLiteral("7\n")));
   ASSERT_TRUE(run.Key(QStringLiteral("alt+u")));
   ASSERT_EQ(run.WaitForExit(), 0) << run.Log().toStdString();
   const Soundness db = CheckDatabase(folder.Database());

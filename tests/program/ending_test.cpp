@@ -95,7 +95,8 @@ TEST_F(EndingTest, ASignalInTheFirstMomentsOfAStartEndsInOrder) {
 // the old program is taken over; the signal comes while it runs. The real
 // converter reads the test file in some milliseconds, and a fast machine
 // is done before a look at the processes finds it: it is started through a
-// script that waits a little first, so the signal always meets it running.
+// script that waits a little first (longer on a slowed run), so the signal
+// always meets it running.
 TEST_F(EndingTest, ASignalDuringTheTakeoverOfAnOldArchiveEndsInOrder) {
   const QString jet = QStringLiteral(ORBISCA_TEST_JET_DIR "/nwind.mdb");
   ASSERT_TRUE(QFile::exists(jet)) << jet.toStdString();
@@ -109,7 +110,9 @@ TEST_F(EndingTest, ASignalDuringTheTakeoverOfAnOldArchiveEndsInOrder) {
   {
     QFile script(converter);
     ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-    script.write(QByteArrayLiteral("#!/bin/sh\nsleep 3\nexec '" ORBISCA_JET_CONVERTER_PATH "' \"$@\"\n"));
+    script.write(QStringLiteral("#!/bin/sh\nsleep %1\nexec '" ORBISCA_JET_CONVERTER_PATH "' \"$@\"\n")
+                     .arg(Patience(3000) / 1000)
+                     .toUtf8());
   }
   QFile::setPermissions(converter, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   qputenv("ORBISCA_JET_CONVERTER", QFile::encodeName(converter));
@@ -141,13 +144,10 @@ TEST_F(EndingTest, ASignalWhileAMessageOrADialogWaitsEndsInOrder) {
     // The help menu's manual, missing from the data folder, is said in a
     // message; the maintenance is a dialog of its own.
     const QStringList keys = opener.split(QLatin1Char(' '));
-    ASSERT_TRUE(run.Key(keys.first()));
-    if (keys.size() > 1) {
-      const unsigned long menu = run.OtherWindow();
-      ASSERT_NE(menu, 0UL);
-      ASSERT_TRUE(run.KeyToFocus(keys[1]));
-      ASSERT_TRUE(run.WaitUntilGone(menu));
-    }
+    if (keys.size() > 1)
+      ASSERT_TRUE(run.PickFromMenu({keys.first()}, keys[1]));
+    else
+      ASSERT_TRUE(run.Key(keys.first()));
     ASSERT_NE(run.OtherWindow(), 0UL);
     run.Kill(SIGTERM);
     const int status = run.WaitForExit(20000);
@@ -191,10 +191,14 @@ TEST_F(EndingTest, ASignalWhileAnArchiveRowIsBeingTypedEndsInOrder) {
     ASSERT_TRUE(run.Key(QStringLiteral("alt+g")));
     const unsigned long archive = run.OtherWindow();
     ASSERT_NE(archive, 0UL);
-    QThread::msleep(300);
+    // The archive window takes the keyboard as it shows; the cell is
+    // clicked and typed into once it has it.
+    ASSERT_TRUE(run.WaitForKeyboard(archive));
     ASSERT_TRUE(run.ClickIn(archive, c.cell.x(), c.cell.y()));
     for (const QString &key : QString::fromLatin1(c.keys).split(QLatin1Char(' '))) ASSERT_TRUE(run.KeyToFocus(key));
-    QThread::msleep(300);
+    // The signal comes once the program has taken the keys in: the row is
+    // being typed.
+    ASSERT_TRUE(run.InputTaken()) << run.Log().toStdString();
     run.Kill(SIGTERM);
     const int status = run.WaitForExit(20000);
     if (c.damaged) {
@@ -207,6 +211,19 @@ TEST_F(EndingTest, ASignalWhileAnArchiveRowIsBeingTypedEndsInOrder) {
     EXPECT_EQ(StockRows(folder.Database()).size(), kArticles.size());
     ExpectOrderlyEnd(run, folder, status, rows);
   }
+}
+
+// Whether the program takes a close request of its window: noted during the
+// start-up, or the shutdown starts, or (before any start-up) it just ends.
+bool CloseTaken(ProgramRun &run) {
+  QElapsedTimer t;
+  t.start();
+  while (run.Running() && !run.Log().contains(QStringLiteral("close asked during the start-up")) &&
+         !run.Log().contains(QStringLiteral("shutdown: started"))) {
+    if (t.elapsed() > Patience(10000)) return false;
+    QThread::msleep(10);
+  }
+  return true;
 }
 
 // The close request at 0, 0.1, 0.2 and 0.3 s after the window shows, five
@@ -224,13 +241,12 @@ TEST_F(EndingTest, TheWindowsCloseRequestDuringTheStartUpIsHonouredOnceItIsOver)
       ASSERT_NE(window, 0UL) << run.Log().toStdString();
       QThread::msleep(static_cast<unsigned long>(delay_ms));
       ASSERT_TRUE(SendCloseRequest(window));
-      int status = run.WaitForExit(8000);
-      if (status == -1 && !run.Crashed()) {
-        // Not ended: a later close request must still work.
+      if (!CloseTaken(run)) {
+        // Not taken: a later close request must still work.
         ADD_FAILURE() << "the close request was lost: " << run.Log().toStdString();
         SendCloseRequest(window);
-        status = run.WaitForExit(8000);
       }
+      const int status = run.WaitForExit();
       if (status == 0) ++ended;
       ExpectOrderlyEnd(run, folder, status, rows);
     }

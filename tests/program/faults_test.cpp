@@ -81,15 +81,21 @@ class FaultsTest : public ::testing::Test {
   }
 
   static int SellAndClose(const DataFolder &folder, const QString &data_path, QString *log) {
+    const QString database = (data_path.isEmpty() ? folder.Path() : data_path) + QStringLiteral("/orbisca4.mdb");
+    const int rows = CheckDatabase(database).journal_rows;
     ProgramRun run(folder, data_path);
     EXPECT_TRUE(run.WaitForLog(QStringLiteral("start-up: archives open"))) << run.Log().toStdString();
+    const qsizetype shown = ShownMessages(run.Log()).size();
     EXPECT_TRUE(run.Type(QStringLiteral("333\n") + kArticles[2] + QStringLiteral("\n\n")));
-    // A refused sale says so first.
-    while (run.AnswerDialog(700)) {
-    }
-    EXPECT_TRUE(run.Key(QStringLiteral("alt+u")));
+    // The sale is written, or refused with a message that says so first.
     QElapsedTimer t;
     t.start();
+    while (CheckDatabase(database).journal_rows == rows && ShownMessages(run.Log()).size() == shown && run.Running() &&
+           t.elapsed() < Patience(15000))
+      QThread::msleep(30);
+    EXPECT_TRUE(run.AnswerShownMessages()) << run.Log().toStdString();
+    EXPECT_TRUE(run.Key(QStringLiteral("alt+u")));
+    t.restart();
     while (run.Running() && t.elapsed() < Patience(60000)) run.AnswerDialog(300);
     const int status = run.WaitForExit(10000);
     *log = run.Log();
@@ -191,6 +197,17 @@ bool StillSpecial(Special kind, const QString &path) {
   return false;
 }
 
+// Waits until the data folder's archive is there and sound.
+bool WaitForSoundBackup(const DataFolder &folder) {
+  QElapsedTimer t;
+  t.start();
+  while (!folder.CheckBackup().Sound()) {
+    if (t.elapsed() > Patience(20000)) return false;
+    QThread::msleep(100);
+  }
+  return true;
+}
+
 // Answers every message until the log shows `text`.
 bool WaitAnswering(ProgramRun &run, const QString &text) {
   if (run.MainWindow() == 0) return false;  // known first, so that answers go to messages
@@ -237,15 +254,15 @@ TEST_F(FaultsTest, SpecialFilesInTheDataFolder) {
     ASSERT_TRUE(WaitAnswering(
         run, refused ? QStringLiteral("start-up: archives refused") : QStringLiteral("start-up: archives open")))
         << run.Log().toStdString();
-    while (run.AnswerDialog(700)) {  // the start's message shows after its log line
-    }
+    // The start's message shows after its log line.
+    ASSERT_TRUE(run.AnswerShownMessages()) << run.Log().toStdString();
     if (!refused) {
       ASSERT_TRUE(run.Click(kBackupButton.x(), kBackupButton.y()));
-      // The command's archive is written; a special file is named.
-      if (*c.told != 0) EXPECT_TRUE(WaitAnswering(run, QStringLiteral("backup: left out"))) << run.Log().toStdString();
-      while (run.AnswerDialog(1000)) {
-      }
-      EXPECT_TRUE(folder.CheckBackup().Sound()) << run.Log().toStdString();
+      // The command's archive is written; a special file is named in a
+      // message after it.
+      EXPECT_TRUE(WaitForSoundBackup(folder)) << run.Log().toStdString();
+      if (*c.told != 0) EXPECT_TRUE(run.WaitForLog(QStringLiteral("backup: left out"))) << run.Log().toStdString();
+      EXPECT_TRUE(run.AnswerShownMessages()) << run.Log().toStdString();
     }
     const QString ending = QString::fromLatin1(c.ending);
     if (ending == QLatin1String("SIGTERM"))

@@ -145,10 +145,13 @@ TEST_F(LastGoodBackupTest, TableDroppedByAnotherProgram) {
       EXPECT_TRUE(told.contains(QStringLiteral("«") + folder_.Database() + QStringLiteral("»"))) << told.toStdString();
       EXPECT_TRUE(told.contains(QStringLiteral("manca la tabella «Giornale»"))) << told.toStdString();
       EXPECT_TRUE(Bytes(folder_.Backup()) == good_archive_);
-      // The sale is refused with a message, and writes nothing.
-      ASSERT_TRUE(run.Type(QStringLiteral("333\n") + kArticles[0] + QStringLiteral("\n\n")));
-      while (run.AnswerDialog(1500)) {
-      }
+      // The sale is refused at its code with a message, and writes nothing.
+      // (The Enter that would confirm it is left out: typed on, it would
+      // reach the message or, before the message has the keyboard, nothing.)
+      ASSERT_TRUE(run.Type(QStringLiteral("333\n") + kArticles[0] + QStringLiteral("\n")));
+      ASSERT_TRUE(run.AnswerNewMessage()) << run.Log().toStdString();
+      EXPECT_TRUE(ShownMessages(run.Log()).constLast().contains(QStringLiteral("manca la tabella «Giornale»")))
+          << run.Log().toStdString();
     }
     const int status = CloseAnswering(run);
     EXPECT_TRUE(run.Log().contains(QStringLiteral("exit: archive kept (incomplete)"))) << run.Log().toStdString();

@@ -21,74 +21,61 @@ class PreviewKeysTest : public ::testing::Test {
     if (!why.isEmpty()) GTEST_SKIP() << why.toStdString();
   }
 
-  static QString Xdotool(const QStringList &args) {
-    QProcess x;
-    x.start(QStringLiteral("xdotool"), args);
-    if (!x.waitForFinished(10000)) {
-      x.kill();
-      x.waitForFinished();
-      return QString();
-    }
-    return QString::fromLocal8Bit(x.readAllStandardOutput()).trimmed();
-  }
-  // The program's shown windows, each with its title.
-  static QMap<QString, QString> Windows(qint64 pid) {
-    QMap<QString, QString> out;
-    const QString ids = Xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                                 QString::number(pid), QStringLiteral("--name"), QStringLiteral(".")});
-    for (const QString &id : ids.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-      out.insert(id, Xdotool({QStringLiteral("getwindowname"), id}));
-    return out;
-  }
-  // The first shown window of the program not in `known`, or an empty id.
-  static QString WaitForNewWindow(ProgramRun &run, const QStringList &known) {
+  // The first shown window of the program not in `known`, or 0.
+  static unsigned long WaitForNewWindow(ProgramRun &run, const QList<unsigned long> &known) {
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < Patience(15000) && run.Running()) {
-      const QMap<QString, QString> shown = Windows(run.Pid());
-      for (auto it = shown.begin(); it != shown.end(); ++it)
-        if (!known.contains(it.key())) return it.key();
+      for (const QString &id : run.Windows())
+        if (!known.contains(id.toULong())) return id.toULong();
       QThread::msleep(50);
     }
-    return QString();
+    return 0;
   }
-  // The program's window whose title starts with `title`, or an empty id.
-  static QString Titled(ProgramRun &run, const QString &title) {
-    const unsigned long id = run.WindowTitled(title);
-    return id != 0 ? QString::number(id) : QString();
-  }
-  static void KeyTo(const QString &window, const QString &key) {
-    Xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
-    Xdotool({QStringLiteral("key"), key});
-  }
-  // The menu bar's "Stampe" (F10, two to the right: Alt+T is "&Testate")
-  // pops up the lists; L takes "&Lista Giacenze" (the menu has the
-  // keyboard, so the keys go to no window in particular). The selection's
-  // window, or an empty id.
-  static QString StockListSelection(ProgramRun &run) {
-    if (!run.Key(QStringLiteral("F10"))) return QString();
-    for (const char *key : {"Right", "Right", "Return", "l"}) {
-      QThread::msleep(250);
-      Xdotool({QStringLiteral("key"), QString::fromLatin1(key)});
-    }
-    return Titled(run, QStringLiteral("Stampa Giacenze"));
-  }
-  static bool Gone(ProgramRun &run, const QString &window) {
+  // The shown window of the program other than the main one titled
+  // `title`, or 0.
+  static unsigned long TitledExactly(ProgramRun &run, const QString &title) {
     QElapsedTimer t;
     t.start();
-    while (t.elapsed() < 10000) {
-      if (!Windows(run.Pid()).contains(window)) return true;
+    while (t.elapsed() < Patience(15000) && run.Running()) {
+      for (const QString &id : run.Windows())
+        if (id.toULong() != run.MainWindow() && run.Title(id.toULong()) == title) return id.toULong();
       QThread::msleep(50);
     }
+    return 0;
+  }
+  // Whether a window titled "Anteprima..." shows.
+  static bool PreviewShows(ProgramRun &run) {
+    for (const QString &id : run.Windows())
+      if (run.Title(id.toULong()).startsWith(QStringLiteral("Anteprima"))) return true;
     return false;
   }
-  // Alt+C closes the preview, Esc the selection if it is still there, and
+  // A key to a window once it has the keyboard, which it takes as it shows.
+  static bool KeyTo(ProgramRun &run, unsigned long window, const QString &key) {
+    return window != 0 && run.WaitForKeyboard(window) && run.KeyToFocus(key);
+  }
+  // The menu bar's "Stampe" (F10, two to the right: Alt+T is "&Testate")
+  // pops up the lists; L takes "&Lista Giacenze". The selection's window,
+  // or 0.
+  static unsigned long StockListSelection(ProgramRun &run) {
+    if (!run.PickFromMenu(
+            {QStringLiteral("F10"), QStringLiteral("Right"), QStringLiteral("Right"), QStringLiteral("Return")},
+            QStringLiteral("l")))
+      return 0;
+    return run.WindowTitled(QStringLiteral("Stampa Giacenze"));
+  }
+  // Alt+S ("&Stampa") in the selection: it goes, and the preview shows (0
+  // when it does not).
+  static unsigned long PrintToPreview(ProgramRun &run, unsigned long selection) {
+    if (!KeyTo(run, selection, QStringLiteral("alt+s")) || !run.WaitUntilGone(selection)) return 0;
+    return run.WindowTitled(QStringLiteral("Anteprima"));
+  }
+  // Alt+C closes the preview, which leaves the main window alone, and
   // "Uscita" ends the program as usual.
-  static void CloseListAndEnd(ProgramRun &run, const QString &preview, const QString &selection) {
-    KeyTo(preview, QStringLiteral("alt+c"));
-    EXPECT_TRUE(Gone(run, preview));
-    if (Windows(run.Pid()).contains(selection)) KeyTo(selection, QStringLiteral("Escape"));
-    EXPECT_TRUE(Gone(run, selection));
+  static void CloseListAndEnd(ProgramRun &run, unsigned long preview) {
+    ASSERT_TRUE(KeyTo(run, preview, QStringLiteral("alt+c")));
+    EXPECT_TRUE(run.WaitUntilGone(preview));
+    EXPECT_TRUE(run.OnlyTheMainWindow());
     ASSERT_TRUE(run.Key(QStringLiteral("alt+u")));  // "Uscita"
     EXPECT_EQ(run.WaitForExit(), 0) << run.Log().toStdString();
     EXPECT_FALSE(run.Crashed());
@@ -99,25 +86,24 @@ TEST_F(PreviewKeysTest, AltSInThePreviewOpensThePrintDialog) {
   DataFolder folder;
   ProgramRun run(folder);
   ASSERT_TRUE(run.WaitForLog(QStringLiteral("start-up: archives open"))) << run.Log().toStdString();
-  const QString main = QString::number(run.MainWindow());
+  const unsigned long main = run.MainWindow();
 
-  const QString selection = StockListSelection(run);
-  ASSERT_FALSE(selection.isEmpty()) << run.Log().toStdString();
-  KeyTo(selection, QStringLiteral("alt+s"));
-  const QString preview = Titled(run, QStringLiteral("Anteprima"));
-  ASSERT_FALSE(preview.isEmpty()) << run.Log().toStdString();
+  const unsigned long selection = StockListSelection(run);
+  ASSERT_NE(selection, 0UL) << run.Log().toStdString();
+  const unsigned long preview = PrintToPreview(run, selection);
+  ASSERT_NE(preview, 0UL) << run.Log().toStdString();
 
   // Alt+S in the preview: the print dialog.
-  KeyTo(preview, QStringLiteral("alt+s"));
-  const QString dialog = WaitForNewWindow(run, {main, selection, preview});
-  ASSERT_FALSE(dialog.isEmpty()) << "no print dialog: " << run.Log().toStdString();
-  const QString title = Xdotool({QStringLiteral("getwindowname"), dialog});
+  ASSERT_TRUE(KeyTo(run, preview, QStringLiteral("alt+s")));
+  const unsigned long dialog = WaitForNewWindow(run, {main, preview});
+  ASSERT_NE(dialog, 0UL) << "no print dialog: " << run.Log().toStdString();
+  const QString title = run.Title(dialog);
   EXPECT_TRUE(title.contains(QStringLiteral("Stampa")) || title.contains(QStringLiteral("Print")))
       << title.toStdString();
-  KeyTo(dialog, QStringLiteral("Escape"));
-  EXPECT_TRUE(Gone(run, dialog));
+  ASSERT_TRUE(KeyTo(run, dialog, QStringLiteral("Escape")));
+  EXPECT_TRUE(run.WaitUntilGone(dialog));
 
-  CloseListAndEnd(run, preview, selection);
+  CloseListAndEnd(run, preview);
 }
 
 // The stock list's template as a shop customises it: a column footer band
@@ -196,14 +182,13 @@ TEST_F(PreviewKeysTest, StockListWithAColumnFooterShowsItsPreview) {
   ASSERT_TRUE(run.WaitForLog(QStringLiteral("start-up: archives open"))) << run.Log().toStdString();
   ASSERT_NE(run.MainWindow(), 0u);
 
-  const QString selection = StockListSelection(run);
-  ASSERT_FALSE(selection.isEmpty()) << run.Log().toStdString();
-  KeyTo(selection, QStringLiteral("alt+s"));
-  const QString preview = Titled(run, QStringLiteral("Anteprima"));
-  ASSERT_FALSE(preview.isEmpty()) << "no preview: " << run.Log().toStdString();
+  const unsigned long selection = StockListSelection(run);
+  ASSERT_NE(selection, 0UL) << run.Log().toStdString();
+  const unsigned long preview = PrintToPreview(run, selection);
+  ASSERT_NE(preview, 0UL) << "no preview: " << run.Log().toStdString();
   EXPECT_TRUE(run.Running());
 
-  CloseListAndEnd(run, preview, selection);
+  CloseListAndEnd(run, preview);
 }
 
 // A stock list template the program cannot use (random bytes that begin
@@ -231,25 +216,26 @@ TEST_F(PreviewKeysTest, StockListTemplateItCannotUseSaysWhyAndPrintsNothing) {
     file.close();
     ProgramRun run(folder);
     ASSERT_TRUE(run.WaitForLog(QStringLiteral("start-up: archives open"))) << run.Log().toStdString();
-    const QString main = QString::number(run.MainWindow());
+    ASSERT_NE(run.MainWindow(), 0UL);
 
-    const QString selection = StockListSelection(run);
-    ASSERT_FALSE(selection.isEmpty()) << run.Log().toStdString();
-    KeyTo(selection, QStringLiteral("alt+s"));
-    const QString box = WaitForNewWindow(run, {main, selection});
-    ASSERT_FALSE(box.isEmpty()) << "no message: " << run.Log().toStdString();
+    const unsigned long selection = StockListSelection(run);
+    ASSERT_NE(selection, 0UL) << run.Log().toStdString();
+    ASSERT_TRUE(KeyTo(run, selection, QStringLiteral("alt+s")));
+    // The message, logged as it shows (a window of the preparation may come
+    // and go first).
+    ASSERT_TRUE(run.WaitForLog(QStringLiteral("orbisca.dialogs: message: "))) << run.Log().toStdString();
     const QStringList shown = ShownMessages(run.Log());
     ASSERT_EQ(shown.size(), 1) << run.Log().toStdString();
     EXPECT_TRUE(shown[0].contains(QString::fromUtf8("Non è stato possibile terminare la fase di caricamento")))
         << shown[0].toStdString();
     EXPECT_TRUE(shown[0].contains(c.cause)) << shown[0].toStdString();
-    for (const QString &title : Windows(run.Pid())) EXPECT_FALSE(title.startsWith(QStringLiteral("Anteprima")));
-    KeyTo(box, QStringLiteral("Return"));
-    EXPECT_TRUE(Gone(run, box));
-    for (const QString &title : Windows(run.Pid())) EXPECT_FALSE(title.startsWith(QStringLiteral("Anteprima")));
-
-    if (Windows(run.Pid()).contains(selection)) KeyTo(selection, QStringLiteral("Escape"));
-    EXPECT_TRUE(Gone(run, selection));
+    const unsigned long box = TitledExactly(run, shown[0].section(QStringLiteral(": "), 0, 0));
+    ASSERT_NE(box, 0UL) << "no message: " << run.Log().toStdString();
+    EXPECT_FALSE(PreviewShows(run));
+    ASSERT_TRUE(KeyTo(run, box, QStringLiteral("Return")));
+    EXPECT_TRUE(run.WaitUntilGone(box));
+    EXPECT_TRUE(run.OnlyTheMainWindow());
+    EXPECT_FALSE(PreviewShows(run));
     ASSERT_TRUE(run.Key(QStringLiteral("alt+u")));  // "Uscita"
     EXPECT_EQ(run.WaitForExit(), 0) << run.Log().toStdString();
     EXPECT_FALSE(run.Crashed());

@@ -226,7 +226,7 @@ ProgramRun::ProgramRun(const DataFolder &folder, const QString &data_path, const
   process_.setProcessChannelMode(QProcess::MergedChannels);
   started_.start();
   process_.start(program.isEmpty() ? ProgramPath() : program, {});
-  process_.waitForStarted(10000);
+  process_.waitForStarted(Patience(10000));
 }
 
 ProgramRun::~ProgramRun() {
@@ -246,6 +246,10 @@ QStringList ShownMessages(const QString &log) {
 }
 
 QString ProgramRun::Log() {
+  // QProcess reads the pipe only when asked to wait (the tests run no event
+  // loop): what the program wrote until now is read first.
+  while (process_.state() != QProcess::NotRunning && process_.waitForReadyRead(0)) {
+  }
   log_ += QString::fromLocal8Bit(process_.readAll());
   return log_;
 }
@@ -261,10 +265,10 @@ bool ProgramRun::WaitForLog(const QString &text, int timeout_ms) {
   }
 }
 
-bool ProgramRun::Xdotool(const QStringList &args, QString *out, int timeout_ms) {
+bool ProgramRun::Xdotool(const QStringList &args, QString *out) {
   QProcess x;
   x.start(QStringLiteral("xdotool"), args);
-  if (!x.waitForFinished(timeout_ms)) {
+  if (!x.waitForFinished(Patience(10000))) {
     x.kill();
     x.waitForFinished();
     return false;
@@ -304,33 +308,42 @@ unsigned long ProgramRun::MainWindow(int timeout_ms) {
   return 0;
 }
 
-bool ProgramRun::Type(const QString &text, int delay_ms) {
-  const unsigned long window = MainWindow();
-  if (window == 0) return false;
-  if (!Xdotool({QStringLiteral("windowfocus"), QString::number(window)})) return false;
-  // A person types once the window has the keyboard: the X server first,
-  // then the program, which takes the focus from the server's notice (on a
-  // loaded machine a moment later), its field selecting its text as it does.
+bool ProgramRun::WaitForKeyboard(unsigned long window, int timeout_ms) {
+  timeout_ms = Patience(timeout_ms);
   QElapsedTimer t;
   t.start();
-  QString focused;
-  while (t.elapsed() < Patience(2000) &&
-         !(Xdotool({QStringLiteral("getwindowfocus")}, &focused) && focused.trimmed().toULong() == window))
+  while (!HasKeyboardFocus(window)) {
+    if (t.elapsed() > timeout_ms || !Running()) return HasKeyboardFocus(window);
     QThread::msleep(10);
-  QThread::msleep(Patience(50));
-  return TypeToFocus(text, delay_ms);
+  }
+  return true;
 }
+
+bool ProgramRun::Focus(unsigned long window) {
+  return window != 0 && Xdotool({QStringLiteral("windowfocus"), QString::number(window)}) && WaitForKeyboard(window);
+}
+
+bool ProgramRun::InputTaken(int timeout_ms) {
+  const unsigned long window = MainWindow();
+  // The second answer comes once what the first batch of input set off
+  // at once, posted for the program's next turn, has run.
+  return window != 0 && InputTakenIn(window, Patience(timeout_ms)) && InputTakenIn(window, Patience(timeout_ms));
+}
+
+// A person types once the window has the keyboard. The X server then
+// reports the new focus to the program ahead of the keys, so that the
+// program activates the window (its field selecting its text) before it
+// reads them.
+bool ProgramRun::Type(const QString &text, int delay_ms) { return Focus(MainWindow()) && TypeToFocus(text, delay_ms); }
 
 bool ProgramRun::TypeToFocus(const QString &text, int delay_ms) {
   QProcess typist;
   typist.start(QStringLiteral("sh"), {QStringLiteral("-c"), Keystrokes(text, delay_ms)});
-  return typist.waitForFinished(60000) && typist.exitCode() == 0;
+  return typist.waitForFinished(Patience(60000)) && typist.exitCode() == 0;
 }
 
 void ProgramRun::TypeInBackground(const QString &text, int delay_ms) {
-  const unsigned long window = MainWindow();
-  if (window == 0) return;
-  Xdotool({QStringLiteral("windowfocus"), QString::number(window)});
+  if (!Focus(MainWindow())) return;
   typist_ = std::make_unique<QProcess>();
   typist_->start(QStringLiteral("sh"), {QStringLiteral("-c"), Keystrokes(text, delay_ms)});
   typist_->waitForStarted();
@@ -345,11 +358,7 @@ void ProgramRun::StopTyping() {
   typist_.reset();
 }
 
-bool ProgramRun::Key(const QString &key) {
-  const unsigned long window = MainWindow();
-  return window != 0 && Xdotool({QStringLiteral("windowfocus"), QString::number(window)}) &&
-         Xdotool({QStringLiteral("key"), key});
-}
+bool ProgramRun::Key(const QString &key) { return Focus(MainWindow()) && KeyToFocus(key); }
 
 bool ProgramRun::Click(int x, int y) { return ClickIn(MainWindow(), x, y); }
 
@@ -358,21 +367,46 @@ bool ProgramRun::ClickIn(unsigned long window, int x, int y) {
                                  QString::number(x), QString::number(y), QStringLiteral("click"), QStringLiteral("1")});
 }
 
+bool ProgramRun::PickFromMenu(const QStringList &keys, const QString &item) {
+  if (keys.isEmpty() || !Key(keys.first())) return false;
+  for (qsizetype i = 1; i < keys.size(); ++i)
+    if (!KeyToFocus(keys[i])) return false;
+  // A menu is a window of its own. The keys that open it come to the
+  // program before the item's letter, which it therefore reads with the
+  // menu open, wherever the X server sends it.
+  const unsigned long menu = OtherWindow();
+  return menu != 0 && KeyToFocus(item) && WaitUntilGone(menu);
+}
+
 bool ProgramRun::AnswerDialog(int timeout_ms) {
+  const unsigned long dialog = OtherWindow(timeout_ms);
+  if (dialog == 0 || !Focus(dialog) || !KeyToFocus(QStringLiteral("Return")) || !WaitUntilGone(dialog)) return false;
+  ++answered_;
+  return true;
+}
+
+bool ProgramRun::AnswerShownMessages() {
+  for (;;) {
+    if (!InputTaken()) return false;
+    if (ShownMessages(Log()).size() <= answered_) return true;
+    if (!AnswerDialog()) return false;
+  }
+}
+
+bool ProgramRun::AnswerNewMessage(int timeout_ms) {
   timeout_ms = Patience(timeout_ms);
   QElapsedTimer t;
   t.start();
-  while (t.elapsed() < timeout_ms && Running()) {
-    for (const QString &id : Windows()) {
-      if (id.toULong() == main_window_) continue;
-      return Xdotool({QStringLiteral("windowfocus"), id}) && Xdotool({QStringLiteral("key"), QStringLiteral("Return")});
-    }
-    QThread::msleep(30);
+  while (ShownMessages(Log()).size() <= answered_) {
+    if (t.elapsed() > timeout_ms || !Running()) return false;
+    QThread::msleep(20);
   }
-  return false;
+  return AnswerShownMessages();
 }
 
 unsigned long ProgramRun::OtherWindow(int timeout_ms) {
+  // Known first, so that the main window is never taken for another.
+  if (MainWindow() == 0) return 0;
   timeout_ms = Patience(timeout_ms);
   QElapsedTimer t;
   t.start();
@@ -402,14 +436,17 @@ bool ProgramRun::WaitUntilGone(unsigned long window, int timeout_ms) {
   timeout_ms = Patience(timeout_ms);
   QElapsedTimer t;
   t.start();
-  while (t.elapsed() < timeout_ms && Running()) {
-    if (!Windows().contains(QString::number(window))) return true;
+  for (;;) {
+    // A program that has ended shows no window (the answer to its last
+    // message may end it).
+    if (!Running() || !Windows().contains(QString::number(window))) return true;
+    if (t.elapsed() > timeout_ms) return false;
     QThread::msleep(30);
   }
-  return false;
 }
 
 bool ProgramRun::OnlyTheMainWindow(int timeout_ms) {
+  if (MainWindow() == 0) return false;
   timeout_ms = Patience(timeout_ms);
   QElapsedTimer t;
   t.start();
@@ -423,6 +460,11 @@ bool ProgramRun::OnlyTheMainWindow(int timeout_ms) {
 }
 
 bool ProgramRun::KeyToFocus(const QString &key) { return Xdotool({QStringLiteral("key"), key}); }
+
+QString ProgramRun::Title(unsigned long window) {
+  QString name;
+  return Xdotool({QStringLiteral("getwindowname"), QString::number(window)}, &name) ? name.trimmed() : QString();
+}
 
 qint64 ProgramRun::WaitUntilCatching(int signal, int timeout_ms) {
   timeout_ms = Patience(timeout_ms);

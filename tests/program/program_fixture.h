@@ -47,6 +47,15 @@ bool SendCloseRequest(unsigned long window);
 bool DropKeyboardFocus();
 // Whether the keyboard focus is in `window` (or a window inside it).
 bool HasKeyboardFocus(unsigned long window);
+// Sends `window` the window manager's ping and waits up to `timeout_ms` for
+// the program's answer (false when none comes, or the window has gone).
+// The program answers as it reads its X events, in order, and hands the
+// keys and clicks read before the ping to its windows before anything else
+// runs (a signal, a timer): once the answer is here, every key and click
+// the X server gave it before has been taken in.
+bool InputTakenIn(unsigned long window, int timeout_ms);
+// Whether a window manager manages the screen.
+bool WindowManagerRunning();
 
 // What the engine finds in a database file: the integrity check, and every
 // article whose stock differs from the sum of its journal.
@@ -114,22 +123,48 @@ class ProgramRun {
   QString Log();
   // The main window, once it shows (0 when it does not).
   unsigned long MainWindow(int timeout_ms = 15000);
+  // Waits until `window` has the keyboard (false when it does not within
+  // the time, or the program ends).
+  bool WaitForKeyboard(unsigned long window, int timeout_ms = 10000);
+  // Gives `window` the keyboard, as a click on it does on a desktop, and
+  // waits until the X server has given it.
+  bool Focus(unsigned long window);
+  // Waits until the program has taken in every key and click sent to it so
+  // far, and what they set off at once (a key it makes in their place, a
+  // message it shows): InputTakenIn on its main window, twice.
+  bool InputTaken(int timeout_ms = 10000);
   // Gives the main window the keyboard and types; "\n" is the Enter key.
   bool Type(const QString &text, int delay_ms = 4);
   // Types into whatever window has the keyboard now, as a scanner does.
   bool TypeToFocus(const QString &text, int delay_ms = 4);
-  // Starts typing without waiting for the end (the kill test).
+  // Starts typing into the main window without waiting for the end (the
+  // kill test).
   void TypeInBackground(const QString &text, int delay_ms = 4);
   void StopTyping();
+  // Gives the main window the keyboard and presses a key (xdotool's names).
   bool Key(const QString &key);
   // Clicks the left button at a point of the main window (its own
   // coordinates, as the form places its controls).
   bool Click(int x, int y);
   // The same in another window of the program (a dialog, an archive).
   bool ClickIn(unsigned long window, int x, int y);
+  // Opens a menu with `keys` (the first to the main window, the others to
+  // the menu bar that then has the keyboard), waits for the menu to show
+  // and picks its item of the marked letter `item`; false when no menu
+  // shows or it does not go.
+  bool PickFromMenu(const QStringList &keys, const QString &item);
   // Presses Enter on the first window of the program other than the main
-  // one (a message box); false when none shows within the time.
+  // one (a message box) and waits until it has gone; false when none shows
+  // within the time, or it stays.
   bool AnswerDialog(int timeout_ms = 10000);
+  // Answers (as AnswerDialog does) every message the log says was shown and
+  // no AnswerDialog has answered yet: those the keys and clicks sent so far
+  // lead to, once the program has taken them in, and those the answers
+  // lead to. False when one does not show or stays.
+  bool AnswerShownMessages();
+  // Waits until the log says a message no AnswerDialog has answered has
+  // shown, then answers the messages as AnswerShownMessages does.
+  bool AnswerNewMessage(int timeout_ms = 10000);
   // The first window of the program other than the main one, once it
   // shows (0 when none does within the time).
   unsigned long OtherWindow(int timeout_ms = 10000);
@@ -137,12 +172,15 @@ class ProgramRun {
   // (0 when none shows in time): a window that follows another, past
   // the short-lived ones between them (a report's progress window).
   unsigned long WindowTitled(const QString &title, int timeout_ms = 15000);
-  // Waits until `window` no longer shows.
+  // Waits until `window` no longer shows (or the program has ended).
   bool WaitUntilGone(unsigned long window, int timeout_ms = 10000);
   // Waits until no window of the program but the main one shows.
   bool OnlyTheMainWindow(int timeout_ms = 10000);
   // A key (xdotool's names) to whatever window has the keyboard now.
   bool KeyToFocus(const QString &key);
+  // The program's shown windows (their ids), and a window's title.
+  QStringList Windows();
+  QString Title(unsigned long window);
   // Waits until the process has its own handler for `signal` (it catches
   // it); the milliseconds since the start, or -1 when it never does.
   qint64 WaitUntilCatching(int signal, int timeout_ms = 15000);
@@ -160,13 +198,13 @@ class ProgramRun {
   }
 
  private:
-  QStringList Windows();
-  bool Xdotool(const QStringList &args, QString *out = nullptr, int timeout_ms = 10000);
+  bool Xdotool(const QStringList &args, QString *out = nullptr);
   QProcess process_;
   std::unique_ptr<QProcess> typist_;
   QString log_;
   QElapsedTimer started_;
   unsigned long main_window_ = 0;
+  qsizetype answered_ = 0;  // dialogs AnswerDialog answered
   bool crashed_ = false;
 };
 

@@ -8,9 +8,11 @@
 #include <QFile>
 #include <QMessageBox>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include "platform/vcl/dialogs.h"
+#include "platform/vcl/forms.h"
 
 using namespace vcl;
 
@@ -238,4 +240,31 @@ TEST(RealDialogs, MessageBoxShowsTheItalianButtonsAndAnswers) {
   EXPECT_EQ(title, QStringLiteral("Conferma"));
   shown.sort();
   EXPECT_EQ(shown, (QStringList{QStringLiteral("&No"), QStringLiteral("&Sì"), QStringLiteral("Annulla")}));
+}
+
+// A message over a form hands the keys back to it as it goes (the offscreen
+// platform, as an X server without a window manager, gives them to no
+// window): the form is active again when the message is answered.
+TEST(RealDialogs, TheWindowUnderAMessageHasTheKeysAgainOnceItIsAnswered) {
+  InitApplication();
+  TForm form(nullptr);
+  form.SetBounds(50, 50, 300, 200);
+  form.Show();
+  QApplication::setActiveWindow(form.Handle());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form.Handle()));
+  bool answered = false;
+  std::function<void()> press = [&] {
+    auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+    if (box == nullptr || QApplication::activeWindow() != box) {
+      QTimer::singleShot(20, press);
+      return;
+    }
+    answered = true;
+    QTest::keyClick(box, Qt::Key_Return);
+  };
+  QTimer::singleShot(0, press);
+  EXPECT_EQ(MessageDlg(QStringLiteral("Codice non valido."), mtError, {mbOK}), mrOk);
+  EXPECT_TRUE(answered);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == form.Handle(); }));
+  form.Hide();
 }
