@@ -28,12 +28,15 @@ void AskActivation(QWidget *w) {
   w->activateWindow();
 }
 
-bool GoesWithTheKeys(const QWidget *going, const QWidget *next) {
+void HideHandingOnTheKeys(QWidget *going, QWidget *next, const std::function<void()> &hide) {
   const QWidget *active = QApplication::activeWindow();
   const bool had_keys =
       active == going || (g_pending_activation == going && (active == nullptr || (next != nullptr && active == next)));
   if (g_pending_activation == going) g_pending_activation.clear();
-  return had_keys;
+  const QPointer<QWidget> under = next;
+  if (had_keys && under) AskActivation(under);
+  hide();
+  if (had_keys && under && under->isVisible() && QApplication::activeWindow() == nullptr) AskActivation(under);
 }
 
 void SetVisibleAsAForm(QWidget *dialog, bool visible, const std::function<void(bool)> &set_visible) {
@@ -48,10 +51,7 @@ void SetVisibleAsAForm(QWidget *dialog, bool visible, const std::function<void(b
     TCustomForm *main = Application != nullptr ? Application->MainForm() : nullptr;
     next = main != nullptr && main->HandleAllocated() && main->Handle()->isVisible() ? main->Handle() : nullptr;
   }
-  const bool had_keys = GoesWithTheKeys(dialog, next);
-  if (had_keys && next != nullptr) AskActivation(next);
-  set_visible(false);
-  if (had_keys && next != nullptr && next->isVisible() && QApplication::activeWindow() == nullptr) AskActivation(next);
+  HideHandingOnTheKeys(dialog, next, [&set_visible] { set_visible(false); });
 }
 
 }  // namespace vcl

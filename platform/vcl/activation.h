@@ -21,10 +21,12 @@ namespace vcl {
 // Asks the window system to make `w` active.
 void AskActivation(QWidget *w);
 
-// Whether `going`, a window about to hide, has the keys: it is the active
-// window, or was asked to be while `next`, the window under it, still looks
-// active (or none does). It is no longer waited for either way.
-bool GoesWithTheKeys(const QWidget *going, const QWidget *next);
+// Hides `going` through `hide`, handing the keys on to `next`, the window
+// under it (may be null), when `going` has them: it is the active window,
+// or was asked to be while `next` still looks active (or none does). `next`
+// asks for them before `going` hides, and again once it has gone if no
+// window is active then. `going` is no longer waited for either way.
+void HideHandingOnTheKeys(QWidget *going, QWidget *next, const std::function<void()> &hide);
 
 // Shows or hides `dialog` through `set_visible` (its own class's) as a form
 // shows and hides: asking for the keys as it shows, handing them to the

@@ -437,30 +437,15 @@ void TCustomForm::SetVisible(bool visible) {
     w->show();
     RaiseWindow(w);
   } else {
-    // The keys are this window's when it is active, or asked to be while
-    // the window under it still looks active (or none does). Without a
-    // window manager the X server gives the keys of a window that goes to no
-    // window, and keys typed before the program names another would reach
-    // the window under the pointer unactivated: it is named first.
+    // The keys go to the program's window under this one, as a window
+    // manager gives them. Without one the X server gives them to no window
+    // (its root), and the next scan would reach a window that is not active:
+    // its edit would keep the caret where it was instead of selecting its
+    // text.
     TCustomForm *next = NextWindow();
-    const bool had_keys = GoesWithTheKeys(w, next != nullptr ? next->widget_ : nullptr);
-    if (had_keys && next != nullptr) AskActivation(next->widget_);
-    w->hide();
-    if (had_keys) ActivateNextWindow();
+    HideHandingOnTheKeys(w, next != nullptr ? next->widget_ : nullptr, [w] { w->hide(); });
   }
   Perform(CM_VISIBLECHANGED, visible ? 1 : 0);
-}
-
-// A window manager gives the keys back to the window under the one that
-// went; without one the X server gives them to no window (its root), and
-// the next scan would reach a window that is not active: its edit keeps
-// the caret where it was instead of selecting its text. The program's own
-// window under the one that went is activated here, so that the focus
-// comes back to it, as with a window manager, with the selection rules of
-// a window activated again.
-void TCustomForm::ActivateNextWindow() {
-  if (QApplication::activeWindow() != nullptr) return;
-  if (TCustomForm *next = NextWindow()) AskActivation(next->widget_);
 }
 
 TCustomForm *TCustomForm::NextWindow() const {

@@ -239,8 +239,6 @@ class TCustomForm : public TWinControl, public IControlForm {
   void PlaceWindow();
   // Chooses the opener and declares it to the desktop.
   void DeclareOpener();
-  // After this active window went: the keys go back to the window under it.
-  void ActivateNextWindow();
   // The program's showing window under this one (its opener's chain, then
   // the main form), or null.
   TCustomForm *NextWindow() const;
