@@ -23,7 +23,9 @@ std::vector<int> *g_kept = nullptr;
 QSocketNotifier *g_notifier = nullptr;
 
 extern "C" void OnTerminationSignal(int signal) {
-  if (g_received++ > 0) ::_exit(TerminationStatus(signal));
+  const sig_atomic_t before = g_received;
+  g_received = before + 1;
+  if (before > 0) ::_exit(TerminationStatus(signal));
   const int saved = errno;
   const unsigned char byte = static_cast<unsigned char>(signal);
   // Only async-signal-safe calls here; a full pipe cannot happen (one byte).

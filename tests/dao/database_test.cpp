@@ -111,8 +111,9 @@ TEST_F(Connection, EveryPublishedPropertyIsReadByNameThroughTheTypeInformation) 
   for (const QString &name : database_names) {
     SCOPED_TRACE(name.toStdString());
     ASSERT_TRUE(vcl::IsPublishedProp(database_.get(), name));
-    if (vcl::PropType(database_.get(), name) != vcl::tkMethod)
+    if (vcl::PropType(database_.get(), name) != vcl::tkMethod) {
       EXPECT_NO_THROW(vcl::GetPropValue(database_.get(), name));
+    }
   }
   // Events are written by name as a form wires them, and the connection
   // then calls them in order.
@@ -203,8 +204,9 @@ TEST_F(Connection, EveryPublishedPropertyIsReadByNameThroughTheTypeInformation) 
   for (const QString &name : table_names) {
     SCOPED_TRACE(name.toStdString());
     ASSERT_TRUE(vcl::IsPublishedProp(query, name));
-    if (vcl::PropType(query, name) != vcl::tkClass && vcl::PropType(query, name) != vcl::tkMethod)
+    if (vcl::PropType(query, name) != vcl::tkClass && vcl::PropType(query, name) != vcl::tkMethod) {
       EXPECT_NO_THROW(vcl::GetPropValue(query, name));
+    }
   }
   EXPECT_FALSE(vcl::IsMethodAssigned(query, QStringLiteral("OnExportProgress")));
   for (const char *event : {"OnExportProgress", "OnImportProgress"})

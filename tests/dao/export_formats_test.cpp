@@ -118,8 +118,12 @@ class ExportFormats : public DaoDb {
       for (int c = 0; c < names_.size(); ++c) {
         const QJsonArray cell = got.size() > c ? got[c].toArray() : QJsonArray{QStringLiteral("empty"), QJsonValue()};
         const QString kind = cell[0].toString();
-        if (types_[c] == jet::dbDate && kind != QStringLiteral("empty")) EXPECT_EQ(kind, QStringLiteral("date"));
-        if (types_[c] == jet::dbBoolean) EXPECT_EQ(kind, QStringLiteral("bool"));
+        if (types_[c] == jet::dbDate && kind != QStringLiteral("empty")) {
+          EXPECT_EQ(kind, QStringLiteral("date"));
+        }
+        if (types_[c] == jet::dbBoolean) {
+          EXPECT_EQ(kind, QStringLiteral("bool"));
+        }
         EXPECT_EQ(Canon(cell[1]), Expected(r, c, false, false)) << names_[c].toStdString() << " row " << r;
       }
     }
@@ -144,10 +148,14 @@ TEST_F(ExportFormats, SpreadsheetsOfEveryVersionReadBackWithTheSameValues) {
     SCOPED_TRACE(version);
     const QString file = Out(QStringLiteral("giacenza%1.xls").arg(version));
     ExportToExcel(stock_, file, QStringLiteral("Giacenza [€]"), false, false, version);
-    if (version >= 5) EXPECT_TRUE(Read(file).startsWith(QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)));
+    if (version >= 5) {
+      EXPECT_TRUE(Read(file).startsWith(QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)));
+    }
     const QJsonObject book = ReadWorkbook(file);
     EXPECT_EQ(book[QStringLiteral("biff")].toInt(), version == 8 ? 80 : version * 10);
-    if (version >= 5) EXPECT_EQ(book[QStringLiteral("sheet")].toString(), QStringLiteral("Giacenza _€_"));
+    if (version >= 5) {
+      EXPECT_EQ(book[QStringLiteral("sheet")].toString(), QStringLiteral("Giacenza _€_"));
+    }
     ExpectTableRows(book);
   }
 }
@@ -478,7 +486,9 @@ TEST_F(ExportFormats, ParadoxTablesOfEveryVersionReadBackThroughTheParadoxLibrar
     ASSERT_FALSE(lines.isEmpty());
     const QString expected_version = version == 4 ? QStringLiteral("4") : QString::number(version);
     EXPECT_TRUE(lines[0].startsWith(QStringLiteral("version ") + expected_version)) << lines[0].toStdString();
-    if (version >= 4) EXPECT_TRUE(lines[0].endsWith(QStringLiteral("codepage 1252")));
+    if (version >= 4) {
+      EXPECT_TRUE(lines[0].endsWith(QStringLiteral("codepage 1252")));
+    }
     QStringList field_names;
     std::vector<std::vector<QString>> got;
     for (const QString &line : lines) {

@@ -62,7 +62,9 @@ TEST_F(DayTest, LoadAndSaleAtTheKeyboardThenTheWindowClosed) {
   ASSERT_TRUE(WaitForJournal(folder, rows + 2)) << run.Log().toStdString();
 
   const bool by_window_manager = SendCloseRequest(run.MainWindow());
-  if (!by_window_manager) ASSERT_TRUE(run.Key(QStringLiteral("alt+u")));  // "Uscita"
+  if (!by_window_manager) {
+    ASSERT_TRUE(run.Key(QStringLiteral("alt+u")));
+  }  // "Uscita"
   const int status = run.WaitForExit();
   ExpectCleanEnd(run, folder, status);
   const Soundness db = CheckDatabase(folder.Database());

@@ -57,8 +57,9 @@ class EndingTest : public ::testing::Test {
     EXPECT_FALSE(run.Crashed());
     // Archives the start-up opened are closed by the shutdown, backup
     // included; a start that never opened them has nothing to close.
-    if (run.Log().contains(QStringLiteral("start-up: archives open")))
+    if (run.Log().contains(QStringLiteral("start-up: archives open"))) {
       EXPECT_TRUE(run.Log().contains(QStringLiteral("exit: archive written"))) << run.Log().toStdString();
+    }
     const Soundness db = CheckDatabase(folder.Database());
     EXPECT_TRUE(db.Sound()) << db.Describe().toStdString();
     EXPECT_EQ(db.journal_rows, journal_rows);
@@ -187,7 +188,9 @@ TEST_F(EndingTest, ASignalWhileAnArchiveRowIsBeingTypedEndsInOrder) {
     ProgramRun run(folder);
     ASSERT_TRUE(run.WaitForLog(QStringLiteral("start-up: archives"))) << run.Log().toStdString();
     ASSERT_NE(run.MainWindow(), 0UL);
-    if (c.damaged) ASSERT_TRUE(run.AnswerDialog());
+    if (c.damaged) {
+      ASSERT_TRUE(run.AnswerDialog());
+    }
     ASSERT_TRUE(run.Key(QStringLiteral("alt+g")));
     const unsigned long archive = run.OtherWindow();
     ASSERT_NE(archive, 0UL);

@@ -246,7 +246,9 @@ TEST_F(FaultsTest, SpecialFilesInTheDataFolder) {
     const QString path = folder.File(QString::fromLatin1(c.name));
     const bool database = path == folder.Database();
     const bool refused = database || path == folder.Database() + QStringLiteral("-journal");
-    if (database) ASSERT_TRUE(QFile::remove(path));
+    if (database) {
+      ASSERT_TRUE(QFile::remove(path));
+    }
     ASSERT_TRUE(MakeSpecial(c.kind, path));
     QElapsedTimer t;
     t.start();
@@ -261,7 +263,9 @@ TEST_F(FaultsTest, SpecialFilesInTheDataFolder) {
       // The command's archive is written; a special file is named in a
       // message after it.
       EXPECT_TRUE(WaitForSoundBackup(folder)) << run.Log().toStdString();
-      if (*c.told != 0) EXPECT_TRUE(run.WaitForLog(QStringLiteral("backup: left out"))) << run.Log().toStdString();
+      if (*c.told != 0) {
+        EXPECT_TRUE(run.WaitForLog(QStringLiteral("backup: left out"))) << run.Log().toStdString();
+      }
       EXPECT_TRUE(run.AnswerShownMessages()) << run.Log().toStdString();
     }
     const QString ending = QString::fromLatin1(c.ending);
@@ -276,9 +280,10 @@ TEST_F(FaultsTest, SpecialFilesInTheDataFolder) {
     EXPECT_LT(t.elapsed(), Patience(30000));
     const QString log = run.Log();
     EXPECT_TRUE(StillSpecial(c.kind, path));
-    if (*c.told != 0)
+    if (*c.told != 0) {
       EXPECT_TRUE(log.contains(QStringLiteral("«") + path + QStringLiteral("»") + QString::fromUtf8(c.told)))
           << log.toStdString();
+    }
     if (refused) {
       EXPECT_TRUE(log.contains(database ? QStringLiteral("exit: archive kept (foreign)")
                                         : QStringLiteral("exit: archive kept (unreadable)")))

@@ -62,7 +62,9 @@ class LastGoodBackupTest : public ::testing::Test {
   // Closes the window as a person does (the window manager's close request,
   // else "Uscita") and answers every message; the exit status.
   static int CloseAnswering(ProgramRun &run) {
-    if (!SendCloseRequest(run.MainWindow())) EXPECT_TRUE(run.Key(QStringLiteral("alt+u")));
+    if (!SendCloseRequest(run.MainWindow())) {
+      EXPECT_TRUE(run.Key(QStringLiteral("alt+u")));
+    }
     QElapsedTimer t;
     t.start();
     while (run.Running() && t.elapsed() < Patience(60000)) run.AnswerDialog(300);

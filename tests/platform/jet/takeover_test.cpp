@@ -184,9 +184,13 @@ void ExpectSameTables(const QString &jet, Database &db) {
       SCOPED_TRACE(f.Name().toStdString());
       EXPECT_EQ(f.Name(), columns[c].name);
       EXPECT_EQ(f.Type(), columns[c].type);
-      if (f.Type() == dbText) EXPECT_EQ(f.Size(), columns[c].size);
+      if (f.Type() == dbText) {
+        EXPECT_EQ(f.Size(), columns[c].size);
+      }
       // The reader calls every Yes/No column NOT NULL: such a column holds no Null anyway.
-      if (f.Type() != dbBoolean) EXPECT_EQ(f.Required(), columns[c].required);
+      if (f.Type() != dbBoolean) {
+        EXPECT_EQ(f.Required(), columns[c].required);
+      }
     }
 
     // Counters, defaults, the primary key and the other indexes.
