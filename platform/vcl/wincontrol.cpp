@@ -454,6 +454,14 @@ bool TWinControl::DoKeyDown(TMessage &outer) {
     HookedDispatch(kd);
     if (!*alive) return true;
     keydown_passed = kd.DefaultDone && kd.CharCode() != 0;
+    // Alt+F4 that nothing took closes the form, as the system's default
+    // handling of the key does; a window manager that binds it takes it
+    // before the program sees it, and without one it is the only way to
+    // close a window from the keyboard.
+    if (alt && vk == VK_F4 && keydown_passed) {
+      if (IControlForm *host = ParentFormHost()) host->FormControl()->Perform(WM_CLOSE);
+      return true;
+    }
   }
   if (ch.isNull()) return !keydown_passed;
 

@@ -81,6 +81,13 @@ class CounterTest : public ::testing::Test {
     const unsigned long window = run.OtherWindow();
     return window != 0 && SendCloseRequest(window) && run.OnlyTheMainWindow();
   }
+  // Alt+F4 closes a window from the keyboard, with a window manager or
+  // without one.
+  static bool CloseWithAltF4(ProgramRun &run) {
+    const unsigned long window = run.OtherWindow();
+    return window != 0 && run.WaitForKeyboard(window) && run.KeyToFocus(QStringLiteral("alt+F4")) &&
+           run.OnlyTheMainWindow();
+  }
   QProcess window_manager_;
 };
 
@@ -98,7 +105,9 @@ TEST_F(CounterTest, AScanAfterEveryKindOfWindowIsASale) {
                                   QStringLiteral("Return")};
   const std::vector<Way> ways = {
       {"stock archive", [&] { return run.Key(QStringLiteral("alt+g")) && CloseTheWindowThatShows(run); }},
+      {"stock archive closed by Alt+F4", [&] { return run.Key(QStringLiteral("alt+g")) && CloseWithAltF4(run); }},
       {"maintenance", [&] { return run.Key(QStringLiteral("alt+m")) && CloseTheWindowThatShows(run); }},
+      {"maintenance closed by Alt+F4", [&] { return run.Key(QStringLiteral("alt+m")) && CloseWithAltF4(run); }},
       {"information",
        [&] {
          // "Informazioni" pops its menu up; "Informazioni sul programma".

@@ -299,7 +299,7 @@ TEST(Forms, OnDestroyRunsBeforeAnyDestructorWhoeverFreesTheForm) {
   EXPECT_EQ(log, (QStringList{"local"}));
 }
 
-TEST(Forms, KeyPreviewLetsTheFormSeeKeysFirst) {
+TEST(Forms, KeyPreviewLetsTheFormSeeKeysFirstAndAltF4Closes) {
   Dialog d;
   ASSERT_TRUE(Activate(d.form.get()));
   d.form->SetKeyPreview(true);
@@ -312,6 +312,23 @@ TEST(Forms, KeyPreviewLetsTheFormSeeKeysFirst) {
   Key(d.form.get(), Qt::Key_F2);
   Key(d.form.get(), Qt::Key_F3);
   EXPECT_EQ(log, (QStringList{"form 113", "form 114", "edit 114"}));
+
+  // Alt+F4 that no handler takes closes the form through its close road;
+  // one a handler takes does not.
+  int asked = 0;
+  d.form->OnClose = [&](rtl::TObject *, TCloseAction &) { ++asked; };
+  d.form->OnKeyDown = [](rtl::TObject *, int &key, TShiftState) {
+    if (key == VK_F4) key = 0;
+  };
+  Key(d.form.get(), Qt::Key_F4, Qt::AltModifier);
+  EXPECT_EQ(asked, 0);
+  EXPECT_TRUE(d.form->Visible());
+  d.form->OnKeyDown = nullptr;
+  Key(d.form.get(), Qt::Key_F4);
+  EXPECT_EQ(asked, 0);
+  Key(d.form.get(), Qt::Key_F4, Qt::AltModifier);
+  EXPECT_EQ(asked, 1);
+  EXPECT_FALSE(d.form->Visible());
 }
 
 TEST(Forms, KeyPressCanSwallowOrChangeTheCharacter) {
