@@ -3,13 +3,16 @@
 #include <QDir>
 #include <QFileInfo>
 #include <cstdio>
+#include <cstring>
 
 #include "tools/lib/orbiscadb.h"
 
 int main(int argc, char **argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: orbisca-mkdb PATH\n");
-    return 2;
+  // An option is no path: a file named "--help" is never made.
+  if (argc != 2 || argv[1][0] == '-') {
+    const bool help = argc == 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0);
+    std::fprintf(help ? stdout : stderr, "usage: orbisca-mkdb PATH\n");
+    return help ? 0 : 2;
   }
   QString path = QString::fromLocal8Bit(argv[1]);
   if (QFileInfo(path).isDir()) path = QDir(path).filePath(QString::fromLatin1(tools::kDatabaseFileName));

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QFile>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "app/menulogic.h"
@@ -17,9 +18,11 @@
 #include "tools/templates/listtemplates.h"
 
 int main(int argc, char **argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: orbisca-mktemplates FOLDER\n");
-    return 2;
+  // An option is no folder: a file named "--help" is never made.
+  if (argc != 2 || argv[1][0] == '-') {
+    const bool help = argc == 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0);
+    std::fprintf(help ? stdout : stderr, "usage: orbisca-mktemplates FOLDER\n");
+    return help ? 0 : 2;
   }
   // The selection form whose datasets the templates name is a window:
   // no screen is needed to make it.
