@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -88,15 +89,37 @@ int TypeFromDecl(const QString &decl) {
   return dbText;
 }
 
-// A descriptor's path ("/proc/self/fd/4") names the converter's unnamed
-// file. SQLite would resolve that link into a name that does not exist, and
-// opens files without following links; such paths go through a file system
-// that keeps the path as it is and opens it following the link.
+// SQLite opens every file through the "open" call of its file system,
+// which is replaced once, before the first database opens, by one that:
+// - keeps following the link of a descriptor's path ("/proc/self/fd/4",
+//   the converter's unnamed file), which SQLite would open without
+//   following links; such paths also go through a file system that keeps
+//   the path as it is instead of resolving it into a name that does not
+//   exist;
+// - refuses a rollback journal's name taken by anything but a regular
+//   file, as the opening does (Store::Open): a FIFO that another program
+//   makes there while the database is open would otherwise hold the next
+//   read or write for ever. SQLite then fails that statement, and the
+//   failure names the file in the way (RaiseIfJournalTaken).
 const char kFdVfsName[] = "orbisca-fd";
+const char kJournalSuffix[] = "-journal";
 sqlite3_vfs *base_vfs = nullptr;
 sqlite3_syscall_ptr base_open = nullptr;
 
 bool IsFdPath(const char *name) { return std::strncmp(name, "/proc/self/fd/", 14) == 0; }
+
+bool IsJournalName(const char *name) {
+  const size_t n = std::strlen(name), suffix = sizeof kJournalSuffix - 1;
+  return n > suffix && std::strcmp(name + n - suffix, kJournalSuffix) == 0;
+}
+
+// Nothing under the name, a regular file or a link to one.
+bool RegularOrAbsent(const char *name) {
+  struct stat st {};
+  if (::lstat(name, &st) != 0) return errno != ELOOP;
+  if (S_ISREG(st.st_mode)) return true;
+  return S_ISLNK(st.st_mode) && ::stat(name, &st) == 0 && S_ISREG(st.st_mode);
+}
 
 int KeepFdPath(sqlite3_vfs *, const char *name, int size, char *out) {
   if (IsFdPath(name)) {
@@ -106,26 +129,53 @@ int KeepFdPath(sqlite3_vfs *, const char *name, int size, char *out) {
   return base_vfs->xFullPathname(base_vfs, name, size, out);
 }
 
-int OpenFollowingFd(const char *name, int flags, int mode) {
-  if (IsFdPath(name)) flags &= ~O_NOFOLLOW;
+int OpenGuarded(const char *name, int flags, int mode) {
+  if (IsFdPath(name)) {
+    flags &= ~O_NOFOLLOW;
+  } else if (IsJournalName(name) && !RegularOrAbsent(name)) {
+    errno = ENXIO;
+    return -1;
+  }
   return reinterpret_cast<int (*)(const char *, int, int)>(base_open)(name, flags, mode);
 }
 
-const char *VfsFor(const QString &path) {
-  if (!path.startsWith(QLatin1String("/proc/self/fd/"))) return nullptr;
-  static const bool registered = [] {
+bool InstallOpenGuard() {
+  static const bool installed = [] {
     base_vfs = sqlite3_vfs_find(nullptr);
     if (!base_vfs || base_vfs->iVersion < 3 || !base_vfs->xGetSystemCall) return false;
     base_open = base_vfs->xGetSystemCall(base_vfs, "open");
-    if (!base_open ||
-        base_vfs->xSetSystemCall(base_vfs, "open", reinterpret_cast<sqlite3_syscall_ptr>(OpenFollowingFd)) != SQLITE_OK)
-      return false;
+    return base_open != nullptr &&
+           base_vfs->xSetSystemCall(base_vfs, "open", reinterpret_cast<sqlite3_syscall_ptr>(OpenGuarded)) == SQLITE_OK;
+  }();
+  return installed;
+}
+
+// The file system a path opens through (null: SQLite's default), the
+// guard installed first.
+const char *VfsFor(const QString &path) {
+  const bool guarded = InstallOpenGuard();
+  if (!path.startsWith(QLatin1String("/proc/self/fd/"))) return nullptr;
+  static const bool registered = [guarded] {
+    if (!guarded) return false;
     static sqlite3_vfs vfs = *base_vfs;
     vfs.zName = kFdVfsName;
     vfs.xFullPathname = KeepFdPath;
     return sqlite3_vfs_register(&vfs, 0) == SQLITE_OK;
   }();
   return registered ? kFdVfsName : nullptr;
+}
+
+// The refusal of a database whose journal's name something else has
+// taken, at the opening or later; nothing otherwise.
+void RaiseIfJournalTaken(const QString &path, bool opening) {
+  if (path.isEmpty()) return;
+  const QString journal = path + QString::fromLatin1(kJournalSuffix);
+  const QString kind = rtl::NotRegularFileOrBrokenLink(journal);
+  if (kind.isEmpty()) return;
+  Raise(kErrLocked, QStringLiteral("Impossibile %1 il database «%2»: accanto c'è «%3», che è %4 e non il suo giornale. "
+                                   "Toglierlo o rinominarlo e riprovare. Il database non è stato modificato.")
+                        .arg(opening ? QStringLiteral("aprire") : QStringLiteral("usare"),
+                             QDir::toNativeSeparators(path), QDir::toNativeSeparators(journal), kind));
 }
 
 }  // namespace
@@ -323,6 +373,7 @@ bool Stmt::Step() {
     case SQLITE_FULL:
     case SQLITE_IOERR:
     case SQLITE_CANTOPEN:
+      RaiseIfJournalTaken(QString::fromUtf8(sqlite3_db_filename(db_, "main")), false);
       RaiseStorageFailure(db_, code, QStringLiteral("Il database non si può aggiornare"));
     default:
       Raise(kErrEngine, msg);
@@ -431,6 +482,7 @@ void Store::Fail(int rc, const QString &context) const {
     case SQLITE_FULL:
     case SQLITE_IOERR:
     case SQLITE_CANTOPEN:
+      RaiseIfJournalTaken(path_, false);
       RaiseStorageFailure(db_, rc,
                           context.isEmpty() ? QStringLiteral("Il database «%1» non si può usare").arg(path_) : context);
     default:
@@ -506,12 +558,7 @@ std::shared_ptr<Store> Store::Open(const QString &path, bool read_only, bool exc
   // SQLite reads a journal left beside the file before anything else, and
   // writes one at every change: a FIFO under its name would hold the
   // opening for ever, a link to nothing stop every write.
-  const QString journal = path + QStringLiteral("-journal");
-  if (const QString kind = rtl::NotRegularFileOrBrokenLink(journal); !kind.isEmpty())
-    Raise(kErrLocked,
-          QStringLiteral("Impossibile aprire il database «%1»: accanto c'è «%2», che è %3 e non il suo "
-                         "giornale. Toglierlo o rinominarlo e riprovare. Il database non è stato modificato.")
-              .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(journal), kind));
+  RaiseIfJournalTaken(path, true);
   std::shared_ptr<Store> s(new Store);
   s->path_ = path;
   s->read_only_ = read_only;
@@ -555,7 +602,7 @@ std::shared_ptr<Store> Store::Create(const QString &path) {
   std::shared_ptr<Store> s(new Store);
   s->path_ = path;
   const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &s->db_,
-                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | kOneThread, nullptr);
+                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | kOneThread, VfsFor(path));
   if (rc != SQLITE_OK) s->Fail(rc);
   s->InitConnection();
   s->Exec(QStringLiteral("PRAGMA journal_mode=DELETE"));

@@ -163,6 +163,38 @@ TEST_F(Storage, TheRefusalsAUserMeetsAreInItalian) {
     EXPECT_TRUE(test_support::ReadWholeFile(path_) == kept);
     ASSERT_TRUE(QFile::remove(journal));
   }
+  // The same made by another program while the database is open: a read
+  // and a write are refused the same way, and work again once it is gone.
+  {
+    auto open = engine_.OpenDatabase(path_);
+    for (const bool fifo : {true, false}) {
+      if (fifo)
+        ASSERT_EQ(::mkfifo(QFile::encodeName(journal).constData(), 0600), 0);
+      else
+        ASSERT_TRUE(QFile::link(dir_.filePath(QStringLiteral("sparito")), journal));
+      const QString refusal =
+          QStringLiteral(
+              "Impossibile usare il database «%1»: accanto c'è «%2», che è %3 e non il suo giornale. "
+              "Toglierlo o rinominarlo e riprovare. Il database non è stato modificato.")
+              .arg(path_, journal,
+                   fifo ? QStringLiteral("una FIFO") : QStringLiteral("un collegamento a un file che non c'è"));
+      // A read answers at once: from the data, or with the same refusal.
+      const QString read =
+          text_of([&] { open->OpenRecordset(QStringLiteral("SELECT * FROM Obbligo"), dbOpenSnapshot); });
+      EXPECT_TRUE(read.isEmpty() || read == refusal) << read.toStdString();
+      EXPECT_EQ(text_of([&] {
+                  open->Execute(QStringLiteral("INSERT INTO Obbligo (Codice) VALUES (\"AB\")"), dbFailOnError);
+                }),
+                refusal);
+      EXPECT_TRUE(test_support::ReadWholeFile(path_) == kept);
+      EXPECT_TRUE(fifo ? QFileInfo(journal).exists() && !QFileInfo(journal).isFile() : QFileInfo(journal).isSymLink());
+      ASSERT_TRUE(QFile::remove(journal));
+    }
+    open->Execute(QStringLiteral("INSERT INTO Obbligo (Codice) VALUES (\"AB\")"), dbFailOnError);
+    EXPECT_EQ(open->OpenRecordset(QStringLiteral("SELECT * FROM Obbligo"), dbOpenSnapshot)->RecordCount(), 1);
+    open->Execute(QStringLiteral("DELETE FROM Obbligo"), dbFailOnError);
+    open->Close();
+  }
   auto read_only = engine_.OpenDatabase(path_, false, true);
   const QString refused = text_of([&] {
     auto rs = read_only->OpenRecordset(QStringLiteral("Giornale"), dbOpenDynaset);
