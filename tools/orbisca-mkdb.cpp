@@ -3,18 +3,15 @@
 #include <QDir>
 #include <QFileInfo>
 #include <cstdio>
-#include <cstring>
 
+#include "tools/lib/commandline.h"
 #include "tools/lib/orbiscadb.h"
 
 int main(int argc, char **argv) {
-  // An option is no path: a file named "--help" is never made.
-  if (argc != 2 || argv[1][0] == '-') {
-    const bool help = argc == 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0);
-    std::fprintf(help ? stdout : stderr, "usage: orbisca-mkdb PATH\n");
-    return help ? 0 : 2;
-  }
-  QString path = QString::fromLocal8Bit(argv[1]);
+  int status = 0;
+  const char *argument = tools::OnlyPathArgument(argc, argv, "usage: orbisca-mkdb PATH", status);
+  if (argument == nullptr) return status;
+  QString path = QString::fromLocal8Bit(argument);
   if (QFileInfo(path).isDir()) path = QDir(path).filePath(QString::fromLatin1(tools::kDatabaseFileName));
   try {
     tools::CreateOrbiscaDatabase(path);

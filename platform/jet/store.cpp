@@ -3,7 +3,6 @@
 
 #include <fcntl.h>
 #include <sqlite3.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -113,14 +112,6 @@ bool IsJournalName(const char *name) {
   return n > suffix && std::strcmp(name + n - suffix, kJournalSuffix) == 0;
 }
 
-// Nothing under the name, a regular file or a link to one.
-bool RegularOrAbsent(const char *name) {
-  struct stat st {};
-  if (::lstat(name, &st) != 0) return errno != ELOOP;
-  if (S_ISREG(st.st_mode)) return true;
-  return S_ISLNK(st.st_mode) && ::stat(name, &st) == 0 && S_ISREG(st.st_mode);
-}
-
 int KeepFdPath(sqlite3_vfs *, const char *name, int size, char *out) {
   if (IsFdPath(name)) {
     sqlite3_snprintf(size, out, "%s", name);
@@ -132,7 +123,7 @@ int KeepFdPath(sqlite3_vfs *, const char *name, int size, char *out) {
 int OpenGuarded(const char *name, int flags, int mode) {
   if (IsFdPath(name)) {
     flags &= ~O_NOFOLLOW;
-  } else if (IsJournalName(name) && !RegularOrAbsent(name)) {
+  } else if (IsJournalName(name) && !rtl::NotRegularFileOrBrokenLink(QString::fromLocal8Bit(name)).isEmpty()) {
     errno = ENXIO;
     return -1;
   }
