@@ -278,6 +278,7 @@ void TCalcEngine::Key(QChar key) {
 }
 
 void TCalcEngine::Paste(const QString &text) {
+  if (status_ == csError) return;
   QString s = text;
   const QString currency = rtl::FormatSettings().CurrencyString;
   if (!currency.isEmpty()) s.remove(currency);
@@ -403,6 +404,8 @@ void TCalculatorPanel::Notification(vcl::TComponent *component, vcl::TOperation 
 }
 
 void TCalculatorPanel::CalcKey(QChar key) {
+  // In the error state every key but "C" is dropped, paste and copy too.
+  if (engine_.Status() == csError && key.toUpper() != u'C') return;
   if (key == kCtrlC) {
     CopyToClipboard();
     return;
@@ -412,7 +415,6 @@ void TCalculatorPanel::CalcKey(QChar key) {
     return;
   }
   key = key.toUpper();
-  if (engine_.Status() == csError && key != u'C') return;
   if (OnCalcKey) OnCalcKey(this, key);
   if (key.isNull()) return;
   engine_.Key(key);

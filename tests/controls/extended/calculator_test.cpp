@@ -64,6 +64,8 @@ TEST(CalcEngine, ErrorStateKeepsEverythingButClear) {
     EXPECT_EQ(c.errors, 1);
     EXPECT_EQ(c.beeps, 1);
     EXPECT_EQ(c.Type("5+\b_Q"), "Error");
+    c.engine.Paste("12");
+    EXPECT_EQ(c.engine.Text(), "Error");
     EXPECT_EQ(c.engine.DisplayValue(), 0);
     c.engine.MemoryStore();
     EXPECT_EQ(c.engine.Memory(), 0);
@@ -169,6 +171,17 @@ TEST(CalculatorPanel, KeyboardPressesTheButtonsAndTheFilterMayDropKeys) {
   Clipboard().SetAsText("7");
   panel.CalcKey(QChar(22));
   EXPECT_EQ(panel.DisplayText(), "7");
+  // In the error state paste and copy are dropped like every key but "C".
+  for (const QChar k : QString("/0=")) panel.CalcKeyPress(k);
+  ASSERT_EQ(panel.DisplayText(), "Error");
+  Clipboard().SetAsText("12");
+  panel.CalcKey(QChar(22));
+  EXPECT_EQ(panel.DisplayText(), "Error");
+  EXPECT_EQ(panel.Engine().Status(), csError);
+  panel.CalcKey(QChar(3));
+  EXPECT_EQ(Clipboard().AsText(), "12");
+  panel.CalcKeyPress(u'c');
+  EXPECT_EQ(panel.DisplayText(), "0");
 
   TCalculatorPanel popup(nullptr, clPopup);
   EXPECT_EQ(popup.FindButton(cbDcm)->Caption(), ",");  // the popup keeps captions
