@@ -88,7 +88,8 @@ bool TPrinter::StandardPaper(int code, TPaperSize &paper) {
 
 TPrinterDevice TPrinter::PdfDevice() {
   TPrinterDevice d;
-  d.Name = QStringLiteral("PDF");
+  // A name of its own: a print queue may well be called "PDF".
+  d.Name = QStringLiteral("Stampa su file PDF");
   d.Driver = QStringLiteral("PDF");
   d.Port = QStringLiteral("FILE:");
   d.Pdf = true;

@@ -36,7 +36,7 @@ int CountPages(const QByteArray &pdf) {
 TEST(Printer, PdfPrinterEndsEveryListAndStandsInWhenThereIsNoOther) {
   TPrinter none(std::vector<TPrinterDevice>{});
   ASSERT_EQ(none.Printers()->Count(), 1);
-  EXPECT_EQ(none.Printers()->Get(0), "PDF");
+  EXPECT_EQ(none.Printers()->Get(0), "Stampa su file PDF");
   EXPECT_TRUE(none.IsPdfPrinter());
   TPaperSize a4;
   ASSERT_TRUE(TPrinter::StandardPaper(DMPAPER_A4, a4));
@@ -47,12 +47,23 @@ TEST(Printer, PdfPrinterEndsEveryListAndStandsInWhenThereIsNoOther) {
 
   TPrinter two({OfficePrinter()});
   ASSERT_EQ(two.Printers()->Count(), 2);
-  EXPECT_EQ(two.Printers()->Get(1), "PDF");
+  EXPECT_EQ(two.Printers()->Get(1), "Stampa su file PDF");
   EXPECT_EQ(two.PrinterIndex(), 0);
   EXPECT_EQ(two.DriverName(), "laser.drv");
   two.SetPrinterIndex(1);
   EXPECT_TRUE(two.IsPdfPrinter());
   EXPECT_THROW(two.SetPrinterIndex(2), EPrinter);
+
+  // A print queue called "PDF" (a print-to-file queue of the system) is
+  // listed once, under its name, apart from the built-in printer.
+  TPrinterDevice queue = OfficePrinter();
+  queue.Name = QStringLiteral("PDF");
+  TPrinter both({OfficePrinter(), queue});
+  ASSERT_EQ(both.Printers()->Count(), 3);
+  EXPECT_EQ(both.Printers()->IndexOf("PDF"), 1);
+  EXPECT_EQ(both.Printers()->IndexOf("Stampa su file PDF"), 2);
+  both.SetPrinterIndex(both.Printers()->IndexOf("PDF"));
+  EXPECT_FALSE(both.IsPdfPrinter());
   EXPECT_EQ(two.PrinterIndex(), 1);
   two.SetPrinterIndex(-1);
   EXPECT_EQ(two.PrinterIndex(), 0);
@@ -159,7 +170,7 @@ TEST(Printer, PdfJobWritesEveryPageAndAbortLeavesNoFile) {
 TEST(Printer, SpoolerListEndsWithThePdfPrinterAndTheGlobalOneCanBeReplaced) {
   TPrinter spooler;
   ASSERT_GE(spooler.Printers()->Count(), 1);
-  EXPECT_EQ(spooler.Printers()->Get(spooler.Printers()->Count() - 1), "PDF");
+  EXPECT_EQ(spooler.Printers()->Get(spooler.Printers()->Count() - 1), "Stampa su file PDF");
   EXPECT_GE(spooler.PrinterIndex(), 0);
 
   std::unique_ptr<TPrinter> old = SetPrinter(std::make_unique<TPrinter>(std::vector<TPrinterDevice>{OfficePrinter()}));

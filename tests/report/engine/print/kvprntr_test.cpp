@@ -174,7 +174,7 @@ TEST(PrinterSettings, GlobalSettingsListThePlatformPrintersThenTheVirtualOne) {
   const int n = g->PrinterNames()->Count();
   ASSERT_GE(n, 2);
   EXPECT_EQ(g->PrinterNames()->Get(n - 1), TPrinterSettings::VirtualPrinterName());
-  EXPECT_EQ(g->PrinterNames()->Get(n - 2), QStringLiteral("PDF"));
+  EXPECT_EQ(g->PrinterNames()->Get(n - 2), QStringLiteral("Stampa su file PDF"));
   EXPECT_EQ(g->VirtualIndex(), n - 1);
   EXPECT_EQ(g->Printer(), vcl::Printer());
 }
