@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTextBlock>
@@ -171,6 +172,41 @@ QWidget *TCustomEdit::CreateWidget(QWidget *parent_widget) {
 
 QLineEdit *TCustomEdit::LineEdit() const { return dynamic_cast<QLineEdit *>(widget_); }
 
+namespace {
+const char *const kPasswordCharProperty = "orbiscaPasswordChar";
+
+// The toolkit's password edit shows the style's own mask character; an edit
+// shows the one its PasswordChar names instead, so this style answers with
+// the character the edit carries.
+class PasswordCharStyle : public QProxyStyle {
+ public:
+  int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                QStyleHintReturn *data) const override {
+    if (hint == SH_LineEdit_PasswordCharacter && widget != nullptr) {
+      const QVariant mask = widget->property(kPasswordCharProperty);
+      if (mask.isValid()) return mask.toInt();
+    }
+    return QProxyStyle::styleHint(hint, option, widget, data);
+  }
+};
+
+void ShowPasswordChar(QLineEdit *e, QChar mask) {
+  if (mask.isNull()) {
+    e->setEchoMode(QLineEdit::Normal);
+    return;
+  }
+  e->setProperty(kPasswordCharProperty, int(mask.unicode()));
+  if (dynamic_cast<PasswordCharStyle *>(e->style()) == nullptr) {
+    auto *style = new PasswordCharStyle;
+    style->setParent(e);
+    e->setStyle(style);
+  }
+  // Echo mode last: the edit takes its mask character from the style then.
+  e->setEchoMode(QLineEdit::Normal);
+  e->setEchoMode(QLineEdit::Password);
+}
+}  // namespace
+
 void TCustomEdit::InitWidget() {
   // Taking over the stored text is no change the program should hear of.
   const QSignalBlocker blocker(widget_);
@@ -179,7 +215,7 @@ void TCustomEdit::InitWidget() {
     e->setMaxLength(max_length_ > 0 ? max_length_ : 32767);
     e->setReadOnly(read_only_);
     e->setFrame(border_style_ != bsNone);
-    e->setEchoMode(password_char_.isNull() ? QLineEdit::Normal : QLineEdit::Password);
+    ShowPasswordChar(e, password_char_);
   }
 }
 
@@ -231,7 +267,7 @@ void TCustomEdit::SetCharCase(TEditCharCase value) {
 
 void TCustomEdit::SetPasswordChar(QChar value) {
   password_char_ = value;
-  if (QLineEdit *e = LineEdit()) e->setEchoMode(value.isNull() ? QLineEdit::Normal : QLineEdit::Password);
+  if (QLineEdit *e = LineEdit()) ShowPasswordChar(e, value);
 }
 
 void TCustomEdit::SetBorderStyle(TBorderStyle value) {

@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QTest>
 #include <QTimer>
 
 #include "dao/dblogin.h"
@@ -481,6 +483,14 @@ TEST(DbLoginForm, HasTheFieldsOfALoginAndClosesWithOk) {
   EXPECT_EQ(form.Password()->PasswordChar(), QLatin1Char('*'));
   EXPECT_EQ(form.DatabasePassword()->PasswordChar(), QLatin1Char('*'));
   EXPECT_EQ(form.UserName()->PasswordChar(), QChar());
+  // What shows in a password edit is the edit's own mask, not the toolkit's bullet.
+  for (vcl::TEdit *secret : {form.Password(), form.DatabasePassword()}) {
+    auto *line = qobject_cast<QLineEdit *>(secret->Handle());
+    ASSERT_NE(line, nullptr);
+    QTest::keyClicks(line, QStringLiteral("abc"));
+    EXPECT_EQ(line->displayText(), QStringLiteral("***"));
+    EXPECT_EQ(secret->Text(), QStringLiteral("abc"));
+  }
   EXPECT_TRUE(form.OkButton()->Default());
   EXPECT_EQ(form.ActiveControl(), form.UserName());
   QTimer::singleShot(0, [&] {
