@@ -614,12 +614,22 @@ void TVudaoFindSeekDialog::Fill(TVuDaoTable *table, bool seek) {
     r.picker->OnClick = [edit, time, button](rtl::TObject *) { PickInto(edit, time, button); };
     vcl::TCheckBox *check = r.check;
     check->OnClick = [check, edit](rtl::TObject *) { edit->SetEnabled(check->Checked()); };
-    if (!seek)
+    if (!seek) {
+      // Enter is the edit's own here, not the default button's: it searches
+      // and the dialog stays open for the next match.
+      edit->WindowProc = [edit, previous = edit->WindowProc](vcl::TMessage &m) {
+        if (m.Msg == vcl::CM_WANTSPECIALKEY && m.WParam == vcl::VK_RETURN && edit->Enabled()) {
+          m.Result = 1;
+          return;
+        }
+        previous(m);
+      };
       edit->OnKeyDown = [this](rtl::TObject *, int &key, vcl::TShiftState) {
         if (key != vcl::VK_RETURN) return;
         key = 0;
         DoSearch();
       };
+    }
     rows_.push_back(r);
   }
 }

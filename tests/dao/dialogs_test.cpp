@@ -205,11 +205,25 @@ TEST_F(DaoDialogs, FindDialogSearchesTheCheckedRowsAndEnterSearchesAgain) {
   dlg.RowAt(testata).value->SetText(QStringLiteral("corr"));
   EXPECT_TRUE(dlg.DoSearch());
   EXPECT_EQ(stock->FieldByName(QStringLiteral("Barcode18"))->AsString(), QStringLiteral("8001234567890"));
-  dlg.Show();
-  dlg.RowAt(testata).value->SetFocus();
-  QTest::keyClick(dlg.RowAt(testata).value->Handle(), Qt::Key_Return);
-  EXPECT_EQ(stock->FieldByName(QStringLiteral("Barcode18"))->AsString(), QStringLiteral("977112233445501234"));
-  dlg.Hide();
+  // Shown as the grid shows it, Enter in the value edit searches again and
+  // the dialog stays open: repeated Enters step through the matches and wrap.
+  QStringList found;
+  bool open_after_enters = false;
+  QTimer::singleShot(0, [&] {
+    dlg.RowAt(testata).check->SetChecked(true);
+    vcl::TEdit *value = dlg.RowAt(testata).value;
+    value->SetText(QStringLiteral("corr"));
+    value->SetFocus();
+    for (int i = 0; i < 3; ++i) {
+      QTest::keyClick(value->Handle(), Qt::Key_Return);
+      found << stock->FieldByName(QStringLiteral("Barcode18"))->AsString();
+    }
+    open_after_enters = dlg.Visible() && dlg.ModalResult() == vcl::mrNone;
+    QTest::keyClick(value->Handle(), Qt::Key_Escape);
+  });
+  EXPECT_FALSE(dlg.Execute(stock, false));
+  EXPECT_TRUE(open_after_enters);
+  EXPECT_EQ(found, QStringList({"977112233445501234", "8001234567890", "977112233445501234"}));
   // Nothing checked: no search.
   dlg.RowAt(testata).check->SetChecked(false);
   EXPECT_FALSE(dlg.DoSearch());
