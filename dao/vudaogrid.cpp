@@ -299,7 +299,7 @@ void TVuDaoDBGrid::UpdateTitleHeight() {
   }
   int tallest = 0;
   for (int i = 0; i < ColumnCount(); ++i) tallest = std::max(tallest, WrappedTitleHeight(i));
-  SetTitleRowHeight(std::max(tallest + 4, DefaultRowHeight()));
+  SetTitleRowHeight(tallest + 4);
 }
 
 void TVuDaoDBGrid::SetMultiSelect(bool value) {
@@ -609,6 +609,11 @@ void TVuDaoDBGrid::MouseDown(vcl::TMouseButton button, vcl::TShiftState shift, i
   if (button == vcl::mbLeft && in_corner && show_grid_menu_ && BrowsingTable() != nullptr) {
     corner_pressed_ = true;
     Invalidate();
+    return;
+  }
+  // A press on a row's bottom line starts sizing the rows: it selects nothing.
+  if (button == vcl::mbLeft && RowLineAt(x, y) >= 0) {
+    vcl::TDBGrid::MouseDown(button, shift, x, y);
     return;
   }
   if (ex_options_.Contains(exoSelectCheckBoxes) && MultiSelect() && x < IndicatorWidth())

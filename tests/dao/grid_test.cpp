@@ -7,6 +7,7 @@
 
 #include <QFontMetrics>
 #include <QImage>
+#include <QMouseEvent>
 #include <QTest>
 #include <QWidget>
 #include "platform/os/shell.h"
@@ -128,6 +129,11 @@ TEST_F(Grid, MenuStatesFollowTheRecordset) {
   vcl::Clipboard().SetAsText(QStringLiteral("prima"));
   grid_->Press('C', {vcl::ssCtrl});
   EXPECT_EQ(vcl::Clipboard().AsText(), QStringLiteral("prima"));
+  // Ctrl+Del on a read-only grid neither asks nor deletes.
+  const int records = stock_->RecordCount();
+  grid_->Press(vcl::VK_DELETE, {vcl::ssCtrl});
+  EXPECT_EQ(stock_->RecordCount(), records);
+  EXPECT_TRUE(asked_.isEmpty()) << asked_.join(QLatin1Char('|')).toStdString();
 }
 
 TEST_F(Grid, TheCornerCellPopsTheMenuUpUnlessItIsOff) {
@@ -390,6 +396,15 @@ TEST_F(Grid, RowSizingTakesTheDraggedHeightForEveryRow) {
   // The height stays through other changes of the options.
   grid_->SetExOptions({exoRowSizing, exoWrapTitles});
   EXPECT_EQ(grid_->DefaultRowHeight(), rows + 12);
+  // The title row keeps the height of its tallest wrapped title and 4
+  // pixels, not the rows' new height.
+  int tallest = 0;
+  for (int i = 0; i < grid_->ColumnCount(); ++i)
+    tallest = std::max(tallest, QFontMetrics(grid_->Font()->ToQFont())
+                                    .boundingRect(QRect(0, 0, grid_->Columns(i)->Width() - 2, 0), Qt::TextWordWrap,
+                                                  grid_->Columns(i)->Title())
+                                    .height());
+  EXPECT_EQ(grid_->TitleHeight(), tallest + 4);
   // Only the line is a handle: a press in the row selects it as before.
   const QString before = Field(QStringLiteral("Barcode18"));
   grid_->Click(20, grid_->CellRect(1, 1).Top + 5);
@@ -589,6 +604,22 @@ TEST_F(ShownGrid, SelectCheckBoxesGiveEveryRowABoxThatAClickToggles) {
   ASSERT_EQ(grid_->SelectedRows().size(), 1u);
   EXPECT_EQ(grid_->SelectedRows()[0], grid_->RowBookmark(0));
   EXPECT_FALSE(mark(Shot(), row2));
+
+  // With row sizing, a press on a row's bottom line starts sizing and
+  // selects nothing: the checked row stays checked, the other unchecked.
+  grid_->SetExOptions({exoSelectCheckBoxes, exoRowSizing});
+  const int rows = grid_->DefaultRowHeight();
+  for (const int row : {0, 1}) {
+    const QPoint at(side, grid_->CellRect(row, 0).Bottom);
+    QTest::mousePress(grid_->Handle(), Qt::LeftButton, {}, at);
+    QMouseEvent move(QEvent::MouseMove, at + QPoint(0, 6), grid_->Handle()->mapToGlobal(at + QPoint(0, 6)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(grid_->Handle(), &move);
+    QTest::mouseRelease(grid_->Handle(), Qt::LeftButton, {}, at + QPoint(0, 6));
+    ASSERT_EQ(grid_->SelectedRows().size(), 1u);
+    EXPECT_EQ(grid_->SelectedRows()[0], grid_->RowBookmark(0));
+  }
+  EXPECT_GT(grid_->DefaultRowHeight(), rows);
 
   // Without the option the indicator is narrow again.
   grid_->SetExOptions({});

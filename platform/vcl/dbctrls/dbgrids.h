@@ -168,6 +168,9 @@ class TDBGrid : public TCustomControl {
   void LinkUpdateData();
 
  protected:
+  // The data row whose bottom line is under (x, y) in the indicator
+  // column while rows may be sized, -1 when none.
+  int RowLineAt(int x, int y) const;
   void Paint() override;
   void KeyDown(int &key, TShiftState shift) override;
   void KeyPress(QChar &key) override;
@@ -256,9 +259,6 @@ class TDBGrid : public TCustomControl {
   int indicator_width_ = kIndicatorWidth;
   bool row_sizing_ = false;
   int sizing_top_ = -1;  // while a row is being sized, its top
-  // The data row whose bottom line is under (x, y) in the indicator
-  // column, -1 when none.
-  int RowLineAt(int x, int y) const;
   int selected_ = 0;
   bool read_only_ = false;
   int left_col_ = 0;
