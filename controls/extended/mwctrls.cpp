@@ -845,7 +845,8 @@ void TMwSpeedButton::Paint() {
   } else if (state_ == bsDisabled) {
     state_ = (down_ && group_index_ != 0) ? bsExclusive : bsUp;
   }
-  TMwButtonState paint_state = state_;
+  // Inside a disabled parent the button draws disabled, as its parent does.
+  TMwButtonState paint_state = DrawsEnabled() ? state_ : bsDisabled;
   const bool flat_inactive = flat_ && !mouse_in_control_ && !ComponentState().Contains(csDesigning);
   if (flat_inactive && paint_state != bsDisabled && paint_state != bsDown && paint_state != bsExclusive)
     paint_state = bsInactive;

@@ -844,7 +844,7 @@ void TMwDBLookupCombo::Paint() {
   const bool hot = Focused() && !list_visible_;
   c->Brush()->SetColor(hot ? clHighlight : Color());
   c->FillRect(area);
-  c->Font()->SetColor(!Enabled() ? clGrayText : hot ? clHighlightText : Font()->Color());
+  c->Font()->SetColor(!DrawsEnabled() ? clGrayText : hot ? clHighlightText : Font()->Color());
   const bool is_empty = value_ == EmptyValue();
   const int margin = DrawRowImage(c, area, is_empty);
   const QString text = ShownText();

@@ -692,7 +692,7 @@ bool TCustomComboEdit::PaintAlignedText(const QString &text, TAlignment alignmen
   TCanvas canvas;
   canvas.BeginPaint(&painter);
   canvas.Font()->Assign(Font());
-  if (!Enabled() && ColorToRGB(Color()) != ColorToRGB(clGrayText)) canvas.Font()->SetColor(clGrayText);
+  if (!DrawsEnabled() && ColorToRGB(Color()) != ColorToRGB(clGrayText)) canvas.Font()->SetColor(clGrayText);
   const TRect client = ClientRect();
   canvas.Brush()->SetStyle(bsSolid);
   canvas.Brush()->SetColor(Color());

@@ -160,7 +160,7 @@ void TQELCustomButton::PaintWidget(QPainter *painter, const QRect &) {
 }
 
 void TQELCustomButton::Paint() {
-  draw_state_ = !Enabled() ? kButtonDisabled : (Pushed() ? kButtonDown : kButtonUp);
+  draw_state_ = !DrawsEnabled() ? kButtonDisabled : (Pushed() ? kButtonDown : kButtonUp);
   TRect r{0, 0, Width(), Height()};
   static constexpr TQELButtonLook kLooks[] = {blAuto, blWin31, blWin95};
   TQELButtonState st;
@@ -170,7 +170,7 @@ void TQELCustomButton::Paint() {
   DrawButtonFrame(canvas_.get(), r, kLooks[style_], st, Color());
   canvas_->Font()->Assign(Font());
   canvas_->Brush()->SetStyle(vcl::bsClear);
-  const unsigned flags = dfAutoDisabled | (Enabled() ? dfEnabled : 0u);
+  const unsigned flags = dfAutoDisabled | (DrawsEnabled() ? dfEnabled : 0u);
   glyph_->Draw(canvas_.get(), use_caption_ ? Caption() : QString(), multi_line_, flags, 0, layout_.get(), draw_state_,
                r, font_fx_.get());
   if (focused) canvas_->DrawFocusRect(TRect{4, 4, Width() - 4, Height() - 4});
@@ -623,7 +623,7 @@ void TQELCustomCheckBox::Loaded() {
 
 int TQELCustomCheckBox::ImageIndexNow() {
   const int s = std::min(static_cast<int>(state_), glyph_number_ - 1);
-  int index = 2 * s + (Enabled() ? 0 : 1);
+  int index = 2 * s + (DrawsEnabled() ? 0 : 1);
   // The flat half follows the whole normal half of the strip.
   if (Flat() && !MouseAbove() && !Focused()) index += from_list_ ? glyph_number_ * 2 : 6;
   return index;
@@ -638,7 +638,7 @@ TRect TQELCustomCheckBox::PaintContent(TCanvas *canvas, bool measure) {
   strip_->SetTransparentColor(glyph_transparent_ ? transparent_color_ : kOpaqueKey);
   const int index = ImageIndexNow();
   const TRect cell{index * image_width_, 0, (index + 1) * image_width_, strip_->Height()};
-  unsigned flags = dfAutoDisabled | (Enabled() ? dfEnabled : 0u);
+  unsigned flags = dfAutoDisabled | (DrawsEnabled() ? dfEnabled : 0u);
   if (measure) {
     flags = dfMeasureOnly | dfAutoDisabled;
   } else {

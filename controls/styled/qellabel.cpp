@@ -278,7 +278,7 @@ void TQELCustomGlyphLabel::Paint() {
   const bool has_image = FetchImage(&image);
   canvas->Font()->Assign(Font());
   canvas->Brush()->SetColor(Color());
-  unsigned flags = Enabled() ? dfEnabled : dfAutoDisabled;
+  unsigned flags = DrawsEnabled() ? dfEnabled : dfAutoDisabled;
   DrawGlyphText(canvas, Caption(), font3d_.get(), flags, TextFormat(), layout_.get(), has_image ? &image : nullptr,
                 nullptr, r);
   if (IsDesigning() && Transparent() && Caption().isEmpty()) PaintDesignFrame();

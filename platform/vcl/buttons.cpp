@@ -255,7 +255,7 @@ void TBitBtn::Click() {
 
 void TBitBtn::PaintFace(QPainter *painter, const QRect &rect, bool down) {
   QImage glyph = !glyph_->Empty()
-                     ? GlyphImage(glyph_.get(), num_glyphs_, Enabled() ? (down ? bsDown : bsUp) : bsDisabled)
+                     ? GlyphImage(glyph_.get(), num_glyphs_, DrawsEnabled() ? (down ? bsDown : bsUp) : bsDisabled)
                      : KindGlyph(kind_);
   const QFont font = Font()->ToQFont();
   const QFontMetrics fm(font, painter->device());
@@ -270,7 +270,7 @@ void TBitBtn::PaintFace(QPainter *painter, const QRect &rect, bool down) {
   if (!glyph.isNull()) painter->drawImage(gp.X, gp.Y, glyph);
   if (!shown.isEmpty()) {
     painter->setFont(font);
-    painter->setPen(Enabled() ? ColorToQColor(Font()->Color()) : ColorToQColor(clGrayText));
+    painter->setPen(DrawsEnabled() ? ColorToQColor(Font()->Color()) : ColorToQColor(clGrayText));
     painter->drawText(ToQRect(tr).adjusted(-2, 0, 2, 0), Qt::AlignCenter | Qt::TextShowMnemonic, shown);
   }
 }
@@ -432,7 +432,7 @@ void TSpeedButton::Paint() {
   if (!glyph.isNull()) c->DrawImage(Bounds(gp.X, gp.Y, glyph.width(), glyph.height()), glyph, glyph.rect());
   if (tw > 0) {
     c->Brush()->SetStyle(bsClear);
-    c->Font()->SetColor(Enabled() ? Font()->Color() : clGrayText);
+    c->Font()->SetColor(DrawsEnabled() ? Font()->Color() : clGrayText);
     DrawText(c, Caption(), tr, DT_CENTER | DT_SINGLELINE | DT_VCENTER);
   }
 }

@@ -460,7 +460,7 @@ void TUpDown::KeyDown(int &key, TShiftState shift) {
 void TUpDown::Paint() {
   TCanvas *c = Canvas();
   const int half = Height() / 2;
-  const TColor arrow = Enabled() ? clBtnText : clGrayText;
+  const TColor arrow = DrawsEnabled() ? clBtnText : clGrayText;
   for (int i = 0; i < 2; ++i) {
     TRect r{0, i == 0 ? 0 : half, Width(), i == 0 ? half : Height()};
     c->Brush()->SetColor(clBtnFace);

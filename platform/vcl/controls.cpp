@@ -359,6 +359,12 @@ void TControl::SetVisible(bool visible) {
 
 bool TControl::Showing() const { return widget_ != nullptr && widget_->isVisible(); }
 
+bool TControl::DrawsEnabled() const {
+  for (const TControl *c = this; c != nullptr; c = c->Parent())
+    if (!c->Enabled()) return false;
+  return true;
+}
+
 void TControl::SetEnabled(bool enabled) {
   if (enabled == enabled_) return;
   enabled_ = enabled;

@@ -303,6 +303,9 @@ class TControl : public TComponent {
   bool Showing() const;
   bool Enabled() const { return enabled_; }
   virtual void SetEnabled(bool enabled);
+  // Enabled itself and in every parent: a control inside a disabled one
+  // draws as disabled.
+  bool DrawsEnabled() const;
   // The control's text (Caption for labels and buttons, Text for edits:
   // the same storage, as on the platform).
   QString Caption() const { return GetText(); }

@@ -607,7 +607,7 @@ void TCustomLabel::Paint() {
   }
   c->Brush()->SetStyle(bsClear);
   c->Font()->Assign(Font());
-  if (!Enabled()) c->Font()->SetColor(clGrayText);
+  if (!DrawsEnabled()) c->Font()->SetColor(clGrayText);
   unsigned flags = DrawTextFlags();
   if (layout_ != tlTop) {
     TRect calc = r;

@@ -11,8 +11,12 @@
 #include <memory>
 
 #include "controls/extended/curredit.h"
+#include "controls/extended/dateedit.h"
+#include "controls/styled/qelbuttons.h"
+#include "controls/styled/qellabel.h"
 #include "platform/os/shell.h"
 #include "platform/rtl/formatsettings.h"
+#include "platform/vcl/extctrls.h"
 #include "platform/vcl/forms.h"
 
 using namespace vcl;
@@ -209,4 +213,70 @@ TEST(CurrencyEdit, FormatOnEditingGroupsTheDigitsWhileTyping) {
   f.edit->SelectAll();
   f.Type("98765");
   EXPECT_EQ(f.edit->Text(), "98765");
+}
+
+namespace {
+
+// What a control shows: its own window, or the part of its parent's that it
+// paints.
+QImage Look(vcl::TControl *c) {
+  if (auto *w = dynamic_cast<vcl::TWinControl *>(c)) return w->Handle()->grab().toImage();
+  return c->Parent()->Handle()->grab(QRect(c->Left(), c->Top(), c->Width(), c->Height())).toImage();
+}
+
+}  // namespace
+
+// A control inside a disabled group box draws as the same control disabled
+// itself: the edits grey, the styled buttons and boxes and the glyph label
+// in their disabled look.
+TEST(DisabledParent, EveryControlInsideADisabledBoxDrawsDisabled) {
+  rtl::FormatSettingsGuard italian(rtl::ItalianFormatSettings());
+  TForm form(nullptr);
+  form.SetBounds(0, 0, 520, 260);
+  auto fill = [&form](int left) {
+    auto *box = new TGroupBox(&form);
+    box->SetParent(&form);
+    box->SetBounds(left, 0, 250, 250);
+    std::vector<TControl *> controls;
+    auto place = [&](TControl *c, int top, int height) {
+      c->SetParent(box);
+      c->SetBounds(10, top, 130, height);
+      controls.push_back(c);
+    };
+    auto *money = new TCurrencyEdit(&form);
+    place(money, 20, 21);
+    money->SetValue(12.5);
+    auto *date = new TDateEdit(&form);
+    place(date, 50, 21);
+    date->SetEditDate(rtl::EncodeDate(2026, 12, 13));
+    auto *plain = new TEdit(&form);
+    place(plain, 80, 21);
+    plain->SetText(QStringLiteral("Testata"));
+    auto *button = new qel::TQELButton(&form);
+    place(button, 110, 25);
+    button->SetCaption(QStringLiteral("&Sì"));
+    auto *check = new qel::TQELCheckBox(&form);
+    place(check, 145, 17);
+    check->SetCaption(QStringLiteral("Conto deposito"));
+    check->SetState(qel::cbChecked);
+    auto *label = new qel::TQELGlyphLabel(&form);
+    place(label, 175, 20);
+    label->SetCaption(QStringLiteral("Giacenza"));
+    return std::pair{box, controls};
+  };
+  auto [own_box, own] = fill(0);
+  auto [disabled_box, inside] = fill(260);
+  for (TControl *c : own) c->SetEnabled(false);
+  disabled_box->SetEnabled(false);
+  form.Show();
+  QCoreApplication::processEvents();
+  const QStringList names{"currency edit", "date edit", "edit", "styled button", "styled check box", "glyph label"};
+  for (size_t i = 0; i < own.size(); ++i) {
+    ASSERT_FALSE(inside[i]->DrawsEnabled());
+    EXPECT_EQ(Look(inside[i]), Look(own[i])) << names[int(i)].toStdString();
+  }
+  // Each of them does look otherwise when enabled.
+  disabled_box->SetEnabled(true);
+  QCoreApplication::processEvents();
+  for (size_t i = 0; i < own.size(); ++i) EXPECT_NE(Look(inside[i]), Look(own[i])) << names[int(i)].toStdString();
 }
