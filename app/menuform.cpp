@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QTimer>
+#include <algorithm>
 
 #include "app/archivio.h"
 #include "app/backup.h"
@@ -397,6 +398,11 @@ void TMenuForm::BuildPage(TPageControls &page, vcl::TTabSheet *sheet, const QStr
   page.Testata = edit(QStringLiteral("Testata"), QStringLiteral("Testata"), 190, 4, 250, true);
   page.Descrizione = edit(QStringLiteral("Descrizione"), QStringLiteral("Descrizione"), 450, 4, 250, true);
   page.Fornitore = edit(QStringLiteral("Fornitore"), QStringLiteral("Fornitore"), 8, 48, 80, true);
+  // As data-aware edits do, the texts take no more characters than the stock
+  // and title rows they are registered into hold.
+  page.Testata->SetMaxLength(std::min(schema::Giacenza::Testata.size, schema::Riviste::Nome.size));
+  page.Descrizione->SetMaxLength(schema::Giacenza::Descrizione.size);
+  page.Fornitore->SetMaxLength(std::min(schema::Giacenza::Fornitore.size, schema::Riviste::Fornitore.size));
   page.Periodo = Make<ext::TMwDBLookupCombo>(this, sheet, prefix + QStringLiteral("Periodo"));
   page.Periodo->SetLookupSource(Logic->ds_periodo);
   page.Periodo->SetLookupField(schema::Periodo::Periodo.Name());

@@ -2,6 +2,9 @@
 // text and "HEX Recordset"), cut, and paste from either of the two kinds of
 // block (see vudaogrid.h).
 #include <QDir>
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <optional>
 
 #include "dao/vudaodatetime.h"
 #include "dao/vudaogrid.h"
@@ -30,7 +33,15 @@ bool IsTextKind(vcl::TFieldType type) {
 }
 bool IsBlobKind(vcl::TFieldType type) { return type == vcl::ftBlob || type == vcl::ftGraphic; }
 
-QString HexOf(const QString &text) { return QString::fromLatin1(rtl::ToCp1252(text).toHex().toUpper()); }
+// A text the old code page cannot hold goes as UTF-8 behind the UTF-8 byte
+// order mark, which no Windows-1252 text begins with ("ï»¿"), so that it
+// comes back whole instead of with a "?" for each such character.
+const QByteArray kUtf8Mark = QByteArrayLiteral("\xEF\xBB\xBF");
+
+QString HexOf(const QString &text) {
+  const QByteArray bytes = rtl::IsCp1252(text) ? rtl::ToCp1252(text) : kUtf8Mark + text.toUtf8();
+  return QString::fromLatin1(bytes.toHex().toUpper());
+}
 
 // Pairs of hexadecimal digits back to text; an odd length or a stray
 // character gives an empty value rather than half a text.
@@ -40,7 +51,38 @@ QString TextOfHex(const QString &hex) {
     if (!c.isDigit() && !(c >= QLatin1Char('A') && c <= QLatin1Char('F')) &&
         !(c >= QLatin1Char('a') && c <= QLatin1Char('f')))
       return QString();
-  return rtl::FromCp1252(QByteArray::fromHex(hex.toLatin1()));
+  const QByteArray bytes = QByteArray::fromHex(hex.toLatin1());
+  if (bytes.startsWith(kUtf8Mark)) {
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8.decode(bytes.mid(kUtf8Mark.size()));
+    if (!utf8.hasError()) return text;
+  }
+  return rtl::FromCp1252(bytes);
+}
+
+// The fixed forms of the Office-compatible text ("mm/dd/yyyy",
+// "hh:nn:ss" or both), month first whatever the locale: the grid reads
+// back what it wrote instead of taking 03/01/2004 for 3 January in a
+// day-first locale. Other texts give nothing.
+std::optional<rtl::TDateTime> OfficeDateTime(const QString &text) {
+  static const QRegularExpression date_form(
+      QStringLiteral("^(\\d{2})/(\\d{2})/(\\d{4})(?: (\\d{2}):(\\d{2}):(\\d{2}))?$"));
+  static const QRegularExpression time_form(QStringLiteral("^(\\d{2}):(\\d{2}):(\\d{2})$"));
+  rtl::TDateTime date = 0, time = 0;
+  auto read_time = [&time](const QRegularExpressionMatch &m, int first) {
+    return rtl::TryEncodeTime(m.captured(first).toInt(), m.captured(first + 1).toInt(), m.captured(first + 2).toInt(),
+                              0, time);
+  };
+  if (const QRegularExpressionMatch m = date_form.match(text); m.hasMatch()) {
+    if (!rtl::TryEncodeDate(m.captured(3).toInt(), m.captured(1).toInt(), m.captured(2).toInt(), date))
+      return std::nullopt;
+    if (m.capturedLength(4) > 0 && !read_time(m, 4)) return std::nullopt;
+    return date < 0 ? date - time : date + time;
+  }
+  // A time alone falls on today, as the reader of other texts has it.
+  if (const QRegularExpressionMatch m = time_form.match(text); m.hasMatch() && read_time(m, 1))
+    return rtl::Date() + time;
+  return std::nullopt;
 }
 
 // The clipboard's block of a format as text, up to its terminating zero.
@@ -140,9 +182,14 @@ QString TVuDaoDBGrid::RecordsText(const std::vector<vcl::TBookmark> &rows) const
                                                           : date + QLatin1Char(' ') + time,
                                     dt);
           } else {
+            // The short time has no seconds: a time that has them is written
+            // with them, so that pasting it back gives the same time.
+            constexpr int kMsPerMinute = 60000;
+            const QString time =
+                rtl::DateTimeToTimeStamp(dt).Time % kMsPerMinute != 0 ? fs.LongTimeFormat : fs.ShortTimeFormat;
             v = rtl::FormatDateTime(type == vcl::ftDate   ? fs.ShortDateFormat
-                                    : type == vcl::ftTime ? fs.ShortTimeFormat
-                                                          : fs.ShortDateFormat + QLatin1Char(' ') + fs.ShortTimeFormat,
+                                    : type == vcl::ftTime ? time
+                                                          : fs.ShortDateFormat + QLatin1Char(' ') + time,
                                     dt);
           }
         }
@@ -233,21 +280,12 @@ void TVuDaoDBGrid::CopyRecords() {
 }
 
 bool TVuDaoDBGrid::Confirm(const QString &what, int count) const {
-  vcl::TDialogRequest request;
-  request.kind = vcl::TDialogKind::Message;
-  request.caption = QStringLiteral("Warning");
-  request.type = vcl::mtWarning;
-  request.text = what + QString::number(count) + QStringLiteral(" records!") + kCrLf +
-                 QStringLiteral("There will be no undo for this operation!") + kCrLf + QStringLiteral("Are You sure?");
-  for (vcl::TMsgDlgBtn b : {vcl::mbYes, vcl::mbNo, vcl::mbCancel}) {
-    request.buttons << vcl::ButtonCaption(b);
-    request.results.push_back(vcl::ButtonResult(b));
-  }
-  request.default_button = 0;
-  request.cancel_button = 2;
-  const vcl::TModalResult answer = vcl::RunDialog(
-      request, [](vcl::TDialogRequest &r) { return vcl::MessageDlg(r.text, vcl::mtWarning, vcl::mbYesNoCancel); });
-  return answer == vcl::mrYes;
+  // Yes, No and Cancel with a warning icon; the box shown and a test's
+  // responder both see the caption given here.
+  const QString text = what + QString::number(count) + QStringLiteral(" records!") + kCrLf +
+                       QStringLiteral("There will be no undo for this operation!") + kCrLf +
+                       QStringLiteral("Are You sure?");
+  return vcl::MessageDlgCaption(text, QStringLiteral("Warning"), vcl::mtWarning, vcl::mbYesNoCancel) == vcl::mrYes;
 }
 
 void TVuDaoDBGrid::CutRecords() {
@@ -339,6 +377,8 @@ void TVuDaoDBGrid::PasteHex(const QString &block) {
       QString value = values[i];
       if (type == vcl::ftString || type == vcl::ftBlob || type == vcl::ftMemo) value = TextOfHex(value);
       if (IsDateKind(target->DataType()) && IsDateKind(vcl::TFieldType(type))) {
+        // An empty value is a date the source did not have: not midnight.
+        if (value.isEmpty()) continue;
         const QStringList parts = value.split(QLatin1Char(' '));
         bool ok_day = false, ok_ms = false;
         rtl::TTimeStamp ts;
@@ -385,7 +425,6 @@ void TVuDaoDBGrid::PasteText(const QString &block, bool header) {
   if (joined.isEmpty()) return;
   if (!Confirm(QStringLiteral("You are about to paste "), int(joined.size()))) return;
   auto usable = [](TField *f) { return f != nullptr && f->FieldKind() == vcl::fkData && !f->ReadOnly(); };
-  TVuDaoDateTime reader;
   const bool enabled = Enabled();
   const int failed = AppendLines(t, joined, [&](const QString &line) {
     const QStringList values = line.split(QLatin1Char('\t'));
@@ -394,7 +433,17 @@ void TVuDaoDBGrid::PasteText(const QString &block, bool header) {
       if (target == nullptr && i < ColumnCount()) target = Columns(i)->Field();
       if (!usable(target)) continue;
       if (IsDateKind(target->DataType())) {
+        // An empty cell is no date: the field stays empty (a reader keeps
+        // its last date when given no text, so each value gets its own).
+        if (values[i].trimmed().isEmpty()) continue;
+        if (office_clipboard_format_) {
+          if (const std::optional<rtl::TDateTime> office = OfficeDateTime(values[i])) {
+            target->SetAsDateTime(*office);
+            continue;
+          }
+        }
         rtl::TDateTime value = 0;
+        TVuDaoDateTime reader;
         for (bool shorting : {false, true}) {
           try {
             reader.SetAccessShorting(shorting);

@@ -48,8 +48,9 @@ enum JetErrorNumber : int {
 // The engine's texts for refusals raised in more than one place (UTF-8: the
 // refusals a shop keeper can meet are in Italian, as the program's texts).
 inline constexpr const char *kMsgReadOnly = "Impossibile aggiornare: il database o l'oggetto è di sola lettura.";
+// %1: the field's name.
 inline constexpr const char *kMsgFieldTooSmall =
-    "Il testo è più lungo di quanto il campo ammette: scriverne uno più corto.";
+    "Il testo è più lungo di quanto il campo «%1» ammette: scriverne uno più corto.";
 inline constexpr const char *kMsgObjectClosed = "Object invalid or no longer set.";
 inline constexpr const char *kMsgItemNotFound = "Item not found in this collection (%1).";
 

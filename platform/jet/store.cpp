@@ -347,7 +347,8 @@ bool Stmt::Step() {
                                           "scrivere un valore.")
                                .arg(msg.section(QLatin1String("key:"), 1).trimmed()));
       if (code == SQLITE_CONSTRAINT_CHECK && msg.contains(QLatin1String("width:")))
-        Raise(kErrFieldTooSmall, QString::fromUtf8(kMsgFieldTooSmall));
+        Raise(kErrFieldTooSmall,
+              QString::fromUtf8(kMsgFieldTooSmall).arg(msg.section(QLatin1String("width:"), 1).trimmed()));
       Raise(kErrEngine, msg);
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB:

@@ -23,7 +23,9 @@ std::optional<EJetError> &LastErrorSlot() {
 
 [[noreturn]] void ConversionError() { Raise(kErrConversion, QStringLiteral("Data type conversion error.")); }
 
-[[noreturn]] void TooSmall() { Raise(kErrFieldTooSmall, QString::fromUtf8(kMsgFieldTooSmall)); }
+[[noreturn]] void TooSmall(const QString &field) {
+  Raise(kErrFieldTooSmall, QString::fromUtf8(kMsgFieldTooSmall).arg(field));
+}
 
 bool ParseBool(const QString &text, bool &out) {
   const QString t = text.trimmed().toLower();
@@ -121,7 +123,7 @@ rtl::Variant ConvertForField(const rtl::Variant &value, const FieldInfo &field) 
           s = QString::fromUtf8(value.AsBytes());
         else
           s = value.AsString();
-        if (type == dbText && field.size > 0 && s.size() > field.size) TooSmall();
+        if (type == dbText && field.size > 0 && s.size() > field.size) TooSmall(field.name);
         return rtl::Variant(s);
       }
       case dbBoolean: {
@@ -186,7 +188,7 @@ rtl::Variant ConvertForField(const rtl::Variant &value, const FieldInfo &field) 
           bytes = value.Type() == rtl::VarType::Bytes ? value.AsBytes() : value.AsString().toUtf8();
         }
         if (type == dbGUID && bytes.size() != 16) ConversionError();
-        if (type == dbBinary && field.size > 0 && bytes.size() > field.size) TooSmall();
+        if (type == dbBinary && field.size > 0 && bytes.size() > field.size) TooSmall(field.name);
         return rtl::Variant(bytes);
       }
     }

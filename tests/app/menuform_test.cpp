@@ -123,6 +123,32 @@ TEST_F(MenuFormTest, ScannedNewPeriodicalIsLoaded) {
   EXPECT_TRUE(form_->Carico.barcode->Text().isEmpty());
 }
 
+// The load page's texts take no more characters than their fields hold: a
+// distributor's code stops at five characters and a title at thirty, as
+// they are typed, so nothing is cut without a word when it is registered.
+TEST_F(MenuFormTest, TheLoadPageTakesNoMoreThanItsFieldsHold) {
+  ASSERT_TRUE(form_->Started());
+  Scan(kNewPeriodical);
+  ASSERT_TRUE(form_->Carico.Testata->Focused());
+  const QString title = QStringLiteral("La Settimana Enigmistica edizione speciale di fine anno 2026");
+  ASSERT_EQ(title.size(), 60);
+  Keys(title);
+  EXPECT_EQ(form_->Carico.Testata->Text(), title.left(30));
+  form_->Carico.Fornitore->SetFocus();
+  Keys(QStringLiteral("FORNITOREXYZ"));
+  EXPECT_EQ(form_->Carico.Fornitore->Text(), QStringLiteral("FORNI"));
+  form_->Carico.Descrizione->SetFocus();
+  Keys(title);
+  EXPECT_EQ(form_->Carico.Descrizione->Text(), title.left(30));
+  form_->Carico.quantita->SetFocus();
+  Keys(QStringLiteral("2"));
+  Enter();
+  EXPECT_TRUE(shown_.isEmpty()) << shown_.join("\n").toStdString();
+  EXPECT_EQ(StockField(kNewPeriodical, "Fornitore").AsString(), QStringLiteral("FORNI"));
+  EXPECT_EQ(StockField(kNewPeriodical, "Testata").AsString(), title.left(30));
+  EXPECT_EQ(CountRows("Riviste", QStringLiteral("Nome = \"%1\" AND Fornitore = \"FORNI\"").arg(title.left(30))), 1);
+}
+
 TEST_F(MenuFormTest, CodesThatAreRefusedOrUnknown) {
   ASSERT_TRUE(form_->Started());
   Scan(QStringLiteral("9771234567020"));

@@ -5,10 +5,14 @@
 
 #include "dao/vudaogrid.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QFontMetrics>
 #include <QImage>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 #include "platform/os/shell.h"
 #include "platform/rtl/formatsettings.h"
@@ -442,6 +446,210 @@ TEST(GridPasteText, QuotedValuesLoseTheirQuotesAndKeepTheirBreaks) {
   EXPECT_EQ(HexText(QStringLiteral("4162")), QStringLiteral("Ab"));
   EXPECT_EQ(HexText(QStringLiteral("416")), QString());
   EXPECT_EQ(HexText(QStringLiteral("4G")), QString());
+}
+
+}  // namespace
+}  // namespace dao::testing
+
+namespace dao::testing {
+namespace {
+
+// A grid over a table of every kind of value the clipboard carries in its
+// own way: text the old code page lacks, a memo with line breaks and
+// quotes, a date, a time, a date and time, and nulls of each.
+class ClipboardGrid : public DaoDb {
+ protected:
+  void SetUp() override {
+    DaoDb::SetUp();
+    jet::Database &db = *database_->DaoDatabase();
+    auto td = db.CreateTableDef(QStringLiteral("Prova"));
+    auto add = [&](const char *name, int type, int size = 0, const char *format = nullptr) {
+      auto f = td->CreateField(QString::fromLatin1(name), type, size);
+      if (type == jet::dbLong && size == 0) f->SetAttributes(jet::dbAutoIncrField);
+      if (format != nullptr) f->SetProperty(QStringLiteral("Format"), QString::fromLatin1(format));
+      td->AppendField(f);
+    };
+    add("Chiave", jet::dbLong);
+    add("Id", jet::dbLong, 4);
+    add("Nome", jet::dbText, 12);
+    add("Note", jet::dbMemo);
+    add("Giorno", jet::dbDate, 0, "Short Date");
+    add("Ora", jet::dbDate, 0, "Long Time");
+    add("Quando", jet::dbDate);
+    db.AppendTableDef(td);
+    const rtl::Variant null = rtl::Variant::Null();
+    auto row = [&](int id, const rtl::Variant &nome, const rtl::Variant &note, const rtl::Variant &giorno,
+                   const rtl::Variant &ora, const rtl::Variant &quando) {
+      auto rs = db.OpenRecordset(QStringLiteral("Prova"), jet::dbOpenDynaset);
+      rs->AddNew();
+      rs->Fields(QStringLiteral("Id")).SetValue(id);
+      rs->Fields(QStringLiteral("Nome")).SetValue(nome);
+      rs->Fields(QStringLiteral("Note")).SetValue(note);
+      rs->Fields(QStringLiteral("Giorno")).SetValue(giorno);
+      rs->Fields(QStringLiteral("Ora")).SetValue(ora);
+      rs->Fields(QStringLiteral("Quando")).SetValue(quando);
+      rs->Update();
+    };
+    auto day = [](int y, int m, int d) { return rtl::Variant::FromDate(rtl::EncodeDate(y, m, d)); };
+    auto at = [](int h, int n, int s) { return rtl::Variant::FromDate(rtl::EncodeTime(h, n, s, 0)); };
+    row(1, QStringLiteral("Ωmega Łódź"), QStringLiteral("prima riga\r\nseconda \"citata\"\r\nterza"), day(2004, 3, 1),
+        at(8, 9, 10), rtl::Variant::FromDate(rtl::EncodeDateTime(2004, 3, 1, 8, 9, 10, 0)));
+    row(2, QStringLiteral("Perché € 日本"), null, null, null, null);
+    row(3, null, QStringLiteral("una riga"), day(2004, 12, 31), at(0, 0, 0),
+        rtl::Variant::FromDate(rtl::EncodeDateTime(2005, 3, 15, 14, 30, 0, 0)));
+    table_ = Table(QStringLiteral("Prova"));
+    table_->SetSortedBy({"[Chiave] ASC"});
+    source_.SetDataSet(table_);
+    grid_ = std::make_unique<TVuDaoDBGrid>(nullptr);
+    grid_->SetDataSource(&source_);
+    table_->Open();
+    previous_ = vcl::SetDialogResponder([this](vcl::TDialogRequest &r) {
+      asked_ << r.text;
+      return vcl::mrYes;
+    });
+  }
+  void TearDown() override {
+    vcl::SetDialogResponder(previous_);
+    grid_.reset();
+    DaoDb::TearDown();
+  }
+  // The rows the database holds from `first_key` on, each as its values
+  // but the counter (dates as exact day numbers).
+  QStringList Rows(int first_key) {
+    auto rs = database_->DaoDatabase()->OpenRecordset(
+        QStringLiteral("SELECT * FROM Prova WHERE Chiave >= %1 ORDER BY Chiave").arg(first_key), jet::dbOpenSnapshot);
+    QStringList rows;
+    for (; !rs->Eof(); rs->MoveNext()) {
+      QStringList values;
+      for (int i = 1; i < rs->FieldCount(); ++i) {
+        const rtl::Variant v = rs->Fields(i).Value();
+        values << (v.IsNull()                       ? QStringLiteral("(null)")
+                   : v.Type() == rtl::VarType::Date ? QString::number(v.AsDouble(), 'g', 17)
+                                                    : v.AsString());
+      }
+      rows << values.join(QStringLiteral(" | "));
+    }
+    return rows;
+  }
+  // Puts `text` on the clipboard as plain text, with the header mark of a
+  // spreadsheet's copy when asked.
+  static void PutText(const QString &text, bool header) {
+    vcl::Clipboard().Open();
+    vcl::Clipboard().Clear();
+    if (header) vcl::Clipboard().SetData(vcl::RegisterClipboardFormat(QStringLiteral("Data Records v8")), "1");
+    vcl::Clipboard().SetAsText(text);
+    vcl::Clipboard().Close();
+  }
+
+  TVuDaoTable *table_ = nullptr;
+  vcl::TDataSource source_;
+  std::unique_ptr<TVuDaoDBGrid> grid_;
+  vcl::TDialogResponder previous_;
+  QStringList asked_;
+};
+
+// Every row copied and pasted back into the grid that copied it comes back
+// with the same values, in each of the clipboard's forms: "HEX Recordset",
+// and the plain text (with the locale's dates, or the Office-compatible
+// month-first dates and quoted line breaks) when it is all the clipboard
+// holds. Only the plain text without the Office option flattens line breaks,
+// as it is written.
+TEST_F(ClipboardGrid, ACopyPastedBackGivesTheSameValues) {
+  rtl::FormatSettingsGuard italian(rtl::ItalianFormatSettings());
+  const QStringList original = Rows(1);
+  ASSERT_EQ(original.size(), 3);
+  const struct {
+    const char *name;
+    bool office, hex;
+  } cases[] = {{"HEX Recordset", false, true},
+               {"HEX Recordset, Office option", true, true},
+               {"plain text", false, false},
+               {"Office-compatible text", true, false}};
+  int next_key = 4;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    grid_->SetOfficeClipboardFormat(c.office);
+    grid_->SelectAll();
+    grid_->CopyRecords();
+    grid_->DeselectAll();
+    // Another program that takes the text keeps only the text.
+    if (!c.hex) PutText(vcl::Clipboard().AsText(), false);
+    ASSERT_EQ(vcl::Clipboard().HasFormat(vcl::RegisterClipboardFormat(kHexRecordsetFormat)), c.hex);
+    asked_.clear();
+    grid_->PasteRecords();
+    ASSERT_EQ(asked_.size(), 1) << asked_.join("\n").toStdString();  // the question, and no failure
+    QStringList expected = original;
+    if (!c.hex && !c.office)
+      expected[0]
+          .replace(QStringLiteral("prima riga\r\nseconda"), QStringLiteral("prima riga seconda"))
+          .replace(QStringLiteral("\"\r\nterza"), QStringLiteral("\" terza"));
+    EXPECT_EQ(Rows(next_key), expected);
+    database_->DaoDatabase()->Execute(QStringLiteral("DELETE FROM Prova WHERE Chiave >= %1").arg(next_key));
+    next_key += 3;
+    table_->Close();
+    table_->Open();
+  }
+}
+
+// An empty date cell of a pasted text stays empty, and so does a cell that
+// is no date, whether the text names its columns or not.
+TEST_F(ClipboardGrid, AnEmptyDateCellStaysEmpty) {
+  rtl::FormatSettingsGuard italian(rtl::ItalianFormatSettings());
+  grid_->SetFindFieldsOnPaste(true);
+  PutText(QStringLiteral("Id\tQuando\r\n10\t15/03/2005 08:09:10\r\n11\t\r\n12\tabc\r\n"), true);
+  grid_->PasteRecords();
+  // Without names the cells go to the columns in order, the counter first.
+  PutText(QStringLiteral("\t20\t\t\t\t\t15/03/2005 08:09:10\r\n\t21\t\t\t\t\t\r\n"), false);
+  grid_->PasteRecords();
+  const QString when = QString::number(rtl::EncodeDateTime(2005, 3, 15, 8, 9, 10, 0), 'g', 17);
+  EXPECT_EQ(Rows(4),
+            QStringList(
+                {"10 | (null) | (null) | (null) | (null) | " + when, "11 | (null) | (null) | (null) | (null) | (null)",
+                 "12 | (null) | (null) | (null) | (null) | (null)", "20 | (null) | (null) | (null) | (null) | " + when,
+                 "21 | (null) | (null) | (null) | (null) | (null)"}));
+}
+
+// A pasted text longer than its field is a failed record, not a cut one;
+// the other records stay.
+TEST_F(ClipboardGrid, ATextLongerThanItsFieldFailsItsRecord) {
+  grid_->SetFindFieldsOnPaste(true);
+  PutText(QStringLiteral("Id\tNome\r\n30\tdodici lette\r\n31\ttredici lette\r\n"), true);
+  grid_->PasteRecords();
+  EXPECT_EQ(asked_.last(), QStringLiteral("1 records was not pasted due to an error!"));
+  EXPECT_EQ(Rows(4), QStringList({"30 | dodici lette | (null) | (null) | (null) | (null)"}));
+  // The same through "HEX Recordset": "Ab" fits, 13 letters do not.
+  vcl::Clipboard().Open();
+  vcl::Clipboard().Clear();
+  vcl::Clipboard().SetData(vcl::RegisterClipboardFormat(kHexRecordsetFormat),
+                           QByteArrayLiteral("Id\tNome\r\n3\t1\r\n32\t4162\r\n33\t74726564696369206C65747465\r\n"));
+  vcl::Clipboard().Close();
+  grid_->PasteRecords();
+  EXPECT_EQ(asked_.last(), QStringLiteral("1 records was not pasted due to an error!"));
+  EXPECT_EQ(Rows(4), QStringList({"30 | dodici lette | (null) | (null) | (null) | (null)",
+                                  "32 | Ab | (null) | (null) | (null) | (null)"}));
+}
+
+// The confirmations of paste and cut are shown with their own caption.
+TEST_F(ClipboardGrid, PasteAndCutAskUnderTheirOwnCaption) {
+  vcl::SetDialogResponder({});
+  QStringList captions;
+  QTimer answer;
+  answer.setInterval(10);
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+    if (box == nullptr) return;
+    captions << box->windowTitle() + QStringLiteral(": ") + box->text().section(QLatin1Char('!'), 0, 0);
+    for (QAbstractButton *b : box->buttons())
+      if (b->text() == QStringLiteral("&No")) b->click();
+  });
+  answer.start();
+  grid_->CopyRecords();
+  grid_->PasteRecords();
+  grid_->CutRecords();
+  answer.stop();
+  EXPECT_EQ(captions,
+            QStringList({"Warning: You are about to paste 1 records", "Warning: You are about to cut 1 records"}));
+  EXPECT_EQ(Rows(1).size(), 3);
 }
 
 }  // namespace

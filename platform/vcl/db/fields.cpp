@@ -294,7 +294,12 @@ void TStringField::SetAsStringValue(const QString &v) {
     Clear();
     return;
   }
-  SetData(rtl::Variant(size_ > 0 && v.size() > size_ ? v.left(size_) : v));
+  // A text longer than the column is refused as the database engine refuses
+  // it, never cut: the user learns that it did not fit and the value stays.
+  if (size_ > 0 && v.size() > size_)
+    DatabaseError(QStringLiteral("Il testo è più lungo di quanto il campo «%1» ammette: scriverne uno più corto.")
+                      .arg(DisplayName()));
+  SetData(rtl::Variant(v));
 }
 
 void TStringField::SetAsIntegerValue(int v) { SetAsStringValue(rtl::IntToStr(v)); }

@@ -144,7 +144,7 @@ TEST_F(Storage, TheRefusalsAUserMeetsAreInItalian) {
             QStringLiteral("Il campo «Codice» non può restare vuoto: scrivere un valore."));
   EXPECT_EQ(
       text_of([&] { db_->Execute(QStringLiteral("INSERT INTO Obbligo (Codice) VALUES (\"ABCDE\")"), dbFailOnError); }),
-      QStringLiteral("Il testo è più lungo di quanto il campo ammette: scriverne uno più corto."));
+      QStringLiteral("Il testo è più lungo di quanto il campo «Codice» ammette: scriverne uno più corto."));
   db_->Close();
   // The journal's name taken by a FIFO or a link to nothing: refused at
   // once (SQLite would read the FIFO for ever), the file left as it was.

@@ -65,6 +65,8 @@ TEST_F(FieldValues, ValuesOutsideTheTypeAreRefused) {
   EXPECT_EQ(refused("Quando", "ieri"), kErrConversion);
   EXPECT_EQ(refused("Fatto", "forse"), kErrConversion);
   EXPECT_EQ(refused("Sigla", "ABCD"), kErrFieldTooSmall);
+  EXPECT_EQ(engine_.Errors(0).Description(),
+            QStringLiteral("Il testo è più lungo di quanto il campo «Sigla» ammette: scriverne uno più corto."));
   EXPECT_EQ(refused("Id", 7), 3164);  // the counter is the engine's
   EXPECT_EQ(refused("Piccolo", 255), 0);
   EXPECT_EQ(engine_.Errors(0).Number(), 3164);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/formatsettings.h"
@@ -236,8 +237,22 @@ TEST(FieldText, DatesBooleansAndStrings) {
   TField *title = ds.FieldByName("Title");
   title->SetAsString("");
   EXPECT_TRUE(title->IsNull()) << "an empty text is null";
-  title->SetAsString("Abcdefgh");
-  EXPECT_EQ(title->AsString(), "Abcde") << "cut to the column size";
+  title->SetAsString("Abcde");
+  // A text longer than the column is refused, naming the field, and the
+  // value stays: nothing is cut without a word, whichever way it arrives.
+  for (const std::function<void()> &too_long : std::initializer_list<std::function<void()>>{
+           [&] { title->SetAsString("Abcdefgh"); }, [&] { title->SetText("Abcdef"); },
+           [&] { title->SetValue(rtl::Variant(QStringLiteral("Ωmega Łódź"))); }, [&] { title->SetAsFloat(123.456); }}) {
+    try {
+      too_long();
+      ADD_FAILURE() << "a text longer than its field was taken: " << title->AsString().toStdString();
+    } catch (const rtl::EDatabaseError &e) {
+      EXPECT_EQ(e.Message(), "Il testo è più lungo di quanto il campo «Title» ammette: scriverne uno più corto.");
+    }
+    EXPECT_EQ(title->AsString(), "Abcde");
+  }
+  title->SetAsString("Łódź");
+  EXPECT_EQ(title->AsString(), "Łódź") << "characters are counted, not bytes";
   EXPECT_THROW(title->AsInteger(), rtl::EConvertError);
 }
 
