@@ -616,6 +616,20 @@ std::shared_ptr<Store> Store::CreateScratch(const QString &path) {
   return s;
 }
 
+std::shared_ptr<Store> Store::CreateInMemory(const QString &name) {
+  std::shared_ptr<Store> s(new Store);
+  s->path_ = QStringLiteral(":memory:");
+  const int rc = sqlite3_open_v2(":memory:", &s->db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | kOneThread, nullptr);
+  if (rc != SQLITE_OK) s->Fail(rc);
+  s->InitConnection();
+  s->path_ = name;
+  s->Exec(QString::fromLatin1(kCatalogueDdl));
+  s->LoadCatalogue();
+  return s;
+}
+
+void Store::MakeReadOnly() { read_only_ = true; }
+
 Stmt Store::Prepare(const QString &sql) {
   CheckOpen();
   const QByteArray utf8 = sql.toUtf8();
@@ -880,6 +894,7 @@ SourceResolver Store::Resolver() {
 }
 
 void Store::CreateTable(const TableInfo &table) {
+  if (read_only_) Raise(kErrReadOnly, QString::fromUtf8(kMsgReadOnly));
   CheckOpen();
   if (table.name.trimmed().isEmpty() || IsCatalogueName(table.name))
     Raise(kErrInvalidArgument, QStringLiteral("Invalid table name '%1'.").arg(table.name));
@@ -944,6 +959,7 @@ void Store::CreateTable(const TableInfo &table) {
 }
 
 void Store::AddColumn(const QString &table, const FieldInfo &field) {
+  if (read_only_) Raise(kErrReadOnly, QString::fromUtf8(kMsgReadOnly));
   const TableInfo *t = FindTable(table);
   if (!t) Raise(kErrTableNotFound, QStringLiteral("Tabella «%1» non trovata.").arg(table));
   if (t->Column(field.name) >= 0)
@@ -977,6 +993,7 @@ void Store::AddColumn(const QString &table, const FieldInfo &field) {
 }
 
 void Store::CreateIndex(const QString &table, const IndexInfo &index) {
+  if (read_only_) Raise(kErrReadOnly, QString::fromUtf8(kMsgReadOnly));
   const TableInfo *t = FindTable(table);
   if (!t) Raise(kErrTableNotFound, QStringLiteral("Tabella «%1» non trovata.").arg(table));
   if (index.name.trimmed().isEmpty() || index.fields.empty())
@@ -1025,6 +1042,7 @@ void Store::CreateIndex(const QString &table, const IndexInfo &index) {
 }
 
 void Store::DropTable(const QString &table) {
+  if (read_only_) Raise(kErrReadOnly, QString::fromUtf8(kMsgReadOnly));
   const TableInfo *t = FindTable(table);
   if (!t || (t->attributes & dbSystemObject))
     Raise(kErrTableNotFound, QStringLiteral("Tabella «%1» non trovata.").arg(table));
@@ -1043,6 +1061,7 @@ void Store::DropTable(const QString &table) {
 }
 
 void Store::DropIndex(const QString &table, const QString &index) {
+  if (read_only_) Raise(kErrReadOnly, QString::fromUtf8(kMsgReadOnly));
   const TableInfo *t = FindTable(table);
   if (!t) Raise(kErrTableNotFound, QStringLiteral("Tabella «%1» non trovata.").arg(table));
   const IndexInfo *i = t->FindIndex(index);

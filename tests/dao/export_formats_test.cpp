@@ -17,6 +17,8 @@
 #include <QStandardPaths>
 #include <QtEndian>
 #include <cmath>
+#include <functional>
+#include <memory>
 
 #include "dao/vudaoexport.h"
 #include "dao/vudaoexport_files.h"
@@ -525,6 +527,157 @@ TEST_F(ExportFormats, ParadoxTablesOfEveryVersionReadBackThroughTheParadoxLibrar
         EXPECT_EQ(got[r][static_cast<size_t>(c)], Expected(r, c, version < 5, true)) << names_[c].toStdString();
   }
 #endif
+}
+
+// A source of an installable format, connected as a program connects it:
+// the format's name and the folder (or workbook) it is in.
+std::unique_ptr<TVuDaoDatabase> Source(const QString &type, const QString &path) {
+  auto source = std::make_unique<TVuDaoDatabase>();
+  source->SetDatabaseType(type);
+  source->SetDatabase(path);
+  source->Open();
+  return source;
+}
+
+// A field's value as Expected writes it, read through the table component
+// as the column of the program's `type`.
+QString Got(vcl::TField *f, int type) {
+  if (f->IsNull()) return QStringLiteral("null");
+  switch (type) {
+    case jet::dbBoolean:
+      return f->AsBoolean() ? QStringLiteral("true") : QStringLiteral("false");
+    case jet::dbDate:
+      return DateText(f->AsDateTime());
+    case jet::dbText:
+    case jet::dbMemo:
+      return f->AsString();
+    default:
+      return QString::number(f->AsFloat(), 'g', 15);
+  }
+}
+
+TEST_F(ExportFormats, EveryFormatTheExportWritesOpensAsASourceWithTheSameRows) {
+  struct Case {
+    const char *type;  // the database type, as the registry names the format
+    std::function<void(TVuDaoTable *, const QString &)> write;
+    const char *file;   // what the export writes in the case's folder
+    const char *table;  // the table the source lists
+    bool workbook;      // the source is the file rather than its folder
+    bool upper_names;   // names cut to ten capitals
+    bool date_only;
+    bool no_null_text;
+  };
+  auto dbase = [](int v) { return [v](TVuDaoTable *t, const QString &f) { ExportToDBase(t, f, v, false, false); }; };
+  auto foxpro = [](int v) { return [v](TVuDaoTable *t, const QString &f) { ExportToFoxPro(t, f, v, false, false); }; };
+  const std::vector<Case> cases{
+      {"dBase III", dbase(3), "giac.dbf", "giac", false, true, true, true},
+      {"dBase IV", dbase(4), "giac.dbf", "giac", false, true, true, true},
+      {"dBase 5.0", dbase(5), "giac.dbf", "giac", false, true, true, true},
+      {"FoxPro 2.0", foxpro(20), "giac.dbf", "giac", false, true, true, true},
+      {"FoxPro 2.5", foxpro(25), "giac.dbf", "giac", false, true, true, true},
+      {"FoxPro 2.6", foxpro(26), "giac.dbf", "giac", false, true, true, true},
+      {"FoxPro 3.0", foxpro(30), "giac.dbf", "giac", false, true, false, true},
+  };
+  int n = 0;
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.type);
+    const QString folder = Out(QStringLiteral("fonte%1").arg(++n));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString file = QDir(folder).filePath(QLatin1String(k.file));
+    k.write(stock_, file);
+    std::unique_ptr<TVuDaoDatabase> source;
+    ASSERT_NO_THROW(source = Source(QLatin1String(k.type), k.workbook ? file : folder));
+    EXPECT_EQ(source->TableNames(), QStringList{QLatin1String(k.table)});
+    TVuDaoTable table;
+    table.SetDatabase(source.get());
+    table.SetTableName(QLatin1String(k.table));
+    table.Open();
+    ASSERT_EQ(table.FieldCount(), names_.size());
+    for (int c = 0; c < names_.size(); ++c) {
+      const QString name = k.upper_names ? names_[c].toUpper().left(10) : names_[c];
+      EXPECT_EQ(table.Fields()[c]->FieldName(), name);
+    }
+    EXPECT_EQ(table.RecordCount(), static_cast<int>(rows_.size()));
+    size_t r = 0;
+    for (table.First(); !table.Eof(); table.Next(), ++r) {
+      ASSERT_LT(r, rows_.size());
+      for (int c = 0; c < names_.size(); ++c)
+        EXPECT_EQ(Got(table.Fields()[c], types_[c]), Expected(r, c, k.date_only, k.no_null_text))
+            << names_[c].toStdString() << " row " << r;
+    }
+    EXPECT_EQ(r, rows_.size());
+    // Read-only, as a database opened read-only: the table and a statement
+    // are refused, and the file stays as it was.
+    const QByteArray before = Read(file);
+    EXPECT_TRUE(table.ReadOnly());
+    const QString refusal = MessageOf([&] { table.Edit(); });
+    EXPECT_TRUE(refusal.endsWith(QStringLiteral("Cannot modify a read-only dataset"))) << refusal.toStdString();
+    EXPECT_EQ(
+        MessageOf([&] {
+          TVuDaoTable update;
+          update.SetDatabase(source.get());
+          update.SetSQL(
+              {QStringLiteral("UPDATE [%1] SET [%2] = 1").arg(QLatin1String(k.table), table.Fields()[0]->FieldName())});
+          update.ExecuteSQL();
+        }),
+        QStringLiteral("Impossibile aggiornare: il database o l'oggetto è di sola lettura."));
+    EXPECT_EQ(Read(file), before);
+  }
+}
+
+TEST_F(ExportFormats, ASourceIsNavigatedFilteredSortedSearchedAndQueriedThroughTheTable) {
+  const QString folder = Out(QStringLiteral("dbase"));
+  ASSERT_TRUE(QDir().mkpath(folder));
+  ExportToDBase(stock_, QDir(folder).filePath(QStringLiteral("Giacenza.dbf")), 3, false, false);
+  auto source = Source(QStringLiteral("dBase III"), folder);
+  TVuDaoTable table;
+  table.SetDatabase(source.get());
+  table.SetTableName(QStringLiteral("Giacenza"));
+  table.SetSortedBy({QStringLiteral("[TESTATA] DESC"), QStringLiteral("[BARCODE18] ASC")});
+  table.Open();
+  EXPECT_EQ(Column(&table, QStringLiteral("TESTATA")),
+            (QStringList{QStringLiteral("Topolino"), QStringLiteral("Rossi Uno"), QStringLiteral("Corriere"),
+                         QStringLiteral("Città € più"), QStringLiteral("Bianchi")}));
+  table.Last();
+  EXPECT_EQ(table.FieldByName(QStringLiteral("TESTATA"))->AsString(), QStringLiteral("Bianchi"));
+  table.Prior();
+  EXPECT_EQ(table.FieldByName(QStringLiteral("TESTATA"))->AsString(), QStringLiteral("Città € più"));
+  EXPECT_TRUE(
+      table.Locate(QStringLiteral("TESTATA"), QStringLiteral("rossi"), vcl::loCaseInsensitive | vcl::loPartialKey));
+  EXPECT_EQ(table.FieldByName(QStringLiteral("BARCODE18"))->AsString(), QStringLiteral("9771234567890"));
+  table.SetFilterText(QStringLiteral("[GIACENZA] > 2"));
+  table.SetFiltered(true);
+  EXPECT_EQ(Column(&table, QStringLiteral("TESTATA")),
+            (QStringList{QStringLiteral("Topolino"), QStringLiteral("Corriere")}));
+  table.Close();
+
+  TVuDaoTable query;
+  query.SetDatabase(source.get());
+  query.SetSQL(
+      {QStringLiteral("SELECT TESTATA, Sum(GIACENZA) AS Pezzi FROM Giacenza WHERE UCARICO IS NULL "
+                      "GROUP BY TESTATA ORDER BY TESTATA")});
+  query.Open();
+  EXPECT_EQ(Column(&query, QStringLiteral("Pezzi")),
+            (QStringList{QStringLiteral("0"), QStringLiteral("10"), QStringLiteral("2"), QStringLiteral("5")}));
+}
+
+TEST_F(ExportFormats, AFormatThatIsNotReadIsRefusedByName) {
+  const QString file = Out(QStringLiteral("pagina.html"));
+  ExportToHTML(stock_, file, false, false);
+  for (const char *type : {"HTML Export", "Lotus WK3"}) {
+    TVuDaoDatabase source;
+    source.SetDatabaseType(QLatin1String(type));
+    source.SetDatabase(dir_.path());
+    const QString message = MessageOf([&] { source.Open(); });
+    EXPECT_TRUE(message.contains(QStringLiteral("Il formato «%1» non si può leggere").arg(QLatin1String(type))))
+        << message.toStdString();
+    EXPECT_FALSE(source.Connected());
+  }
+  // A folder that is not there is named as missing.
+  TVuDaoDatabase missing;
+  missing.SetDatabaseType(QStringLiteral("dBase III"));
+  missing.SetDatabase(Out(QStringLiteral("nessuna")));
+  EXPECT_TRUE(MessageOf([&] { missing.Open(); }).contains(QStringLiteral("non c'è")));
 }
 
 TEST_F(ExportFormats, AnExportFailingHalfWayLeavesTheEarlierFilesAsTheyWere) {

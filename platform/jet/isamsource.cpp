@@ -1,0 +1,154 @@
+// Installable-format sources (see isamsource.h): which files of the folder
+// are tables, and the store in memory that holds them.
+#include "platform/jet/isamsource.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "platform/jet/isamreaders.h"
+#include "platform/jet/jeterror.h"
+#include "platform/jet/store.h"
+#include "platform/rtl/failurekind.h"
+
+namespace jet {
+
+using detail::Raise;
+
+namespace {
+
+enum class SourceKind { DBase, FoxPro, Paradox, Excel, Text, None };
+
+SourceKind KindOf(const QString &format) {
+  const auto starts = [&](const char *name) { return format.startsWith(QLatin1String(name), Qt::CaseInsensitive); };
+  if (starts("dBase")) return SourceKind::DBase;
+  if (starts("FoxPro")) return SourceKind::FoxPro;
+  if (starts("Paradox")) return SourceKind::Paradox;
+  if (starts("Excel")) return SourceKind::Excel;
+  if (format.compare(QLatin1String("Text"), Qt::CaseInsensitive) == 0) return SourceKind::Text;
+  return SourceKind::None;
+}
+
+// The files of the folder `path` with one of `extensions` ("dbf"), in
+// name order; `path` naming one such file is that file alone.
+QStringList TableFiles(const QString &path, const QStringList &extensions) {
+  const QFileInfo info(path);
+  if (info.isFile()) return {info.absoluteFilePath()};
+  QStringList out;
+  const QDir dir(path);
+  for (const QFileInfo &f : dir.entryInfoList(QDir::Files | QDir::Readable, QDir::Name | QDir::IgnoreCase))
+    if (extensions.contains(f.suffix().toLower())) out << f.absoluteFilePath();
+  return out;
+}
+
+void Load(detail::Store &store, isam::ExternalTable &table) {
+  detail::TableInfo info;
+  info.name = table.name;
+  info.columns = table.columns;
+  store.CreateTable(info);
+  if (table.rows.empty()) return;
+  QStringList marks;
+  for (size_t i = 0; i < table.columns.size(); ++i) marks << QStringLiteral("?%1").arg(i + 1);
+  store.Atomically([&] {
+    detail::Stmt insert = store.Prepare(QStringLiteral("INSERT INTO %1 VALUES (%2)")
+                                            .arg(detail::Store::Quote(table.name), marks.join(QLatin1Char(','))));
+    for (std::vector<rtl::Variant> &row : table.rows) {
+      for (size_t i = 0; i < table.columns.size(); ++i) {
+        rtl::Variant &v = row[i];
+        // A Yes/No field holds no Null: the engine reads it as No.
+        if (table.columns[i].type == dbBoolean && (v.IsNull() || v.IsEmpty())) v = false;
+        insert.Bind(static_cast<int>(i) + 1, v);
+      }
+      insert.Step();
+      insert.Reset();
+    }
+  });
+}
+
+}  // namespace
+
+QString InstallableFormatOf(const QString &connect) {
+  const QString format = connect.section(QLatin1Char(';'), 0, 0).trimmed();
+  if (format.compare(QLatin1String("ODBC"), Qt::CaseInsensitive) == 0) return QString();
+  return format;
+}
+
+std::shared_ptr<detail::Store> OpenInstallableStore(const QString &path, const QString &format) {
+  const SourceKind kind = KindOf(format);
+  if (kind == SourceKind::None)
+    Raise(kErrIsamNotFound, QStringLiteral("Il formato «%1» non si può leggere: si aprono le tabelle dBase, FoxPro "
+                                           "e Paradox, i fogli di calcolo Excel e i file di testo.")
+                                .arg(format));
+  const QFileInfo info(path);
+  const bool wants_file = kind == SourceKind::Excel;
+  if (path.isEmpty() || !info.exists() || (wants_file && !info.isFile()))
+    Raise(kErrFileNotFound,
+          rtl::FailureText(QStringLiteral("Impossibile aprire «%1» come origine %2").arg(path, format),
+                           rtl::TFailureKind::Missing));
+  std::vector<isam::ExternalTable> tables;
+  switch (kind) {
+    case SourceKind::DBase:
+    case SourceKind::FoxPro:
+      for (const QString &file : TableFiles(path, {QStringLiteral("dbf")}))
+        tables.push_back(isam::ReadDbf(file, format));
+      break;
+    case SourceKind::Paradox:
+      for (const QString &file : TableFiles(path, {QStringLiteral("db")}))
+        tables.push_back(isam::ReadParadox(file, format));
+      break;
+    case SourceKind::Excel:
+      tables = isam::ReadWorkbook(path, format);
+      break;
+    case SourceKind::Text:
+      for (const QString &file : TableFiles(
+               path, {QStringLiteral("txt"), QStringLiteral("csv"), QStringLiteral("tab"), QStringLiteral("asc")}))
+        tables.push_back(isam::ReadText(file, format));
+      break;
+    case SourceKind::None:
+      break;
+  }
+  std::shared_ptr<detail::Store> store = detail::Store::CreateInMemory(path);
+  for (isam::ExternalTable &t : tables) {
+    // Two files that differ only in case name one table: the first is read.
+    if (t.columns.empty() || store->FindTable(t.name)) continue;
+    Load(*store, t);
+  }
+  store->MakeReadOnly();
+  return store;
+}
+
+namespace isam {
+
+void Unreadable(const QString &file, const QString &format, const QString &reason) {
+  Raise(kErrExternalFormat,
+        QStringLiteral("Il file «%1» non si può leggere come tabella %2: %3.").arg(file, format, reason));
+}
+
+QByteArray ReadWhole(const QString &file, const QString &format) {
+  QFile f(file);
+  if (!f.open(QIODevice::ReadOnly)) Unreadable(file, format, f.errorString());
+  return f.readAll();
+}
+
+QString Companion(const QString &file, const QString &ext) {
+  const QFileInfo info(file);
+  const QString wanted = info.completeBaseName() + ext;
+  for (const QFileInfo &f : info.absoluteDir().entryInfoList(QDir::Files))
+    if (f.fileName().compare(wanted, Qt::CaseInsensitive) == 0) return f.absoluteFilePath();
+  return QString();
+}
+
+namespace {
+quint32 Byte(const QByteArray &b, qsizetype at) {
+  return at >= 0 && at < b.size() ? static_cast<quint32>(static_cast<unsigned char>(b[at])) : 0;
+}
+}  // namespace
+
+quint32 Le16(const QByteArray &b, qsizetype at) { return Byte(b, at) | Byte(b, at + 1) << 8; }
+quint32 Le32(const QByteArray &b, qsizetype at) { return Le16(b, at) | Le16(b, at + 2) << 16; }
+quint32 Be16(const QByteArray &b, qsizetype at) { return Byte(b, at) << 8 | Byte(b, at + 1); }
+quint32 Be32(const QByteArray &b, qsizetype at) { return Be16(b, at) << 16 | Be16(b, at + 2); }
+
+}  // namespace isam
+
+}  // namespace jet
