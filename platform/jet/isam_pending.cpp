@@ -12,6 +12,5 @@ namespace {
 
 ExternalTable ReadParadox(const QString &, const QString &format) { NotRead(format); }
 std::vector<ExternalTable> ReadWorkbook(const QString &, const QString &format) { NotRead(format); }
-ExternalTable ReadText(const QString &, const QString &format) { NotRead(format); }
 
 }  // namespace jet::isam

@@ -577,6 +577,8 @@ TEST_F(ExportFormats, EveryFormatTheExportWritesOpensAsASourceWithTheSameRows) {
       {"FoxPro 2.5", foxpro(25), "giac.dbf", "giac", false, true, true, true},
       {"FoxPro 2.6", foxpro(26), "giac.dbf", "giac", false, true, true, true},
       {"FoxPro 3.0", foxpro(30), "giac.dbf", "giac", false, true, false, true},
+      {"Text", [](TVuDaoTable *t, const QString &f) { ExportToText(t, f, false, false); }, "giac.txt", "giac#txt",
+       false, false, false, true},
   };
   int n = 0;
   for (const Case &k : cases) {
