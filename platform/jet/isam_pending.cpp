@@ -11,6 +11,5 @@ namespace {
 }  // namespace
 
 ExternalTable ReadParadox(const QString &, const QString &format) { NotRead(format); }
-std::vector<ExternalTable> ReadWorkbook(const QString &, const QString &format) { NotRead(format); }
 
 }  // namespace jet::isam

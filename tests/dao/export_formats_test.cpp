@@ -44,6 +44,33 @@ QString Canon(const QJsonValue &v) {
   return v.toString();
 }
 
+// A source of an installable format, connected as a program connects it:
+// the format's name and the folder (or workbook) it is in.
+std::unique_ptr<TVuDaoDatabase> Source(const QString &type, const QString &path) {
+  auto source = std::make_unique<TVuDaoDatabase>();
+  source->SetDatabaseType(type);
+  source->SetDatabase(path);
+  source->Open();
+  return source;
+}
+
+// A field's value as Expected writes it, read through the table component
+// as the column of the program's `type`.
+QString Got(vcl::TField *f, int type) {
+  if (f->IsNull()) return QStringLiteral("null");
+  switch (type) {
+    case jet::dbBoolean:
+      return f->AsBoolean() ? QStringLiteral("true") : QStringLiteral("false");
+    case jet::dbDate:
+      return DateText(f->AsDateTime());
+    case jet::dbText:
+    case jet::dbMemo:
+      return f->AsString();
+    default:
+      return QString::number(f->AsFloat(), 'g', 15);
+  }
+}
+
 class ExportFormats : public DaoDb {
  protected:
   void SetUp() override {
@@ -248,6 +275,23 @@ TEST_F(ExportFormats, AWorkbookOfAnotherProgramGetsASheetAndKeepsItsOwnAsTheyWer
   for (size_t i = 0; i < 2; ++i) EXPECT_EQ(Json(after[i]), Json(before[i])) << "sheet " << i;
   ExpectTableRows(after[2]);
   ExpectTableRows(after[3]);
+  // Read as a source, the other program's sheets are tables too: its
+  // strings over several records, its days counted from 1904.
+  auto source = Source(QStringLiteral("Excel 8.0"), file);
+  QStringList tables = source->TableNames();
+  tables.sort();
+  EXPECT_EQ(tables, (QStringList{QStringLiteral("Clienti"), QStringLiteral("Fornitori"), QStringLiteral("Giacenza"),
+                                 QStringLiteral("Giacenza bis")}));
+  TVuDaoTable clients;
+  clients.SetDatabase(source.get());
+  clients.SetTableName(QStringLiteral("Clienti"));
+  clients.Open();
+  EXPECT_EQ(clients.RecordCount(), 1199);
+  EXPECT_EQ(clients.Fields()[0]->FieldName(), QStringLiteral("Clienti — € città"));
+  ASSERT_TRUE(clients.Locate(clients.Fields()[0]->FieldName(), QStringLiteral("cliente 1000"), 0));
+  EXPECT_EQ(clients.Fields()[1]->AsFloat(), 1250.0);
+  EXPECT_EQ(DateText(clients.Fields()[2]->AsDateTime()), QStringLiteral("2006-09-27 00:00:00"));
+  EXPECT_TRUE(clients.Fields()[3]->AsBoolean());
 }
 
 TEST_F(ExportFormats, AWorkbookThatCannotTakeTheSheetStaysAsItWas) {
@@ -529,33 +573,6 @@ TEST_F(ExportFormats, ParadoxTablesOfEveryVersionReadBackThroughTheParadoxLibrar
 #endif
 }
 
-// A source of an installable format, connected as a program connects it:
-// the format's name and the folder (or workbook) it is in.
-std::unique_ptr<TVuDaoDatabase> Source(const QString &type, const QString &path) {
-  auto source = std::make_unique<TVuDaoDatabase>();
-  source->SetDatabaseType(type);
-  source->SetDatabase(path);
-  source->Open();
-  return source;
-}
-
-// A field's value as Expected writes it, read through the table component
-// as the column of the program's `type`.
-QString Got(vcl::TField *f, int type) {
-  if (f->IsNull()) return QStringLiteral("null");
-  switch (type) {
-    case jet::dbBoolean:
-      return f->AsBoolean() ? QStringLiteral("true") : QStringLiteral("false");
-    case jet::dbDate:
-      return DateText(f->AsDateTime());
-    case jet::dbText:
-    case jet::dbMemo:
-      return f->AsString();
-    default:
-      return QString::number(f->AsFloat(), 'g', 15);
-  }
-}
-
 TEST_F(ExportFormats, EveryFormatTheExportWritesOpensAsASourceWithTheSameRows) {
   struct Case {
     const char *type;  // the database type, as the registry names the format
@@ -569,6 +586,10 @@ TEST_F(ExportFormats, EveryFormatTheExportWritesOpensAsASourceWithTheSameRows) {
   };
   auto dbase = [](int v) { return [v](TVuDaoTable *t, const QString &f) { ExportToDBase(t, f, v, false, false); }; };
   auto foxpro = [](int v) { return [v](TVuDaoTable *t, const QString &f) { ExportToFoxPro(t, f, v, false, false); }; };
+  auto excel = [](int v) {
+    return
+        [v](TVuDaoTable *t, const QString &f) { ExportToExcel(t, f, QStringLiteral("Giacenza [€]"), false, false, v); };
+  };
   const std::vector<Case> cases{
       {"dBase III", dbase(3), "giac.dbf", "giac", false, true, true, true},
       {"dBase IV", dbase(4), "giac.dbf", "giac", false, true, true, true},
@@ -579,6 +600,10 @@ TEST_F(ExportFormats, EveryFormatTheExportWritesOpensAsASourceWithTheSameRows) {
       {"FoxPro 3.0", foxpro(30), "giac.dbf", "giac", false, true, false, true},
       {"Text", [](TVuDaoTable *t, const QString &f) { ExportToText(t, f, false, false); }, "giac.txt", "giac#txt",
        false, false, false, true},
+      {"Excel 3.0", excel(3), "giac.xls", "giac", true, false, false, true},
+      {"Excel 4.0", excel(4), "giac.xls", "giac", true, false, false, true},
+      {"Excel 5.0", excel(5), "giac.xls", "Giacenza _€_", true, false, false, true},
+      {"Excel 8.0", excel(8), "giac.xls", "Giacenza _€_", true, false, false, true},
   };
   int n = 0;
   for (const Case &k : cases) {
@@ -589,10 +614,10 @@ TEST_F(ExportFormats, EveryFormatTheExportWritesOpensAsASourceWithTheSameRows) {
     k.write(stock_, file);
     std::unique_ptr<TVuDaoDatabase> source;
     ASSERT_NO_THROW(source = Source(QLatin1String(k.type), k.workbook ? file : folder));
-    EXPECT_EQ(source->TableNames(), QStringList{QLatin1String(k.table)});
+    EXPECT_EQ(source->TableNames(), QStringList{QString::fromUtf8(k.table)});
     TVuDaoTable table;
     table.SetDatabase(source.get());
-    table.SetTableName(QLatin1String(k.table));
+    table.SetTableName(QString::fromUtf8(k.table));
     table.Open();
     ASSERT_EQ(table.FieldCount(), names_.size());
     for (int c = 0; c < names_.size(); ++c) {
@@ -614,15 +639,14 @@ TEST_F(ExportFormats, EveryFormatTheExportWritesOpensAsASourceWithTheSameRows) {
     EXPECT_TRUE(table.ReadOnly());
     const QString refusal = MessageOf([&] { table.Edit(); });
     EXPECT_TRUE(refusal.endsWith(QStringLiteral("Cannot modify a read-only dataset"))) << refusal.toStdString();
-    EXPECT_EQ(
-        MessageOf([&] {
-          TVuDaoTable update;
-          update.SetDatabase(source.get());
-          update.SetSQL(
-              {QStringLiteral("UPDATE [%1] SET [%2] = 1").arg(QLatin1String(k.table), table.Fields()[0]->FieldName())});
-          update.ExecuteSQL();
-        }),
-        QStringLiteral("Impossibile aggiornare: il database o l'oggetto è di sola lettura."));
+    EXPECT_EQ(MessageOf([&] {
+                TVuDaoTable update;
+                update.SetDatabase(source.get());
+                update.SetSQL({QStringLiteral("UPDATE [%1] SET [%2] = 1")
+                                   .arg(QString::fromUtf8(k.table), table.Fields()[0]->FieldName())});
+                update.ExecuteSQL();
+              }),
+              QStringLiteral("Impossibile aggiornare: il database o l'oggetto è di sola lettura."));
     EXPECT_EQ(Read(file), before);
   }
 }
