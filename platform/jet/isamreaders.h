@@ -30,6 +30,7 @@ QByteArray ReadWhole(const QString &file, const QString &format);
 QString Companion(const QString &file, const QString &ext);
 
 // Little- and big-endian numbers inside a byte array (0 past its end).
+quint32 U8(const QByteArray &b, qsizetype at);
 quint32 Le16(const QByteArray &b, qsizetype at);
 quint32 Le32(const QByteArray &b, qsizetype at);
 quint32 Be16(const QByteArray &b, qsizetype at);

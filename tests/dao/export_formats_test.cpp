@@ -60,6 +60,9 @@ QString Got(vcl::TField *f, int type) {
   if (f->IsNull()) return QStringLiteral("null");
   switch (type) {
     case jet::dbBoolean:
+      // Formats without Yes/No fields keep "T" or "F".
+      if (f->DataType() == vcl::ftString)
+        return f->AsString() == QStringLiteral("T") ? QStringLiteral("true") : QStringLiteral("false");
       return f->AsBoolean() ? QStringLiteral("true") : QStringLiteral("false");
     case jet::dbDate:
       return DateText(f->AsDateTime());
@@ -590,6 +593,9 @@ TEST_F(ExportFormats, EveryFormatTheExportWritesOpensAsASourceWithTheSameRows) {
     return
         [v](TVuDaoTable *t, const QString &f) { ExportToExcel(t, f, QStringLiteral("Giacenza [€]"), false, false, v); };
   };
+  auto paradox = [](int v) {
+    return [v](TVuDaoTable *t, const QString &f) { ExportToParadox(t, f, v, false, false); };
+  };
   const std::vector<Case> cases{
       {"dBase III", dbase(3), "giac.dbf", "giac", false, true, true, true},
       {"dBase IV", dbase(4), "giac.dbf", "giac", false, true, true, true},
@@ -604,6 +610,10 @@ TEST_F(ExportFormats, EveryFormatTheExportWritesOpensAsASourceWithTheSameRows) {
       {"Excel 4.0", excel(4), "giac.xls", "giac", true, false, false, true},
       {"Excel 5.0", excel(5), "giac.xls", "Giacenza _€_", true, false, false, true},
       {"Excel 8.0", excel(8), "giac.xls", "Giacenza _€_", true, false, false, true},
+      {"Paradox 3.X", paradox(3), "giac.db", "giac", false, false, true, true},
+      {"Paradox 4.X", paradox(4), "giac.db", "giac", false, false, true, true},
+      {"Paradox 5.X", paradox(5), "giac.db", "giac", false, false, false, true},
+      {"Paradox 7.X", paradox(7), "giac.db", "giac", false, false, false, true},
   };
   int n = 0;
   for (const Case &k : cases) {
