@@ -482,7 +482,9 @@ void Store::Fail(int rc, const QString &context) const {
 }
 
 bool Store::ChangedElsewhere() {
-  if (header_fd_ < 0) return true;
+  // A store without a file: an ODBC source may change at any time; an
+  // installable-format source, read once and read-only, never does.
+  if (header_fd_ < 0) return !read_only_;
   unsigned char bytes[4];
   if (::pread(header_fd_, bytes, sizeof bytes, kChangeCounterOffset) != static_cast<ssize_t>(sizeof bytes)) return true;
   const std::uint32_t counter = qFromBigEndian<std::uint32_t>(bytes);

@@ -123,7 +123,8 @@ class Store {
   void Touch() { ++generation_; }
   // Whether a transaction was committed to the file since the last call,
   // through any connection (the file's change counter, read without
-  // locking it); always for a store without a file.
+  // locking it); always for an ODBC source, never for a read-only one in
+  // memory.
   bool ChangedElsewhere();
 
   Stmt Prepare(const QString &sql);
