@@ -28,6 +28,10 @@ constexpr int kMaxLongDigits = 9;
 constexpr double kMsPerDay = 86400000.0;
 constexpr qint64 kCurrencyScale = 10000;
 
+// The byte offsets, sizes and marks of the file's layout, as its format
+// places them.
+// NOLINTBEGIN(readability-magic-numbers)
+
 struct DbfField {
   QString name;
   char type = 'C';
@@ -241,5 +245,7 @@ ExternalTable ReadDbf(const QString &file, const QString &format) {
   }
   return table;
 }
+
+// NOLINTEND(readability-magic-numbers)
 
 }  // namespace jet::isam

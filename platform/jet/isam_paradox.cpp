@@ -50,6 +50,10 @@ constexpr int kLongNamesVersion = 12;      // 7.0: table names of 261 bytes
 constexpr int kSingleMemoBlock = 2, kSharedMemoBlock = 3;
 constexpr int kSlotsAt = 12, kSlotSize = 5, kChunk = 16;
 
+// The byte offsets, sizes and marks of the file's layout, as its format
+// places them.
+// NOLINTBEGIN(readability-magic-numbers)
+
 quint64 BeN(const QByteArray &b, qsizetype at, int n) {
   quint64 v = 0;
   for (int i = 0; i < n; ++i) v = v << 8 | static_cast<unsigned char>(b[at + i]);
@@ -101,7 +105,7 @@ ExternalTable ReadParadox(const QString &file, const QString &format) {
   const qsizetype record_size = Le16(b, 0x00);
   const qsizetype block_size = static_cast<qsizetype>(U8(b, 0x05)) * kKiB;
   const int field_count = static_cast<int>(Le16(b, 0x21));
-  const int version = U8(b, 0x39);
+  const auto version = static_cast<int>(U8(b, 0x39));
   if (b.size() < 0x78 || header_size < 0x58 || header_size > b.size() || record_size < 1 || block_size <= kBlockHead ||
       field_count < 1)
     Unreadable(file, format, QStringLiteral("l'intestazione non è quella di una tabella"));
@@ -227,5 +231,7 @@ ExternalTable ReadParadox(const QString &file, const QString &format) {
   }
   return table;
 }
+
+// NOLINTEND(readability-magic-numbers)
 
 }  // namespace jet::isam

@@ -46,9 +46,10 @@ int SchemaType(const QString &word) {
 TextColumn ParseColumn(QString desc) {
   TextColumn c;
   desc = desc.trimmed();
-  const qsizetype width_at = desc.lastIndexOf(QStringLiteral(" width "), -1, Qt::CaseInsensitive);
+  const QString width_word = QStringLiteral(" width ");
+  const qsizetype width_at = desc.lastIndexOf(width_word, -1, Qt::CaseInsensitive);
   if (width_at > 0) {
-    c.width = desc.mid(width_at + 7).trimmed().toInt();
+    c.width = desc.mid(width_at + width_word.size()).trimmed().toInt();
     desc = desc.left(width_at).trimmed();
   }
   const qsizetype space = desc.lastIndexOf(QLatin1Char(' '));

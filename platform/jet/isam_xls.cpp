@@ -36,6 +36,10 @@ constexpr int kMaxTextWidth = 255;
 constexpr double kDays1904 = 1462;  // from 1900 to 1904 as the workbook counts
 constexpr int kRkCents = 1, kRkInteger = 2;
 
+// The byte offsets, sizes and marks of the file's layout, as its format
+// places them.
+// NOLINTBEGIN(readability-magic-numbers)
+
 struct Record {
   quint16 id = 0;
   qsizetype pos = 0;
@@ -397,5 +401,7 @@ std::vector<ExternalTable> ReadWorkbook(const QString &file, const QString &form
   }
   return tables;
 }
+
+// NOLINTEND(readability-magic-numbers)
 
 }  // namespace jet::isam

@@ -141,10 +141,15 @@ QString Companion(const QString &file, const QString &ext) {
 quint32 U8(const QByteArray &b, qsizetype at) {
   return at >= 0 && at < b.size() ? static_cast<quint32>(static_cast<unsigned char>(b[at])) : 0;
 }
-quint32 Le16(const QByteArray &b, qsizetype at) { return U8(b, at) | U8(b, at + 1) << 8; }
-quint32 Le32(const QByteArray &b, qsizetype at) { return Le16(b, at) | Le16(b, at + 2) << 16; }
-quint32 Be16(const QByteArray &b, qsizetype at) { return U8(b, at) << 8 | U8(b, at + 1); }
-quint32 Be32(const QByteArray &b, qsizetype at) { return Be16(b, at) << 16 | Be16(b, at + 2); }
+
+namespace {
+constexpr int kByteBits = 8, kHalfBits = 16;
+}  // namespace
+
+quint32 Le16(const QByteArray &b, qsizetype at) { return U8(b, at) | U8(b, at + 1) << kByteBits; }
+quint32 Le32(const QByteArray &b, qsizetype at) { return Le16(b, at) | Le16(b, at + 2) << kHalfBits; }
+quint32 Be16(const QByteArray &b, qsizetype at) { return U8(b, at) << kByteBits | U8(b, at + 1); }
+quint32 Be32(const QByteArray &b, qsizetype at) { return Be16(b, at) << kHalfBits | Be16(b, at + 2); }
 
 }  // namespace isam
 
