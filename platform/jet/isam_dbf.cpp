@@ -205,7 +205,7 @@ ExternalTable ReadDbf(const QString &file, const QString &format) {
         }
         case 'T': {
           const quint32 day = Le32(cell, 0);
-          if (day != 0) {
+          if (day != 0 && QDate::fromJulianDay(day).isValid()) {
             const double date = rtl::FromQDate(QDate::fromJulianDay(day)) + Le32(cell, 4) / kMsPerDay;
             v = rtl::Variant::FromDate(date);
           }

@@ -41,7 +41,23 @@ QStringList TableFiles(const QString &path, const QStringList &extensions) {
   return out;
 }
 
+constexpr int kMaxFields = 255;
+
 void Load(detail::Store &store, isam::ExternalTable &table) {
+  if (table.columns.size() > kMaxFields)
+    Raise(kErrExternalFormat, QStringLiteral("La tabella «%1» ha %2 campi: se ne leggono al più %3.")
+                                  .arg(table.name)
+                                  .arg(table.columns.size())
+                                  .arg(kMaxFields));
+  // Names as the catalogue takes them: never empty, never twice.
+  QStringList used;
+  for (size_t i = 0; i < table.columns.size(); ++i) {
+    QString &name = table.columns[i].name;
+    const QString base = name.trimmed().isEmpty() ? QStringLiteral("F%1").arg(i + 1) : name.trimmed();
+    name = base;
+    for (int k = 1; used.contains(name, Qt::CaseInsensitive); ++k) name = base + QString::number(k);
+    used << name;
+  }
   detail::TableInfo info;
   info.name = table.name;
   info.columns = table.columns;
@@ -110,7 +126,10 @@ std::shared_ptr<detail::Store> OpenInstallableStore(const QString &path, const Q
   std::shared_ptr<detail::Store> store = detail::Store::CreateInMemory(path);
   for (isam::ExternalTable &t : tables) {
     // Two files that differ only in case name one table: the first is read.
-    if (t.columns.empty() || store->FindTable(t.name)) continue;
+    // A name the catalogue keeps for itself names no table of the source.
+    if (t.columns.empty() || t.name.trimmed().isEmpty() || store->FindTable(t.name) ||
+        t.name.startsWith(QLatin1String("MSys"), Qt::CaseInsensitive))
+      continue;
     Load(*store, t);
   }
   store->MakeReadOnly();

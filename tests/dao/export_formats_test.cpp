@@ -658,6 +658,21 @@ TEST_F(ExportFormats, EveryFormatTheExportWritesOpensAsASourceWithTheSameRows) {
               }),
               QStringLiteral("Impossibile aggiornare: il database o l'oggetto è di sola lettura."));
     EXPECT_EQ(Read(file), before);
+    source.reset();
+    // Cut short anywhere, the file opens with what it still holds or is
+    // refused with the reason; nothing else happens.
+    for (qsizetype cut : {qsizetype{0}, qsizetype{40}, before.size() / 3, before.size() / 2, before.size() - 1}) {
+      SCOPED_TRACE(cut);
+      QFile f(file);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      f.write(before.left(cut));
+      f.close();
+      try {
+        Source(QLatin1String(k.type), k.workbook ? file : folder);
+      } catch (const jet::EJetError &e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("«"))) << e.Message().toStdString();
+      }
+    }
   }
 }
 
