@@ -97,6 +97,10 @@ std::shared_ptr<detail::Store> OpenInstallableStore(const QString &path, const Q
                                 .arg(format));
   const QFileInfo info(path);
   const bool wants_file = kind == SourceKind::Excel;
+  if (wants_file && info.isDir())
+    Raise(kErrFileNotFound, QStringLiteral("Impossibile aprire «%1» come origine %2: è una cartella, e l'origine di "
+                                           "un foglio di calcolo è il file della cartella di lavoro.")
+                                .arg(path, format));
   if (path.isEmpty() || !info.exists() || (wants_file && !info.isFile()))
     Raise(kErrFileNotFound,
           rtl::FailureText(QStringLiteral("Impossibile aprire «%1» come origine %2").arg(path, format),

@@ -724,11 +724,17 @@ TEST_F(ExportFormats, AFormatThatIsNotReadIsRefusedByName) {
         << message.toStdString();
     EXPECT_FALSE(source.Connected());
   }
-  // A folder that is not there is named as missing.
+  // A folder that is not there is named as missing; a folder where the
+  // format wants its workbook file is named as a folder.
   TVuDaoDatabase missing;
   missing.SetDatabaseType(QStringLiteral("dBase III"));
   missing.SetDatabase(Out(QStringLiteral("nessuna")));
   EXPECT_TRUE(MessageOf([&] { missing.Open(); }).contains(QStringLiteral("non c'è")));
+  TVuDaoDatabase folder;
+  folder.SetDatabaseType(QStringLiteral("Excel 8.0"));
+  folder.SetDatabase(dir_.path());
+  const QString message = MessageOf([&] { folder.Open(); });
+  EXPECT_TRUE(message.contains(QStringLiteral("è una cartella"))) << message.toStdString();
 }
 
 TEST_F(ExportFormats, AnExportFailingHalfWayLeavesTheEarlierFilesAsTheyWere) {
