@@ -5,6 +5,7 @@
 
 #include <sqlite3.h>
 
+#include "platform/jet/isamsource.h"
 #include "platform/jet/jetreader.h"
 #include "platform/jet/odbcsource.h"
 #include "platform/jet/recordset_impl.h"
@@ -89,12 +90,17 @@ Database::~Database() = default;
 
 DatabasePtr Database::Open(const QString &path, bool exclusive, bool read_only, const QString &connect) {
   DatabasePtr db(new Database);
+  db->connect_ = connect;
+  // An installable format's folder or workbook is read whole, read-only.
+  if (const QString format = InstallableFormatOf(connect); !format.isEmpty()) {
+    db->store_ = OpenInstallableStore(path, format);
+    return db;
+  }
   // A Jet file opened for writing is converted first (read-only, the store refuses it).
   const bool odbc = IsOdbcConnect(connect);
   if (!odbc && !read_only && JetFileKindOfPath(path) != JetFileKind::NotJet)
     db->taken_over_ = std::make_shared<const TakeoverSummary>(TakeOverJetFile(path, OpeningTakeoverOptions()));
   db->store_ = odbc ? OpenOdbcStore(connect, read_only) : detail::Store::Open(path, read_only, exclusive);
-  db->connect_ = connect;
   return db;
 }
 

@@ -43,6 +43,7 @@ enum JetErrorNumber : int {
   kErrInvalidArgument = 3001,     // an argument out of range or of the wrong kind
   kErrTableExists = 3010,         // the target of SELECT ... INTO is already there
   kErrExternalFormat = 3274,      // an external file is not in the format expected
+  kErrIsamNotFound = 3170,        // an installable format the engine cannot read
 };
 
 // The engine's texts for refusals raised in more than one place (UTF-8: the

@@ -483,7 +483,9 @@ void Store::Fail(int rc, const QString &context) const {
 }
 
 bool Store::ChangedElsewhere() {
-  if (header_fd_ < 0) return true;
+  // A store without a file: an ODBC source may change at any time; an
+  // installable-format source, read once and read-only, never does.
+  if (header_fd_ < 0) return !read_only_;
   unsigned char bytes[4];
   if (::pread(header_fd_, bytes, sizeof bytes, kChangeCounterOffset) != static_cast<ssize_t>(sizeof bytes)) return true;
   const std::uint32_t counter = qFromBigEndian<std::uint32_t>(bytes);
@@ -616,6 +618,20 @@ std::shared_ptr<Store> Store::CreateScratch(const QString &path) {
   s->LoadCatalogue();
   return s;
 }
+
+std::shared_ptr<Store> Store::CreateInMemory(const QString &name) {
+  std::shared_ptr<Store> s(new Store);
+  s->path_ = QStringLiteral(":memory:");
+  const int rc = sqlite3_open_v2(":memory:", &s->db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | kOneThread, nullptr);
+  if (rc != SQLITE_OK) s->Fail(rc);
+  s->InitConnection();
+  s->path_ = name;
+  s->Exec(QString::fromLatin1(kCatalogueDdl));
+  s->LoadCatalogue();
+  return s;
+}
+
+void Store::MakeReadOnly() { read_only_ = true; }
 
 Stmt Store::Prepare(const QString &sql) {
   CheckOpen();
@@ -881,6 +897,7 @@ SourceResolver Store::Resolver() {
 }
 
 void Store::CreateTable(const TableInfo &table) {
+  if (read_only_) Raise(kErrReadOnly, QString::fromUtf8(kMsgReadOnly));
   CheckOpen();
   if (table.name.trimmed().isEmpty() || IsCatalogueName(table.name))
     Raise(kErrInvalidArgument, QStringLiteral("Invalid table name '%1'.").arg(table.name));
@@ -945,6 +962,7 @@ void Store::CreateTable(const TableInfo &table) {
 }
 
 void Store::AddColumn(const QString &table, const FieldInfo &field) {
+  if (read_only_) Raise(kErrReadOnly, QString::fromUtf8(kMsgReadOnly));
   const TableInfo *t = FindTable(table);
   if (!t) Raise(kErrTableNotFound, QStringLiteral("Tabella «%1» non trovata.").arg(table));
   if (t->Column(field.name) >= 0)
@@ -978,6 +996,7 @@ void Store::AddColumn(const QString &table, const FieldInfo &field) {
 }
 
 void Store::CreateIndex(const QString &table, const IndexInfo &index) {
+  if (read_only_) Raise(kErrReadOnly, QString::fromUtf8(kMsgReadOnly));
   const TableInfo *t = FindTable(table);
   if (!t) Raise(kErrTableNotFound, QStringLiteral("Tabella «%1» non trovata.").arg(table));
   if (index.name.trimmed().isEmpty() || index.fields.empty())
@@ -1026,6 +1045,7 @@ void Store::CreateIndex(const QString &table, const IndexInfo &index) {
 }
 
 void Store::DropTable(const QString &table) {
+  if (read_only_) Raise(kErrReadOnly, QString::fromUtf8(kMsgReadOnly));
   const TableInfo *t = FindTable(table);
   if (!t || (t->attributes & dbSystemObject))
     Raise(kErrTableNotFound, QStringLiteral("Tabella «%1» non trovata.").arg(table));
@@ -1044,6 +1064,7 @@ void Store::DropTable(const QString &table) {
 }
 
 void Store::DropIndex(const QString &table, const QString &index) {
+  if (read_only_) Raise(kErrReadOnly, QString::fromUtf8(kMsgReadOnly));
   const TableInfo *t = FindTable(table);
   if (!t) Raise(kErrTableNotFound, QStringLiteral("Tabella «%1» non trovata.").arg(table));
   const IndexInfo *i = t->FindIndex(index);

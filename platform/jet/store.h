@@ -106,6 +106,10 @@ class Store {
   // converter fills): no journal beside it and no syncs, since a failed fill
   // is thrown away whole.
   static std::shared_ptr<Store> CreateScratch(const QString &path);
+  // An empty catalogue in memory, named `name` (the source it is filled
+  // from); MakeReadOnly once filled refuses every change after.
+  static std::shared_ptr<Store> CreateInMemory(const QString &name);
+  void MakeReadOnly();
 
   sqlite3 *Db() const { return db_; }
   const QString &Path() const { return path_; }
@@ -119,7 +123,8 @@ class Store {
   void Touch() { ++generation_; }
   // Whether a transaction was committed to the file since the last call,
   // through any connection (the file's change counter, read without
-  // locking it); always for a store without a file.
+  // locking it); always for an ODBC source, never for a read-only one in
+  // memory.
   bool ChangedElsewhere();
 
   Stmt Prepare(const QString &sql);

@@ -17,6 +17,8 @@
 #include <QStandardPaths>
 #include <QtEndian>
 #include <cmath>
+#include <functional>
+#include <memory>
 
 #include "dao/vudaoexport.h"
 #include "dao/vudaoexport_files.h"
@@ -40,6 +42,36 @@ QString Canon(const QJsonValue &v) {
   if (v.isBool()) return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
   if (v.isDouble()) return QString::number(v.toDouble(), 'g', 15);
   return v.toString();
+}
+
+// A source of an installable format, connected as a program connects it:
+// the format's name and the folder (or workbook) it is in.
+std::unique_ptr<TVuDaoDatabase> Source(const QString &type, const QString &path) {
+  auto source = std::make_unique<TVuDaoDatabase>();
+  source->SetDatabaseType(type);
+  source->SetDatabase(path);
+  source->Open();
+  return source;
+}
+
+// A field's value as Expected writes it, read through the table component
+// as the column of the program's `type`.
+QString Got(vcl::TField *f, int type) {
+  if (f->IsNull()) return QStringLiteral("null");
+  switch (type) {
+    case jet::dbBoolean:
+      // Formats without Yes/No fields keep "T" or "F".
+      if (f->DataType() == vcl::ftString)
+        return f->AsString() == QStringLiteral("T") ? QStringLiteral("true") : QStringLiteral("false");
+      return f->AsBoolean() ? QStringLiteral("true") : QStringLiteral("false");
+    case jet::dbDate:
+      return DateText(f->AsDateTime());
+    case jet::dbText:
+    case jet::dbMemo:
+      return f->AsString();
+    default:
+      return QString::number(f->AsFloat(), 'g', 15);
+  }
 }
 
 class ExportFormats : public DaoDb {
@@ -246,6 +278,23 @@ TEST_F(ExportFormats, AWorkbookOfAnotherProgramGetsASheetAndKeepsItsOwnAsTheyWer
   for (size_t i = 0; i < 2; ++i) EXPECT_EQ(Json(after[i]), Json(before[i])) << "sheet " << i;
   ExpectTableRows(after[2]);
   ExpectTableRows(after[3]);
+  // Read as a source, the other program's sheets are tables too: its
+  // strings over several records, its days counted from 1904.
+  auto source = Source(QStringLiteral("Excel 8.0"), file);
+  QStringList tables = source->TableNames();
+  tables.sort();
+  EXPECT_EQ(tables, (QStringList{QStringLiteral("Clienti"), QStringLiteral("Fornitori"), QStringLiteral("Giacenza"),
+                                 QStringLiteral("Giacenza bis")}));
+  TVuDaoTable clients;
+  clients.SetDatabase(source.get());
+  clients.SetTableName(QStringLiteral("Clienti"));
+  clients.Open();
+  EXPECT_EQ(clients.RecordCount(), 1199);
+  EXPECT_EQ(clients.Fields()[0]->FieldName(), QStringLiteral("Clienti — € città"));
+  ASSERT_TRUE(clients.Locate(clients.Fields()[0]->FieldName(), QStringLiteral("cliente 1000"), 0));
+  EXPECT_EQ(clients.Fields()[1]->AsFloat(), 1250.0);
+  EXPECT_EQ(DateText(clients.Fields()[2]->AsDateTime()), QStringLiteral("2006-09-27 00:00:00"));
+  EXPECT_TRUE(clients.Fields()[3]->AsBoolean());
 }
 
 TEST_F(ExportFormats, AWorkbookThatCannotTakeTheSheetStaysAsItWas) {
@@ -525,6 +574,167 @@ TEST_F(ExportFormats, ParadoxTablesOfEveryVersionReadBackThroughTheParadoxLibrar
         EXPECT_EQ(got[r][static_cast<size_t>(c)], Expected(r, c, version < 5, true)) << names_[c].toStdString();
   }
 #endif
+}
+
+TEST_F(ExportFormats, EveryFormatTheExportWritesOpensAsASourceWithTheSameRows) {
+  struct Case {
+    const char *type;  // the database type, as the registry names the format
+    std::function<void(TVuDaoTable *, const QString &)> write;
+    const char *file;   // what the export writes in the case's folder
+    const char *table;  // the table the source lists
+    bool workbook;      // the source is the file rather than its folder
+    bool upper_names;   // names cut to ten capitals
+    bool date_only;
+    bool no_null_text;
+  };
+  auto dbase = [](int v) { return [v](TVuDaoTable *t, const QString &f) { ExportToDBase(t, f, v, false, false); }; };
+  auto foxpro = [](int v) { return [v](TVuDaoTable *t, const QString &f) { ExportToFoxPro(t, f, v, false, false); }; };
+  auto excel = [](int v) {
+    return
+        [v](TVuDaoTable *t, const QString &f) { ExportToExcel(t, f, QStringLiteral("Giacenza [€]"), false, false, v); };
+  };
+  auto paradox = [](int v) {
+    return [v](TVuDaoTable *t, const QString &f) { ExportToParadox(t, f, v, false, false); };
+  };
+  const std::vector<Case> cases{
+      {"dBase III", dbase(3), "giac.dbf", "giac", false, true, true, true},
+      {"dBase IV", dbase(4), "giac.dbf", "giac", false, true, true, true},
+      {"dBase 5.0", dbase(5), "giac.dbf", "giac", false, true, true, true},
+      {"FoxPro 2.0", foxpro(20), "giac.dbf", "giac", false, true, true, true},
+      {"FoxPro 2.5", foxpro(25), "giac.dbf", "giac", false, true, true, true},
+      {"FoxPro 2.6", foxpro(26), "giac.dbf", "giac", false, true, true, true},
+      {"FoxPro 3.0", foxpro(30), "giac.dbf", "giac", false, true, false, true},
+      {"Text", [](TVuDaoTable *t, const QString &f) { ExportToText(t, f, false, false); }, "giac.txt", "giac#txt",
+       false, false, false, true},
+      {"Excel 3.0", excel(3), "giac.xls", "giac", true, false, false, true},
+      {"Excel 4.0", excel(4), "giac.xls", "giac", true, false, false, true},
+      {"Excel 5.0", excel(5), "giac.xls", "Giacenza _€_", true, false, false, true},
+      {"Excel 8.0", excel(8), "giac.xls", "Giacenza _€_", true, false, false, true},
+      {"Paradox 3.X", paradox(3), "giac.db", "giac", false, false, true, true},
+      {"Paradox 4.X", paradox(4), "giac.db", "giac", false, false, true, true},
+      {"Paradox 5.X", paradox(5), "giac.db", "giac", false, false, false, true},
+      {"Paradox 7.X", paradox(7), "giac.db", "giac", false, false, false, true},
+  };
+  int n = 0;
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.type);
+    const QString folder = Out(QStringLiteral("fonte%1").arg(++n));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString file = QDir(folder).filePath(QLatin1String(k.file));
+    k.write(stock_, file);
+    std::unique_ptr<TVuDaoDatabase> source;
+    ASSERT_NO_THROW(source = Source(QLatin1String(k.type), k.workbook ? file : folder));
+    EXPECT_EQ(source->TableNames(), QStringList{QString::fromUtf8(k.table)});
+    TVuDaoTable table;
+    table.SetDatabase(source.get());
+    table.SetTableName(QString::fromUtf8(k.table));
+    table.Open();
+    ASSERT_EQ(table.FieldCount(), names_.size());
+    for (int c = 0; c < names_.size(); ++c) {
+      const QString name = k.upper_names ? names_[c].toUpper().left(10) : names_[c];
+      EXPECT_EQ(table.Fields()[c]->FieldName(), name);
+    }
+    EXPECT_EQ(table.RecordCount(), static_cast<int>(rows_.size()));
+    size_t r = 0;
+    for (table.First(); !table.Eof(); table.Next(), ++r) {
+      ASSERT_LT(r, rows_.size());
+      for (int c = 0; c < names_.size(); ++c)
+        EXPECT_EQ(Got(table.Fields()[c], types_[c]), Expected(r, c, k.date_only, k.no_null_text))
+            << names_[c].toStdString() << " row " << r;
+    }
+    EXPECT_EQ(r, rows_.size());
+    // Read-only, as a database opened read-only: the table and a statement
+    // are refused, and the file stays as it was.
+    const QByteArray before = Read(file);
+    EXPECT_TRUE(table.ReadOnly());
+    const QString refusal = MessageOf([&] { table.Edit(); });
+    EXPECT_TRUE(refusal.endsWith(QStringLiteral("Cannot modify a read-only dataset"))) << refusal.toStdString();
+    EXPECT_EQ(MessageOf([&] {
+                TVuDaoTable update;
+                update.SetDatabase(source.get());
+                update.SetSQL({QStringLiteral("UPDATE [%1] SET [%2] = 1")
+                                   .arg(QString::fromUtf8(k.table), table.Fields()[0]->FieldName())});
+                update.ExecuteSQL();
+              }),
+              QStringLiteral("Impossibile aggiornare: il database o l'oggetto è di sola lettura."));
+    EXPECT_EQ(Read(file), before);
+    source.reset();
+    // Cut short anywhere, the file opens with what it still holds or is
+    // refused with the reason; nothing else happens.
+    for (qsizetype cut : {qsizetype{0}, qsizetype{40}, before.size() / 3, before.size() / 2, before.size() - 1}) {
+      SCOPED_TRACE(cut);
+      QFile f(file);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      f.write(before.left(cut));
+      f.close();
+      try {
+        Source(QLatin1String(k.type), k.workbook ? file : folder);
+      } catch (const jet::EJetError &e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("«"))) << e.Message().toStdString();
+      }
+    }
+  }
+}
+
+TEST_F(ExportFormats, ASourceIsNavigatedFilteredSortedSearchedAndQueriedThroughTheTable) {
+  const QString folder = Out(QStringLiteral("dbase"));
+  ASSERT_TRUE(QDir().mkpath(folder));
+  ExportToDBase(stock_, QDir(folder).filePath(QStringLiteral("Giacenza.dbf")), 3, false, false);
+  auto source = Source(QStringLiteral("dBase III"), folder);
+  TVuDaoTable table;
+  table.SetDatabase(source.get());
+  table.SetTableName(QStringLiteral("Giacenza"));
+  table.SetSortedBy({QStringLiteral("[TESTATA] DESC"), QStringLiteral("[BARCODE18] ASC")});
+  table.Open();
+  EXPECT_EQ(Column(&table, QStringLiteral("TESTATA")),
+            (QStringList{QStringLiteral("Topolino"), QStringLiteral("Rossi Uno"), QStringLiteral("Corriere"),
+                         QStringLiteral("Città € più"), QStringLiteral("Bianchi")}));
+  table.Last();
+  EXPECT_EQ(table.FieldByName(QStringLiteral("TESTATA"))->AsString(), QStringLiteral("Bianchi"));
+  table.Prior();
+  EXPECT_EQ(table.FieldByName(QStringLiteral("TESTATA"))->AsString(), QStringLiteral("Città € più"));
+  EXPECT_TRUE(
+      table.Locate(QStringLiteral("TESTATA"), QStringLiteral("rossi"), vcl::loCaseInsensitive | vcl::loPartialKey));
+  EXPECT_EQ(table.FieldByName(QStringLiteral("BARCODE18"))->AsString(), QStringLiteral("9771234567890"));
+  table.SetFilterText(QStringLiteral("[GIACENZA] > 2"));
+  table.SetFiltered(true);
+  EXPECT_EQ(Column(&table, QStringLiteral("TESTATA")),
+            (QStringList{QStringLiteral("Topolino"), QStringLiteral("Corriere")}));
+  table.Close();
+
+  TVuDaoTable query;
+  query.SetDatabase(source.get());
+  query.SetSQL(
+      {QStringLiteral("SELECT TESTATA, Sum(GIACENZA) AS Pezzi FROM Giacenza WHERE UCARICO IS NULL "
+                      "GROUP BY TESTATA ORDER BY TESTATA")});
+  query.Open();
+  EXPECT_EQ(Column(&query, QStringLiteral("Pezzi")),
+            (QStringList{QStringLiteral("0"), QStringLiteral("10"), QStringLiteral("2"), QStringLiteral("5")}));
+}
+
+TEST_F(ExportFormats, AFormatThatIsNotReadIsRefusedByName) {
+  const QString file = Out(QStringLiteral("pagina.html"));
+  ExportToHTML(stock_, file, false, false);
+  for (const char *type : {"HTML Export", "Lotus WK3"}) {
+    TVuDaoDatabase source;
+    source.SetDatabaseType(QLatin1String(type));
+    source.SetDatabase(dir_.path());
+    const QString message = MessageOf([&] { source.Open(); });
+    EXPECT_TRUE(message.contains(QStringLiteral("Il formato «%1» non si può leggere").arg(QLatin1String(type))))
+        << message.toStdString();
+    EXPECT_FALSE(source.Connected());
+  }
+  // A folder that is not there is named as missing; a folder where the
+  // format wants its workbook file is named as a folder.
+  TVuDaoDatabase missing;
+  missing.SetDatabaseType(QStringLiteral("dBase III"));
+  missing.SetDatabase(Out(QStringLiteral("nessuna")));
+  EXPECT_TRUE(MessageOf([&] { missing.Open(); }).contains(QStringLiteral("non c'è")));
+  TVuDaoDatabase folder;
+  folder.SetDatabaseType(QStringLiteral("Excel 8.0"));
+  folder.SetDatabase(dir_.path());
+  const QString message = MessageOf([&] { folder.Open(); });
+  EXPECT_TRUE(message.contains(QStringLiteral("è una cartella"))) << message.toStdString();
 }
 
 TEST_F(ExportFormats, AnExportFailingHalfWayLeavesTheEarlierFilesAsTheyWere) {

@@ -3,11 +3,15 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <functional>
 
 #include "platform/jet/store.h"
+#include "platform/rtl/formatsettings.h"
+#include "platform/rtl/oemcodepage.h"
+#include "platform/rtl/sysutils.h"
 #include "tests/platform/jet/engine_fixture.h"
 #include "tests/support/damage.h"
 
@@ -379,6 +383,133 @@ TEST_F(Storage, RequiredFieldsRefuseNullAndWriteNothing) {
   EXPECT_EQ(ErrorOf([&] { db_->Execute(QStringLiteral("INSERT INTO Obbligo (Nota) VALUES (\"y\")"), dbFailOnError); }),
             kErrRequiredFieldNull);
   EXPECT_EQ(db_->TableDefs().Item(QStringLiteral("Obbligo")).RecordCount(), 0);
+}
+
+// A value as the source tests compare it.
+QString Canonical(const rtl::Variant &v, int type) {
+  if (v.IsNull() || v.IsEmpty()) return QStringLiteral("null");
+  switch (type) {
+    case dbBoolean:
+      return v.AsBoolean() ? QStringLiteral("true") : QStringLiteral("false");
+    case dbDate:
+      return rtl::FormatDateTime(QStringLiteral("yyyy-mm-dd hh:nn"), v.AsDouble());
+    case dbText:
+    case dbMemo:
+      return v.AsString();
+    default:
+      return QString::number(v.AsDouble(), 'g', 15);
+  }
+}
+
+QByteArray Le(quint32 v, int bytes) {
+  QByteArray b;
+  for (int i = 0; i < bytes; ++i) b.append(static_cast<char>((v >> (8 * i)) & 0xFF));
+  return b;
+}
+
+// Files of other programs, laid out in ways the program's own export does
+// not write: each folder opens as a source of its format and its table
+// reads as listed, or the folder is refused with the reason.
+TEST_F(Storage, SourcesOfOtherProgramsReadAsTheirFilesSay) {
+  const rtl::FormatSettingsGuard italian(rtl::ItalianFormatSettings());
+  // A dBase IV table in the DOS code page: a memo with its length after
+  // the mark FF FF 08 00, and a deleted record.
+  QByteArray dbf(32, '\0');
+  dbf[0] = static_cast<char>(0x8B);
+  dbf.replace(4, 4, Le(2, 4));
+  dbf.replace(8, 2, Le(97, 2));
+  dbf.replace(10, 2, Le(21, 2));
+  dbf[29] = 0x02;
+  for (const auto &[name, type] : {std::pair{"NOME", 'C'}, std::pair{"NOTE", 'M'}}) {
+    QByteArray field(32, '\0');
+    field.replace(0, static_cast<qsizetype>(qstrlen(name)), name);
+    field[11] = type;
+    field[16] = 10;
+    dbf += field;
+  }
+  dbf += '\x0D';
+  dbf += ' ' + rtl::ToOem(QStringLiteral("Città")).leftJustified(10, ' ') + QByteArray("1").rightJustified(10, ' ');
+  dbf += QByteArray("*Cancellato          ") + '\x1A';
+  const QByteArray memo_text = rtl::ToOem(QStringLiteral("perché sì"));
+  QByteArray dbt = Le(2, 4) + QByteArray(16, '\0') + Le(512, 2);
+  dbt = dbt.leftJustified(512, '\0') + QByteArray("\xFF\xFF\x08\x00", 4) +
+        Le(static_cast<quint32>(8 + memo_text.size()), 4) + memo_text;
+
+  struct Case {
+    const char *format;
+    std::vector<std::pair<QString, QByteArray>> files;
+    QString table;
+    QStringList rows;  // values joined by "|"
+    int refusal;       // the error number when the source is refused
+  };
+  const std::vector<Case> cases{
+      {"dBase IV",
+       {{QStringLiteral("clienti.dbf"), dbf}, {QStringLiteral("clienti.dbt"), dbt}},
+       QStringLiteral("clienti"),
+       {QStringLiteral("Città|perché sì")},
+       0},
+      {"Text",
+       {{QStringLiteral("schema.ini"),
+         "[vendite.tab]\r\nColNameHeader=True\r\nFormat=TabDelimited\r\nCharacterSet=OEM\r\nCol1=Giorno DateTime\r\n"
+         "Col2=Pezzi Long\r\nCol3=Titolo Text Width 30\r\nCol4=Reso Bit\r\n"},
+        {QStringLiteral("vendite.tab"),
+         rtl::ToOem(QStringLiteral("Giorno\tPezzi\tTitolo\tReso\r\n31/12/2004 10:30:00\t3\t"
+                                   "Più\tTrue\r\n01/01/2005\t\t\"a\"\"b\"\tFalse\r\n"))}},
+       QStringLiteral("vendite#tab"),
+       {QStringLiteral("2004-12-31 10:30|3|Più|true"), QStringLiteral("2005-01-01 00:00|null|a\"b|false")},
+       0},
+      {"Text",
+       {{QStringLiteral("schema.ini"),
+         "[fisso.txt]\nColNameHeader=False\nFormat=FixedLength\n"
+         "Col1=Codice Text Width 5\nCol2=Prezzo Double Width 8\n"},
+        {QStringLiteral("fisso.txt"), "AB1     12.50\r\nCD2          \r\n"}},
+       QStringLiteral("fisso#txt"),
+       {QStringLiteral("AB1|12.5"), QStringLiteral("CD2|null")},
+       0},
+      {"FoxPro 2.6", {{QStringLiteral("rotta.dbf"), QByteArray("\xF5\x01\x02", 3)}}, QString(), {}, kErrExternalFormat},
+      {"Lotus WK1", {}, QString(), {}, kErrIsamNotFound},
+  };
+  int n = 0;
+  for (const Case &k : cases) {
+    SCOPED_TRACE(std::string(k.format) + " " + std::to_string(n));
+    const QString folder = dir_.filePath(QStringLiteral("fonte%1").arg(++n));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const auto &[name, bytes] : k.files) {
+      QFile f(QDir(folder).filePath(name));
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write(bytes);
+    }
+    const QString connect = QLatin1String(k.format) + QStringLiteral(";");
+    if (k.refusal != 0) {
+      try {
+        engine_.OpenDatabase(folder, false, false, connect);
+        ADD_FAILURE() << "the source opened";
+      } catch (const EJetError &e) {
+        EXPECT_EQ(e.Number(), k.refusal);
+        // The message names the file or the format.
+        const QString named = k.files.empty() ? QLatin1String(k.format) : k.files[0].first;
+        EXPECT_TRUE(e.Description().contains(named + QStringLiteral("»"))) << e.Description().toStdString();
+      }
+      continue;
+    }
+    DatabasePtr source = engine_.OpenDatabase(folder, false, false, connect);
+    EXPECT_FALSE(source->Updatable());
+    QStringList names;
+    for (const auto &t : source->TableDefs())
+      if ((t->Attributes() & dbSystemObject) == 0) names << t->Name();
+    EXPECT_EQ(names, QStringList{k.table});
+    auto rs = source->OpenRecordset(QStringLiteral("SELECT * FROM [%1]").arg(k.table), dbOpenDynaset);
+    QStringList rows;
+    for (; !rs->Eof(); rs->MoveNext()) {
+      QStringList values;
+      for (int i = 0; i < rs->GetFields().Count(); ++i)
+        values << Canonical(rs->Fields(i).Value(), rs->GetFields()[i].Type());
+      rows << values.join(QLatin1Char('|'));
+    }
+    EXPECT_EQ(rows, k.rows);
+    EXPECT_EQ(ErrorOf([&] { source->Execute(QStringLiteral("DELETE FROM [%1]").arg(k.table)); }), kErrReadOnly);
+    EXPECT_EQ(ErrorOf([&] { source->DeleteTableDef(k.table); }), kErrReadOnly);
+  }
 }
 
 }  // namespace
