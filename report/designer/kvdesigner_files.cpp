@@ -344,7 +344,9 @@ void TKVDesignerForm::LoadSettings() {
       const auto outer = [&frame](int l, int t, int w, int h) {
         return vcl::TRect{l, t, l + frame.Left + w + frame.Right, t + frame.Top + h + frame.Bottom};
       };
-      const int w = reg.ReadInteger(section, QStringLiteral("Width"), form->Width());
+      // Never so narrow that the title is cut.
+      const int w = std::max(reg.ReadInteger(section, QStringLiteral("Width"), form->Width()),
+                             KvToolWindowTitleWidth(form->Caption()));
       const int h = reg.ReadInteger(section, QStringLiteral("Height"), form->Height());
       const int kept_left = reg.ReadInteger(section, QStringLiteral("Left"), left);
       const int kept_top = reg.ReadInteger(section, QStringLiteral("Top"), top);

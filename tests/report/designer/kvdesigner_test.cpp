@@ -757,9 +757,9 @@ TEST_F(DesignerWindowTest, OnASmallerScreenEveryWindowIsInsideAndTheToolsClearOf
   // Places kept on a larger screen: the palette over the inspector.
   {
     rtl::TRegIniFile reg(kvDesignerRegistryKey);
-    reg.WriteInteger(QStringLiteral("InspForm"), QStringLiteral("Left"), 560);
+    reg.WriteInteger(QStringLiteral("InspForm"), QStringLiteral("Left"), 520);
     reg.WriteInteger(QStringLiteral("InspForm"), QStringLiteral("Top"), 30);
-    reg.WriteInteger(QStringLiteral("AlignForm"), QStringLiteral("Left"), 540);
+    reg.WriteInteger(QStringLiteral("AlignForm"), QStringLiteral("Left"), 500);
     reg.WriteInteger(QStringLiteral("AlignForm"), QStringLiteral("Top"), 60);
   }
   vcl::Screen->SetWorkArea(vcl::Rect(0, 0, 780, 560));
@@ -780,7 +780,7 @@ TEST_F(DesignerWindowTest, OnASmallerScreenEveryWindowIsInsideAndTheToolsClearOf
   EXPECT_TRUE(inside(palette));
   // The inspector kept its place (it still fits); the palette, which would
   // cover it, went back beside it, the bottoms level.
-  EXPECT_EQ(insp.Left, 560);
+  EXPECT_EQ(insp.Left, 520);
   EXPECT_EQ(insp.Top, 30);
   EXPECT_EQ(palette.Right, insp.Left);
   EXPECT_EQ(palette.Bottom, insp.Bottom);
