@@ -2,6 +2,7 @@
 #include "report/designer/kvwizlayout.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "platform/rtl/ignorefailure.h"
@@ -164,7 +165,15 @@ std::vector<TkvWizardColumn> KvWizardColumns(const std::vector<int> &display_wid
   const size_t n = display_widths.size();
   std::vector<double> raw;
   for (int w : display_widths) raw.push_back(double(equal ? 1 : std::max(0, w)) * kPixelsPerChar);
-  auto least = [&](size_t i) { return i < least_widths.size() ? std::max(0, least_widths[i]) : 0; };
+  // Least widths that together with the gaps pass the usable width shrink
+  // alike to fit it: the list stays on the sheet.
+  double least_total = 0;
+  for (size_t i = 0; i < n && i < least_widths.size(); ++i) least_total += std::max(0, least_widths[i]);
+  const double room = std::max(0.0, double(usable_width) - double(n - 1) * kGap);
+  const double shrink = least_total > room ? room / least_total : 1.0;
+  auto least = [&](size_t i) {
+    return i < least_widths.size() ? std::floor(std::max(0, least_widths[i]) * shrink) : 0.0;
+  };
   // A column that its share would make narrower than its least width takes
   // that width, and the others share what is left, until none is too
   // narrow.

@@ -70,6 +70,12 @@ TEST(WizardColumns, NoColumnIsNarrowerThanItsHeading) {
   const auto columns = KvWizardColumns({40, 1, 1}, 719, {60, 70, 70});
   EXPECT_EQ(Widths(columns), (std::vector<int>{572, 70, 70}));
   EXPECT_EQ(Xs(columns), (std::vector<int>{37, 612, 686}));
+  // Headings that together pass the width shrink alike to fit it, with
+  // the gaps: the list stays on the sheet.
+  const auto many = KvWizardColumns({1, 1, 1}, 300, {150, 150, 100});
+  EXPECT_EQ(Widths(many), (std::vector<int>{106, 106, 71}));
+  EXPECT_EQ(Xs(many), (std::vector<int>{37, 152, 266}));
+  EXPECT_LE(many.back().X + many.back().Width, 37 + 300);
   // Wide enough already: the shares stand.
   EXPECT_EQ(Widths(KvWizardColumns({10, 5, 5}, 719, {60, 60, 60})), (std::vector<int>{351, 175, 175}));
 }
