@@ -188,7 +188,7 @@ std::vector<TkvWizardColumn> KvWizardColumns(const std::vector<int> &display_wid
     scale = shared > 0 ? std::max(0.0, (usable_width - held_width) / shared) : 0;
     again = false;
     for (size_t i = 0; i < n; ++i) {
-      if (held[i] || rtl::Round(raw[i] * scale) >= least(i)) continue;
+      if (held[i] || double(rtl::Round(raw[i] * scale)) >= least(i)) continue;
       held[i] = true;
       again = true;
     }
