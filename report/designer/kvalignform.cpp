@@ -6,10 +6,12 @@
 #include <QPainter>
 #include <QPointer>
 #include <QTimer>
+#include <algorithm>
 
 #include "platform/vcl/messages.h"
 #include "report/designer/kvdesigner.h"
 #include "report/designer/kvdsgneditors.h"
+#include "report/designer/kvtoolplace.h"
 #include "report/engine/prepare/kvpages.h"
 
 namespace report {
@@ -118,7 +120,12 @@ TAlignForm::TAlignForm(vcl::TComponent *owner) : vcl::TForm(owner) {
   // Above the designer while it is active, as the designer keeps it.
   SetBorderStyle(vcl::bsToolWindow);
   SetKeyPreview(true);
-  SetBounds(0, 0, kColumns * kButton + 4, 2 * kButton + 4);
+  // The buttons in two rows, centred in a window wide enough for its title
+  // to show whole.
+  const int grid = kColumns * kButton + 4;
+  const int width = std::max(grid, KvToolWindowTitleWidth(Caption()));
+  const int left = (width - grid) / 2;
+  SetBounds(0, 0, width, 2 * kButton + 4);
   for (int i = 0; i < kvAlignmentCount; ++i) {
     auto *button = new vcl::TSpeedButton(this);
     button->SetParent(this);
@@ -130,7 +137,7 @@ TAlignForm::TAlignForm(vcl::TComponent *owner) : vcl::TForm(owner) {
     vcl::TBitmap glyph;
     glyph.SetImage(Glyph(alignment));
     button->SetGlyph(&glyph);
-    button->SetBounds(2 + (i % kColumns) * kButton, 2 + (i / kColumns) * kButton, kButton, kButton);
+    button->SetBounds(left + 2 + (i % kColumns) * kButton, 2 + (i / kColumns) * kButton, kButton, kButton);
     button->OnClick = [this, alignment](rtl::TObject *) { Apply(alignment); };
     B[static_cast<size_t>(i)] = button;
   }

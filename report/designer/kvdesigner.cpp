@@ -47,6 +47,7 @@ TKVDesignerForm::TKVDesignerForm(TkvReport *report)
   model_->OnRestored = [this] {
     RenumberTabs();
     ShowPage(model_->PageIndex());
+    UpdateCaption();  // snapshot 0 brings its file back
   };
 
   BuildMenus();

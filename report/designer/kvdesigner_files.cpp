@@ -198,13 +198,18 @@ void TKVDesignerForm::NewFromWizard() {
   context.Designer = this;
   context.Report = report_;
   context.Page = model_->Page();
+  // The wizard clears the history; snapshot 0 stays the template as it was
+  // opened, so that "No" on closing gives it back, file and all.
+  const TkvDesignerModel::TkvOpened opened = model_->Opened();
   if (!KvOpenEditor(TkvEditor::Wizard, context)) return;
   report_->ForgetFile();
+  model_->SetOpened(opened);
   RenumberTabs();
   ShowPage(0);
   UpdateCaption();
-  // The history starts at the cleared page and the built report is its
-  // first change: unsaved, closing asks to keep it.
+  // The built report is the first change after the template as opened:
+  // unsaved, closing asks to keep it, and an undo goes back to the opened
+  // template.
   Commit();
 }
 
@@ -339,7 +344,9 @@ void TKVDesignerForm::LoadSettings() {
       const auto outer = [&frame](int l, int t, int w, int h) {
         return vcl::TRect{l, t, l + frame.Left + w + frame.Right, t + frame.Top + h + frame.Bottom};
       };
-      const int w = reg.ReadInteger(section, QStringLiteral("Width"), form->Width());
+      // Never so narrow that the title is cut.
+      const int w = std::max(reg.ReadInteger(section, QStringLiteral("Width"), form->Width()),
+                             KvToolWindowTitleWidth(form->Caption()));
       const int h = reg.ReadInteger(section, QStringLiteral("Height"), form->Height());
       const int kept_left = reg.ReadInteger(section, QStringLiteral("Left"), left);
       const int kept_top = reg.ReadInteger(section, QStringLiteral("Top"), top);

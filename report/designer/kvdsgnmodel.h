@@ -230,8 +230,18 @@ class TkvDesignerModel {
   int SnapshotCount() const { return static_cast<int>(snapshots_.size()); }
   bool Undo();
   bool Redo();
-  // Back to snapshot 0 (the template as opened), history kept.
+  // Back to snapshot 0 (the template as opened, with the file it belongs
+  // to), history kept.
   void RestoreOpened();
+  // Snapshot 0 with its file: what a change that clears the history (the
+  // wizard) hands back with SetOpened, so that snapshot 0 stays the
+  // template as opened and "No" on closing still returns to it.
+  struct TkvOpened {
+    QByteArray Snapshot;
+    QString FileName, FilePath;
+  };
+  TkvOpened Opened() const;
+  void SetOpened(const TkvOpened &opened);
   // Called after a snapshot was restored (the page list may have changed).
   std::function<void()> OnRestored;
 
@@ -261,6 +271,8 @@ class TkvDesignerModel {
   QString clicked_;
   std::vector<QByteArray> snapshots_;
   int index_ = -1;
+  // The file the template of each snapshot belongs to (name and path).
+  std::vector<std::pair<QString, QString>> files_;
 };
 
 }  // namespace report

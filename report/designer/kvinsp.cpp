@@ -4,6 +4,8 @@
 #include <algorithm>
 
 #include "platform/vcl/messages.h"
+#include "platform/vcl/pictures.h"
+#include "report/designer/kvtoolplace.h"
 
 namespace report {
 
@@ -13,6 +15,7 @@ constexpr int kMaxValue = 255;
 constexpr int kButtonWidth = 16;
 constexpr vcl::TColor kValueColor = 0x800000;  // navy
 constexpr int kTextLeft = 7;
+constexpr int kNameGap = 6;  // between a row's name and its column's edge
 constexpr int kFontSize = 8;
 constexpr int kInitialWidth = 180;
 constexpr int kInitialHeight = 160;
@@ -80,7 +83,8 @@ TInspForm::TInspForm(vcl::TComponent *owner) : vcl::TForm(owner) {
   SetName(QStringLiteral("InspForm"));
   SetCaption(QStringLiteral("Controllo oggetto"));
   SetBorderStyle(vcl::bsSizeToolWin);
-  SetBounds(0, 0, kInitialWidth, kInitialHeight);
+  // Wide enough for the title to show whole.
+  SetBounds(0, 0, std::max(kInitialWidth, KvToolWindowTitleWidth(Caption())), kInitialHeight);
   Font()->SetName(QStringLiteral("MS Sans Serif"));
   Font()->SetSize(kFontSize);
 
@@ -135,6 +139,19 @@ TInspForm::TInspForm(vcl::TComponent *owner) : vcl::TForm(owner) {
 }
 
 TInspForm::~TInspForm() = default;
+
+int TInspForm::NameWidth() const {
+  // The longest row name in the grid's font, with a gap before the line
+  // that ends its column.
+  vcl::TBitmap bitmap;
+  bitmap.SetSize(1, 1);
+  vcl::TCanvas *c = bitmap.Canvas();
+  c->Font()->SetName(QStringLiteral("MS Sans Serif"));
+  c->Font()->SetSize(kFontSize);
+  int widest = 0;
+  for (int i = 0; i < RowCount(); ++i) widest = std::max(widest, c->TextWidth(RowName(i)));
+  return std::max(kNameWidth, kTextLeft + widest + kNameGap);
+}
 
 int TInspForm::RowHeight() const { return std::abs(Font()->Height()) + kRowPadding; }
 
@@ -223,7 +240,7 @@ void TInspForm::PlaceEditor() {
   const int rh = RowHeight();
   const int top = selected_ * (rh + 1) + 1;
   const int grid_width = PaintBox1->Width();
-  Edit1->SetBounds(kNameWidth + 2, top + 1, grid_width - kNameWidth - (form_row ? kEditorRowRoom : kValueRowRoom),
+  Edit1->SetBounds(NameWidth() + 2, top + 1, grid_width - NameWidth() - (form_row ? kEditorRowRoom : kValueRowRoom),
                    rh - 1);
   Edit1->SetVisible(true);
   SpeedButton1->SetBounds(grid_width - kButtonWidth, top, kButtonWidth, rh);

@@ -115,7 +115,7 @@ class TInspForm : public vcl::TForm {
   // The client height that shows the object list and every row; the
   // window keeps it however it is resized.
   int FittingClientHeight() const;
-  int NameWidth() const { return kNameWidth; }
+  int NameWidth() const;
 
   // ---- callbacks of the designer ----
   // A committed edit: the row and the new text (empty after an editor

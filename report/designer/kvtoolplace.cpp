@@ -1,6 +1,8 @@
 // Where the designer's tool windows open (see kvtoolplace.h).
 #include "report/designer/kvtoolplace.h"
 
+#include <QApplication>
+#include <QFontMetrics>
 #include <algorithm>
 
 namespace report {
@@ -57,6 +59,15 @@ vcl::TRect KvToolWindowInside(const vcl::TRect &wanted, const vcl::TRect &area, 
   for (const vcl::TRect &t : tries)
     if (KvToolWindowFits(t, area, avoid) && (best == nullptr || distance(t) < distance(*best))) best = &t;
   return best != nullptr ? *best : start;
+}
+
+int KvToolWindowTitleWidth(const QString &caption) {
+  // The title bar's icon and three buttons, their gaps and the title's own
+  // margins, as window managers commonly draw them.
+  constexpr int kDecoration = 112;
+  QFont font = QApplication::font();
+  font.setBold(true);
+  return QFontMetrics(font).horizontalAdvance(caption) + kDecoration;
 }
 
 }  // namespace report

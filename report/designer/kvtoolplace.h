@@ -4,6 +4,7 @@
 // Rectangles are whole windows, frames included, in screen coordinates.
 #pragma once
 
+#include <QString>
 #include <vector>
 
 #include "platform/vcl/graphicstypes.h"
@@ -19,5 +20,10 @@ bool KvToolWindowFits(const vcl::TRect &place, const vcl::TRect &area, const std
 // inside. When no such place exists, the place inside the area nearest to
 // `wanted`.
 vcl::TRect KvToolWindowInside(const vcl::TRect &wanted, const vcl::TRect &area, const std::vector<vcl::TRect> &avoid);
+
+// The client width a tool window needs for `caption` to show whole in its
+// title bar: the caption in a bold title font, and room for the window
+// manager's icon and buttons beside it.
+int KvToolWindowTitleWidth(const QString &caption);
 
 }  // namespace report

@@ -114,6 +114,7 @@ void TkvDesignerModel::SaveUndoSnapshot() {
   stream.WriteInt32(page_index_);
   report_->SaveToStream(stream);
   snapshots_.push_back(stream.Bytes());
+  files_.emplace_back(report_->FileName(), report_->FilePath());
   index_ = static_cast<int>(snapshots_.size()) - 1;
 }
 
@@ -123,17 +124,20 @@ void TkvDesignerModel::RestoreUndoSnapshot() {
   stream.SetBytes(snapshots_[size_t(index_)]);
   const int page = stream.ReadInt32();
   report_->LoadFromStream(stream);
+  if (size_t(index_) < files_.size()) report_->TakeFile(files_[size_t(index_)].first, files_[size_t(index_)].second);
   SetPageIndex(page);
   if (OnRestored) OnRestored();
 }
 
 void TkvDesignerModel::CommitChange() {
   if (index_ + 1 < static_cast<int>(snapshots_.size())) snapshots_.resize(size_t(index_ + 1));
+  files_.resize(snapshots_.size());
   SaveUndoSnapshot();
 }
 
 void TkvDesignerModel::ClearUndo() {
   snapshots_.clear();
+  files_.clear();
   index_ = -1;
   CommitChange();
 }
@@ -156,6 +160,17 @@ void TkvDesignerModel::RestoreOpened() {
   if (snapshots_.empty() || index_ == 0) return;
   index_ = 0;
   RestoreUndoSnapshot();
+}
+
+TkvDesignerModel::TkvOpened TkvDesignerModel::Opened() const {
+  if (snapshots_.empty()) return {};
+  return {snapshots_.front(), files_.front().first, files_.front().second};
+}
+
+void TkvDesignerModel::SetOpened(const TkvOpened &opened) {
+  if (snapshots_.empty() || opened.Snapshot.isEmpty()) return;
+  snapshots_.front() = opened.Snapshot;
+  files_.front() = {opened.FileName, opened.FilePath};
 }
 
 // ---- clipboard -------------------------------------------------------------------------------

@@ -2,12 +2,14 @@
 #include "report/designer/kvwizlayout.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "platform/rtl/ignorefailure.h"
 #include "platform/rtl/numbers.h"
 #include "platform/vcl/db/dataset.h"
 #include "platform/vcl/db/fields.h"
+#include "platform/vcl/pictures.h"
 #include "report/engine/component/kvreport.h"
 #include "report/engine/component/kvslots.h"
 #include "report/engine/data/kvdset.h"
@@ -34,6 +36,8 @@ constexpr BandPlace kFooterBand{btPageFooter, 272, 29};
 constexpr int kTitleY = 54, kTitleHeight = 21, kTitleFontSize = 12;
 constexpr int kFooterY = 281, kFooterHeight = 17, kFooterFrame = 2;
 constexpr int kHeadingY = 124, kColumnHeight = 21, kColumnFontSize = 10;
+// What a memo's clip keeps off its right edge, beyond the inset.
+constexpr int kHeadingSlack = 2;
 
 // The margins of a landscape page: left, top, right, bottom.
 constexpr int kLandscapeMargins[4] = {38, 38, 57, 38};
@@ -97,6 +101,28 @@ TkvMemoView *AddMemo(TkvPage &page, int x, int y, int dx, int dy, const QString 
 
 TkvBandView *AddBand(TkvPage &page, const BandPlace &place) { return page.AddBand(place.Type, place.Y, place.Height); }
 
+// The font of the column headings.
+void HeadingFont(vcl::TFont &font) {
+  font.SetSize(kColumnFontSize);
+  font.SetStyle(vcl::TFontStyles{vcl::fsBold});
+  font.SetColor(kMaroon);
+}
+
+// The width a heading memo needs to show `label` whole, whatever its
+// alignment: the text and the memo's insets on both sides.
+int HeadingWidth(const QString &label) {
+  if (label.isEmpty()) return 0;
+  TkvMemoView measure(nullptr);
+  HeadingFont(measure.Font);
+  measure.FrameWidth = 1;
+  measure.CalcDrawRect();
+  vcl::TBitmap bitmap;
+  bitmap.SetSize(1, 1);
+  vcl::TCanvas *canvas = bitmap.Canvas();
+  canvas->SetFont(&measure.Font);
+  return canvas->TextWidth(label) + 2 * measure.gx + kHeadingSlack;
+}
+
 }  // namespace
 
 QStringList KvWizardSelectableFields(vcl::TDataSet *dataset) {
@@ -128,24 +154,50 @@ std::vector<TkvWizardField> KvWizardFields(vcl::TDataSet *dataset, const QString
 
 int KvWizardUsableWidth(bool landscape) { return landscape ? kLandscapeWidth : kPortraitWidth; }
 
-std::vector<TkvWizardColumn> KvWizardColumns(const std::vector<int> &display_widths, int usable_width) {
+std::vector<TkvWizardColumn> KvWizardColumns(const std::vector<int> &display_widths, int usable_width,
+                                             const std::vector<int> &least_widths) {
   std::vector<TkvWizardColumn> columns;
   if (display_widths.empty()) return columns;
   // A field without a width keeps only its gap. When no field has a
   // width there is nothing to share by (a lone such field would divide by
   // zero): the columns then share the width equally.
   const bool equal = std::all_of(display_widths.begin(), display_widths.end(), [](int w) { return w <= 0; });
+  const size_t n = display_widths.size();
   std::vector<double> raw;
-  double total = -kGap;
-  for (int w : display_widths) {
-    raw.push_back(double(equal ? 1 : std::max(0, w)) * kPixelsPerChar);
-    total += raw.back() + kGap;
+  for (int w : display_widths) raw.push_back(double(equal ? 1 : std::max(0, w)) * kPixelsPerChar);
+  // Least widths that together with the gaps pass the usable width shrink
+  // alike to fit it: the list stays on the sheet.
+  double least_total = 0;
+  for (size_t i = 0; i < n && i < least_widths.size(); ++i) least_total += std::max(0, least_widths[i]);
+  const double room = std::max(0.0, double(usable_width) - double(n - 1) * kGap);
+  const double shrink = least_total > room ? room / least_total : 1.0;
+  auto least = [&](size_t i) {
+    return i < least_widths.size() ? std::floor(std::max(0, least_widths[i]) * shrink) : 0.0;
+  };
+  // A column that its share would make narrower than its least width takes
+  // that width, and the others share what is left, until none is too
+  // narrow.
+  std::vector<bool> held(n, false);
+  double scale = 0;
+  for (bool again = true; again;) {
+    double held_width = 0, shared = -kGap;
+    for (size_t i = 0; i < n; ++i) {
+      held_width += held[i] ? least(i) : 0;
+      shared += (held[i] ? 0 : raw[i]) + kGap;
+    }
+    scale = shared > 0 ? std::max(0.0, (usable_width - held_width) / shared) : 0;
+    again = false;
+    for (size_t i = 0; i < n; ++i) {
+      if (held[i] || double(rtl::Round(raw[i] * scale)) >= least(i)) continue;
+      held[i] = true;
+      again = true;
+    }
   }
-  const double scale = usable_width / total;
   double p = 0;
-  for (double r : raw) {
-    columns.push_back({int(rtl::Round(p + kvWizardLeft)), int(rtl::Round(r * scale))});
-    p += (r + kGap) * scale;
+  for (size_t i = 0; i < n; ++i) {
+    const double width = held[i] ? least(i) : raw[i] * scale;
+    columns.push_back({int(rtl::Round(p + kvWizardLeft)), int(rtl::Round(width))});
+    p += width + kGap * scale;
   }
   return columns;
 }
@@ -188,17 +240,18 @@ void KvBuildWizardReport(TkvReport &report, vcl::TDataSet *dataset, const QStrin
   footer->FrameWidth = kFooterFrame;
   footer->SetFrameTop(true);
 
-  std::vector<int> widths;
-  for (const TkvWizardField &f : fields) widths.push_back(f.DisplayWidth);
-  const std::vector<TkvWizardColumn> columns = KvWizardColumns(widths, width);
+  std::vector<int> widths, least;
+  for (const TkvWizardField &f : fields) {
+    widths.push_back(f.DisplayWidth);
+    least.push_back(HeadingWidth(f.Label));
+  }
+  const std::vector<TkvWizardColumn> columns = KvWizardColumns(widths, width, least);
   for (size_t i = 0; i < fields.size(); ++i) {
     const TkvWizardField &f = fields[i];
     const TkvWizardColumn &c = columns[i];
     TkvMemoView *head = AddMemo(page, c.X, kHeadingY, c.Width, kColumnHeight, f.Label);
     head->SetHorzAlignment(AdjustOf(f.Alignment));
-    head->Font.SetSize(kColumnFontSize);
-    head->Font.SetStyle(vcl::TFontStyles{vcl::fsBold});
-    head->Font.SetColor(kMaroon);
+    HeadingFont(head->Font);
     head->FrameWidth = 1;
     head->SetFrameBottom(true);
 

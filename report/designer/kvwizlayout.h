@@ -7,6 +7,7 @@
 // display widths, 8 pixels apart, over a usable width fixed by the sheet's
 // orientation. A field without a display width gets no share beyond its
 // gap; only when no field has one do the columns share the width equally.
+// No column is narrower than its heading needs to show whole.
 //
 // TkvWizardLists is the moving of fields between the two lists of the
 // window (">", ">>", "<", "<<").
@@ -56,8 +57,11 @@ std::vector<TkvWizardField> KvWizardFields(vcl::TDataSet *dataset, const QString
 // the same on every paper, 1028 pixels on a landscape sheet and 719 on a
 // portrait one.
 int KvWizardUsableWidth(bool landscape);
-// Each column's x and width for fields of these display widths.
-std::vector<TkvWizardColumn> KvWizardColumns(const std::vector<int> &display_widths, int usable_width);
+// Each column's x and width for fields of these display widths. A column
+// is never narrower than its least width (the width its heading needs
+// whole): such a column takes it, and the others share what is left.
+std::vector<TkvWizardColumn> KvWizardColumns(const std::vector<int> &display_widths, int usable_width,
+                                             const std::vector<int> &least_widths = {});
 
 // Replaces the report's template with the list report of `dataset` (which
 // the master data band walks through a record source of the report's

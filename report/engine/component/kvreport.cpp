@@ -317,7 +317,18 @@ bool TkvReport::ObjectInTableFooterBand() const {
   const TkvView *v = kvEngine().CurView;
   return v != nullptr && v->Parent != nullptr && v->Parent->Typ == btTableFooter;
 }
-bool TkvReport::ObjectInTotalsBand() const { return false; }
+// A cross object of the table footer in a summary, page footer, master
+// footer or column footer band: the band lists it among its objects.
+bool TkvReport::ObjectInTotalsBand() const {
+  const TkvView *v = kvEngine().CurView;
+  const TkvPage *page = kvEngine().CurPage;
+  // Asked while the page's bands are made, before it counts as prepared.
+  if (v == nullptr || page == nullptr) return false;
+  for (int type : {btReportSummary, btPageFooter, btMasterFooter, btColumnFooter})
+    for (const TkvBand *b = page->Band(type); b != nullptr; b = b->Next)
+      if (std::find(b->Objects.begin(), b->Objects.end(), v) != b->Objects.end()) return true;
+  return false;
+}
 
 TkvAggregates *TkvReport::DataBandAggregates(int band_type) const {
   TkvPage *page = kvEngine().CurPage;

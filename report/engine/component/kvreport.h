@@ -154,6 +154,12 @@ class TkvReport : public vcl::TComponent, public TkvPrepareHost {
     file_name_.clear();
     file_path_.clear();
   }
+  // The template belongs to that file again (the designer giving back the
+  // template as it was opened, file and all).
+  void TakeFile(const QString &file_name, const QString &file_path) {
+    file_name_ = file_name;
+    file_path_ = file_path;
+  }
   // The file name LoadFromFile and SaveToFile use for `file_name`.
   static QString WithTemplateExtension(const QString &file_name);
   // "Owner.Name", or the report's name alone without owner.

@@ -280,10 +280,11 @@ void TkvMemoView::DrawLines() {
   if (Adjust & adVertBottom) moved += shift_room;
 
   Canvas->Brush()->SetStyle(vcl::bsClear);
-  // A line that does not fit whole waits for the next page when printing;
-  // on the design surface the first one is shown cut at the memo's edge,
-  // so a font taller than its memo does not look like an empty memo.
-  const bool show_cut = !Printing();
+  // The first line shows cut at the memo's edge when it does not fit whole,
+  // on the design surface and on paper alike, so a font taller than its memo
+  // prints as the designer shows it; a later line that does not fit stops
+  // the drawing (a split band goes on from it in its next part, and gives a
+  // part at least one whole line).
   const int count = DisplayLines.Count();
   const int first = std::max(0, int(FirstLine));
   int next = count;
@@ -294,7 +295,7 @@ void TkvMemoView::DrawLines() {
     if (rotated) {
       const int px = x + gx + k * lh;
       const bool cut = px + lh > clip.Right;
-      if (cut && !(show_cut && k == 0)) {
+      if (cut && k > 0) {
         next = i;
         break;
       }
@@ -317,7 +318,7 @@ void TkvMemoView::DrawLines() {
     }
     const int py = y + gy + k * lh;
     const bool cut = py + lh > clip.Bottom;
-    if (cut && !(show_cut && k == 0)) {
+    if (cut && k > 0) {
       next = i;
       break;
     }

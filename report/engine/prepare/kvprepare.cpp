@@ -492,7 +492,10 @@ void TkvPreparation::PrintTable(TkvBand *band) {
     data->Aggregates.Reset(0);
     const bool master_done = master->Eof();
     for (int column = 1; !Stopped(); ++column) {
-      if (master_done ? column > std::max(1, data->Aggregates.MaxColumns()) : source->Eof()) break;
+      // Columns while the source has rows; after the master rows, no more
+      // than they filled.
+      const int filled = data->Aggregates.MaxColumns();
+      if (source->Eof() || (master_done && filled > 0 && column > filled)) break;
       fit(data);
       DrawCross(band, btTableData, x);
       x += data->dx;

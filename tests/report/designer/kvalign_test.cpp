@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QTest>
 #include <memory>
 
@@ -137,6 +138,18 @@ class Palette : public Alignment {
   TkvView *clicked_ = nullptr;
   int changes_ = 0;
 };
+
+// The title shows whole beside the window manager's icon and three
+// buttons (20 pixels each at the least), and the buttons lie within.
+TEST_F(Palette, ItsTitleIsNotCut) {
+  QFont bold = QApplication::font();
+  bold.setBold(true);
+  EXPECT_GE(palette_.Width(), QFontMetrics(bold).horizontalAdvance(QStringLiteral("Allineamento")) + 4 * 20);
+  for (const vcl::TSpeedButton *b : palette_.B) {
+    EXPECT_GE(b->Left(), 0);
+    EXPECT_LE(b->Left() + b->Width(), palette_.ClientWidth());
+  }
+}
 
 TEST_F(Palette, ButtonsCarryTheirHintsAndActOnTheSelection) {
   EXPECT_EQ(palette_.Caption(), QStringLiteral("Allineamento"));

@@ -17,11 +17,15 @@
 #include <QTimer>
 
 #include "platform/rtl/registry.h"
+#include "report/designer/kvdsgneditors.h"
 #include "report/designer/kvfileforms.h"
 #include "report/designer/kvfontbox.h"
+#include "report/designer/kvwizard.h"
 #include "report/engine/component/kvslots.h"
 #include "report/engine/objects/kvcodebarre.h"
 #include "report/engine/objects/kvshape.h"
+#include "tests/platform/vcl/db/memdataset.h"
+#include "tests/report/designer/designer_fixture.h"
 #include "tests/report/designer/window_fixture.h"
 #include "tests/support/clicks.h"
 
@@ -355,6 +359,54 @@ TEST_F(DesignerWindowTest, ClosingAChangedTemplateAsksAndNoLeavesTheFile) {
   EXPECT_EQ(Bytes(file), before);
   // The report holds the template as it was opened.
   EXPECT_EQ(report->Pages().Page(0)->Views[1]->x, 20);
+}
+
+// A list made with the wizard and given up with "No" on closing: the
+// report holds the template it was opened on, file and all, and the
+// designer opens on it again.
+TEST_F(DesignerWindowTest, NoAfterTheWizardLeavesTheTemplateAsOpened) {
+  KvInstallDesignerEditors();
+  vcl::TDataModule module(nullptr);
+  module.SetName(QStringLiteral("Archivi"));
+  auto *rows = new testdb::TMemDataSet(&module);
+  rows->SetName(QStringLiteral("Righe"));
+  rows->AddColumn(QStringLiteral("Titolo"), vcl::ftString, 20);
+  report->LoadFromFile(file);
+  TKVDesignerForm *d = Open();
+  WhenShown<TReportWizard>([](TReportWizard *w) {
+    w->ComboBox->UserChose(w->ComboBox->Items()->IndexOf(QStringLiteral("Archivi.Righe")));
+    w->IncAllBtn->Click();
+    w->RepTitle->SetText(QStringLiteral("Elenco titoli"));
+    w->OKBtn->Click();
+  });
+  d->MenuItem(TkvCommand::NewFromWizard)->Click();
+  ASSERT_EQ(d->Caption(), QStringLiteral("Modellatore"));
+  ASSERT_GT(report->Pages().Page(0)->Views.size(), 3u);
+  EXPECT_TRUE(d->MenuItem(TkvCommand::Save)->Enabled());
+  // The list is one change after the template as opened.
+  d->MenuItem(TkvCommand::Undo)->Click();
+  EXPECT_EQ(d->Caption(), QStringLiteral("Modellatore - Report4_1"));
+  EXPECT_EQ(d->Model().Views().size(), 3u);
+  d->MenuItem(TkvCommand::Redo)->Click();
+  EXPECT_EQ(d->Caption(), QStringLiteral("Modellatore"));
+  ASSERT_GT(d->Model().Views().size(), 3u);
+
+  Answer(vcl::mrNo);
+  d->MenuItem(TkvCommand::Exit)->Click();
+  QApplication::processEvents();
+  EXPECT_FALSE(d->Visible());
+  ASSERT_EQ(Messages().size(), 1);
+  EXPECT_EQ(Messages()[0], QStringLiteral("Si desidera salvare i cambiamenti al report corrente?"));
+  EXPECT_EQ(report->FileName(), QStringLiteral("Report4_1.kvf"));
+  EXPECT_EQ(report->FilePath(), QFileInfo(file).absoluteFilePath());
+  ASSERT_EQ(report->Pages().Page(0)->Views.size(), 3u);
+  EXPECT_EQ(report->Pages().Page(0)->Views[1]->x, 20);
+
+  // Opened again: the list's own template under its name.
+  form.reset();
+  TKVDesignerForm *again = Open();
+  EXPECT_EQ(again->Caption(), QStringLiteral("Modellatore - Report4_1"));
+  EXPECT_EQ(again->Model().Views().size(), 3u);
 }
 
 TEST_F(DesignerWindowTest, SavingWritesWhereTheTemplateCameFrom) {
@@ -705,9 +757,9 @@ TEST_F(DesignerWindowTest, OnASmallerScreenEveryWindowIsInsideAndTheToolsClearOf
   // Places kept on a larger screen: the palette over the inspector.
   {
     rtl::TRegIniFile reg(kvDesignerRegistryKey);
-    reg.WriteInteger(QStringLiteral("InspForm"), QStringLiteral("Left"), 560);
+    reg.WriteInteger(QStringLiteral("InspForm"), QStringLiteral("Left"), 520);
     reg.WriteInteger(QStringLiteral("InspForm"), QStringLiteral("Top"), 30);
-    reg.WriteInteger(QStringLiteral("AlignForm"), QStringLiteral("Left"), 540);
+    reg.WriteInteger(QStringLiteral("AlignForm"), QStringLiteral("Left"), 500);
     reg.WriteInteger(QStringLiteral("AlignForm"), QStringLiteral("Top"), 60);
   }
   vcl::Screen->SetWorkArea(vcl::Rect(0, 0, 780, 560));
@@ -728,7 +780,7 @@ TEST_F(DesignerWindowTest, OnASmallerScreenEveryWindowIsInsideAndTheToolsClearOf
   EXPECT_TRUE(inside(palette));
   // The inspector kept its place (it still fits); the palette, which would
   // cover it, went back beside it, the bottoms level.
-  EXPECT_EQ(insp.Left, 560);
+  EXPECT_EQ(insp.Left, 520);
   EXPECT_EQ(insp.Top, 30);
   EXPECT_EQ(palette.Right, insp.Left);
   EXPECT_EQ(palette.Bottom, insp.Bottom);

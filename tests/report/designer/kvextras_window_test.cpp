@@ -142,6 +142,7 @@ TEST_F(ExtrasInTheDesigner, TheWizardsReportIsAnUnsavedChangeOfAHistoryOfItsOwn)
   EXPECT_FALSE(d->Model().Modified());
 
   // A change to the old template: the designer asks to save it first.
+  const int first_x = first->x;
   d->Model().SelectOnly(first);
   d->Model().MoveSelected(4, 0);
   d->AfterChange();
@@ -168,10 +169,12 @@ TEST_F(ExtrasInTheDesigner, TheWizardsReportIsAnUnsavedChangeOfAHistoryOfItsOwn)
   const size_t built = d->Model().Views().size();
   EXPECT_GT(built, 6u);
   // The built report is the one change of a history that starts at the
-  // cleared page: undone and redone as any change.
+  // template as opened (the change to it was given up with "No"): undone
+  // and redone as any change.
   EXPECT_TRUE(d->Model().Modified());
   d->Run(TkvCommand::Undo);
-  EXPECT_TRUE(d->Model().Views().empty());
+  EXPECT_EQ(d->Model().Views().size(), 3u);
+  EXPECT_EQ(d->Model().Views()[1]->x, first_x);
   EXPECT_FALSE(d->CommandEnabled(TkvCommand::Undo));
   d->Run(TkvCommand::Redo);
   EXPECT_EQ(d->Model().Views().size(), built);

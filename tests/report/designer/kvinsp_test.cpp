@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QImage>
 #include <QTest>
 #include <QTimer>
 
@@ -112,6 +114,28 @@ TEST_F(InspectorTest, ItsHeightFollowsItsRowsHoweverItIsResized) {
     EXPECT_EQ(insp->ClientHeight(), insp->FittingClientHeight()) << height;
     EXPECT_GE(insp->PaintBox1->Height(), insp->RowCount() * (insp->RowHeight() + 1) + 1) << height;
   }
+}
+
+// The title shows whole beside the window manager's icon and three
+// buttons (20 pixels each at the least), and the longest row name,
+// "Larghezza", stands clear of the line that ends the names' column.
+TEST_F(InspectorTest, ItsTitleAndRowNamesAreNotCut) {
+  QFont bold = QApplication::font();
+  bold.setBold(true);
+  EXPECT_GE(insp->Width(), QFontMetrics(bold).horizontalAdvance(QStringLiteral("Controllo oggetto")) + 4 * 20);
+  for (const char *name : {"Nome", "X", "Y", "Larghezza", "Altezza", "Visibile", "Testo"})
+    insp->AddRow(QString::fromLatin1(name), std::make_unique<TProp>());
+  insp->Show();
+  QApplication::processEvents();
+  const QImage grid = insp->PaintBox1->Handle()->grab().toImage();
+  const int row = 3, rh = insp->RowHeight();
+  const int top = row * (rh + 1) + 1;
+  int rightmost = -1;  // of the name's ink
+  for (int y = top; y < top + rh && y < grid.height(); ++y)
+    for (int x = 0; x < insp->NameWidth() && x < grid.width(); ++x)
+      if (qGray(grid.pixel(x, y)) < 100) rightmost = std::max(rightmost, x);
+  ASSERT_GT(rightmost, 20);
+  EXPECT_LE(rightmost, insp->NameWidth() - 4);
 }
 
 class CountingEditor : public TPropEditor {

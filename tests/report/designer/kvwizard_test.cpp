@@ -10,6 +10,7 @@
 #include "dao/vudaotable.h"
 #include "platform/vcl/db/fields.h"
 #include "platform/vcl/forms.h"
+#include "platform/vcl/pictures.h"
 #include "report/designer/kvdsgncmds.h"
 #include "report/designer/kvwizard.h"
 #include "report/engine/component/kvreport.h"
@@ -222,6 +223,43 @@ TEST_F(Wizard, ColumnsAndBandsOfAPortraitList) {
   EXPECT_EQ(footer->GetHorzAlignment(), adRight);
   EXPECT_EQ(footer->FrameWidth, 2);
   EXPECT_EQ(footer->FrameTyp, frTop);
+}
+
+// A heading is never cut to its column: a field of display width 1 under
+// "Periodo" beside a wide one gets the width its heading needs whole.
+TEST_F(Wizard, AHeadingIsNeverNarrowerThanItsText) {
+  stock->Open();
+  stock->FieldByName(QStringLiteral("Testata"))->SetDisplayWidth(40);
+  stock->FieldByName(QStringLiteral("Giacenza"))->SetDisplayWidth(1);
+  stock->FieldByName(QStringLiteral("Giacenza"))->SetDisplayLabel(QStringLiteral("Periodo"));
+  stock->FieldByName(QStringLiteral("Prezzo_V"))->SetDisplayWidth(1);
+  WhenShown<TReportWizard>([](TReportWizard *w) {
+    w->ComboBox->UserChose(w->ComboBox->Items()->IndexOf(QStringLiteral("Stampe.Giacenza")));
+    Choose(w, {"Testata", "Giacenza", "Prezzo_V"});
+    w->OKBtn->Click();
+  });
+  ASSERT_TRUE(RunReportWizard(report));
+  const std::vector<TkvMemoView *> headings = MemosAt(124);
+  const std::vector<TkvMemoView *> cells = MemosAt(206);
+  ASSERT_EQ(headings.size(), 3u);
+  ASSERT_EQ(cells.size(), 3u);
+  EXPECT_EQ(headings[1]->Memo[0], QStringLiteral("Periodo"));
+  vcl::TBitmap bitmap;
+  bitmap.SetSize(1, 1);
+  for (size_t i = 0; i < headings.size(); ++i) {
+    TkvMemoView *h = headings[i];
+    SCOPED_TRACE(h->Memo[0].toStdString());
+    bitmap.Canvas()->SetFont(&h->Font);
+    h->CalcDrawRect();
+    // The text between the insets on both sides, inside the clip.
+    EXPECT_GE(h->dx, bitmap.Canvas()->TextWidth(h->Memo[0]) + 2 * h->gx + 2);
+    EXPECT_EQ(cells[i]->dx, h->dx);
+    if (i + 1 < headings.size()) {
+      EXPECT_LE(h->x + h->dx, headings[i + 1]->x);
+    }
+  }
+  EXPECT_LE(headings.back()->x + headings.back()->dx, 37 + 719 + 1);
+  EXPECT_GT(headings[0]->dx, 400);  // the wide field keeps the most
 }
 
 TEST_F(Wizard, TheStockListPreparedShowsEveryStockRow) {

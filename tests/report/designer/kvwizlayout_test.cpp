@@ -63,6 +63,23 @@ TEST(WizardColumns, OnlyFieldsWithoutAWidthShareEqually) {
   EXPECT_EQ(Xs(zeros), (std::vector<int>{37, 294, 551}));
 }
 
+TEST(WizardColumns, NoColumnIsNarrowerThanItsHeading) {
+  // Display widths 40, 1 and 1: the narrow two would get 14 pixels each,
+  // their headings need 70. They take 70 and the first column the rest:
+  // 579 pixels shared by 1280 + 16 (scale 579 / 1296).
+  const auto columns = KvWizardColumns({40, 1, 1}, 719, {60, 70, 70});
+  EXPECT_EQ(Widths(columns), (std::vector<int>{572, 70, 70}));
+  EXPECT_EQ(Xs(columns), (std::vector<int>{37, 612, 686}));
+  // Headings that together pass the width shrink alike to fit it, with
+  // the gaps: the list stays on the sheet.
+  const auto many = KvWizardColumns({1, 1, 1}, 300, {150, 150, 100});
+  EXPECT_EQ(Widths(many), (std::vector<int>{106, 106, 71}));
+  EXPECT_EQ(Xs(many), (std::vector<int>{37, 152, 266}));
+  EXPECT_LE(many.back().X + many.back().Width, 37 + 300);
+  // Wide enough already: the shares stand.
+  EXPECT_EQ(Widths(KvWizardColumns({10, 5, 5}, 719, {60, 60, 60})), (std::vector<int>{351, 175, 175}));
+}
+
 TEST(WizardColumns, UsableWidthComesFromTheOrientation) {
   EXPECT_EQ(KvWizardUsableWidth(false), 719);
   EXPECT_EQ(KvWizardUsableWidth(true), 1028);

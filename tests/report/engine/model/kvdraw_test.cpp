@@ -173,14 +173,16 @@ TEST_F(MemoDrawTest, LinesThatDoNotFitAreLeftForTheContinuation) {
   EXPECT_EQ(memo->FirstLine, std::min(5, 2 * fitting));
   EXPECT_GT(rest.Inked(vcl::Rect(0, 0, 200, 40)), 0);
 
-  // A font taller than its memo: no line fits whole. The printed page
-  // leaves it for the continuation; the design surface shows the first
-  // line cut at the memo's edge (between the corner marks), nothing below.
+  // A font taller than its memo: no line fits whole. The design surface
+  // shows the first line cut at the memo's edge (between the corner marks),
+  // nothing below, and the printed page shows the same.
   auto *tall = NewMemo(0, 0, 150, 12, "Testo");
   tall->Font.SetSize(28);
   Page printed(200, 100);
   tall->Draw(printed.Canvas());
-  EXPECT_EQ(printed.Inked(vcl::Rect(0, 0, 200, 100)), 0);
+  EXPECT_GT(printed.Inked(vcl::Rect(5, 0, 145, 12)), 20);
+  EXPECT_EQ(printed.Inked(vcl::Rect(0, 13, 200, 100)), 0);
+  EXPECT_EQ(tall->FirstLine, 1);  // nothing is left for a continuation
   Page design(200, 100);
   Printing(false);
   tall->Draw(design.Canvas());

@@ -56,6 +56,20 @@ TEST_F(StockList, OnePageWithGroupsTotalsAndPageNumber) {
   EXPECT_FALSE(static_cast<vcl::TDataSet *>(owner.FindComponent("Giacenza"))->Active());
 }
 
+// The list's title raised to 18 points in its 24-pixel memo: the designer
+// shows it cut at the memo's edge, and so it prints, not left out.
+TEST_F(StockList, TitleInAFontTallerThanItsMemoPrintsCutAtTheMemosEdge) {
+  auto *title = static_cast<TkvMemoView *>(page->Views[1].get());
+  ASSERT_EQ(title->Memo.Strings(0), "Elenco giacenze");
+  title->Font.SetSize(18);
+  ASSERT_TRUE(report->PrepareReport()) << report->ErrorText().toStdString();
+  ASSERT_EQ(report->EMFPages().Count(), 1);
+  const TkvEMFPage *p = report->EMFPages().Page(0);
+  EXPECT_EQ(p->Texts().count("Elenco giacenze"), 1);
+  // Where the page header's memo stands, above the first group's title.
+  EXPECT_LT(YOf(p, "Elenco giacenze"), YOf(p, "Testata: Bianchi"));
+}
+
 TEST_F(StockList, SummaryTotalsCoverEveryGroupWhileGroupFootersCoverTheirOwn) {
   page->AddBand(btReportSummary, 150, 24);
   AddMemo(page, 40, 150, 400, 24, "Generale [SUM([Giacenza])] media [AVG([Giacenza])] righe [COUNT]");
@@ -215,6 +229,11 @@ TEST_F(ReportTest, EveryBandTypePreparesInEveryLayout) {
   Rows(&owner, "Dettaglio", 2);
   Rows(&owner, "Sotto", 2);
   Rows(&owner, "Tabella", 3);
+  // Cross tables also over no column, one and more than a page holds.
+  const QString kTables[] = {"Tabella", "Tabella0", "Tabella1", "Tabella30"};
+  Rows(&owner, "Tabella0", 0);
+  Rows(&owner, "Tabella1", 1);
+  Rows(&owner, "Tabella30", 30);
   constexpr int kAll = kvBandTypeCount;  // every band type at once
   constexpr int kPageLimit = 200;
   int prepared = 0;
@@ -261,7 +280,7 @@ TEST_F(ReportTest, EveryBandTypePreparesInEveryLayout) {
               band->x = 300 + 30 * (t - btTableHeader);
               band->dx = 25;
               AddMemo(pg, band->x + 2, master_y, 20, 20, QString("B%1").arg(t));
-              if (t == btTableData) band->FormatStr = "Tabella";
+              if (t == btTableData) band->FormatStr = kTables[frame % 4];
               continue;
             }
             if (t == btMasterData) band->FormatStr = QString("Righe%1").arg(rows);
@@ -269,6 +288,8 @@ TEST_F(ReportTest, EveryBandTypePreparesInEveryLayout) {
             if (t == btSubDetailData) band->FormatStr = "Sotto";
             if (t == btGroupHeader) band->FormatStr = "[LINETHROUGH#] div 7";
             AddMemo(pg, 40, band->y, 100, 20, t == btMasterData ? "Riga [LINETHROUGH#]" : QString("B%1").arg(t));
+            // A font taller than its memo prints cut, as the designer shows it.
+            if (t == btMasterData) AddMemo(pg, 150, band->y, 100, 12, "Alta [LINETHROUGH#]")->Font.SetSize(18);
           }
           rep->OnProgress = [&](int n, bool is_page) {
             if (is_page && n > kPageLimit) rep->SetTerminated(true);
@@ -330,6 +351,7 @@ TEST_F(ReportTest, EveryBandTypePreparesInEveryLayout) {
             EXPECT_EQ(all.count(QString("Riga %1").arg(n)), 1) << "riga " << n;
           }
           EXPECT_EQ(all.filter(QRegularExpression("^Riga ")).size(), rows);
+          EXPECT_EQ(all.filter(QRegularExpression("^Alta ")).size(), rows);
           if (types.count(btReportTitle) != 0) {
             EXPECT_EQ(all.count("B0"), 1);
           }
@@ -932,4 +954,54 @@ TEST_F(StockList, GroupFootersAreExpandedOnEachRowOfTheirLoop) {
   // footer was expanded with each row before the source moved on; the
   // counter runs over the loop.
   EXPECT_EQ(seen, QStringList({"Totale=1 1 0", "Totale=1 3 10", "Totale=1 4 2", "Totale=1 5 5"}));
+}
+
+// A cross table with totals in the summary: under each column the sum of
+// its value over the master rows, under the table footer the sum of those
+// columns; a column source without rows prints no columns and a total of
+// nothing rather than refusing the report.
+TEST_F(ReportTest, CrossTableTotalsSumTheirColumns) {
+  Rows(&owner, "Righe", 3);
+  for (int columns : {0, 1, 3, 30}) {
+    SCOPED_TRACE(columns);
+    TkvDataset *source = Rows(&owner, QString("Colonne%1").arg(columns), columns);
+    auto rep = std::make_unique<TkvReport>(&owner);
+    // The column's value: 21 in the first column, 22 in the second, ...
+    rep->OnUserFunction = [&](const QString &name, const rtl::Variant &, const rtl::Variant &, const rtl::Variant &,
+                              rtl::Variant &v) {
+      if (name.compare("CV", Qt::CaseInsensitive) == 0) v = rtl::Variant(21 + source->Position());
+    };
+    TkvPage *pg = rep->Pages().Page(0);
+    TkvBandView *head = pg->AddBand(btTableHeader, 0, 500);
+    head->x = 40;
+    head->dx = 60;
+    TkvBandView *cols = pg->AddBand(btTableData, 0, 500);
+    cols->x = 100;
+    cols->dx = 15;
+    cols->FormatStr = source->Name();
+    TkvBandView *foot = pg->AddBand(btTableFooter, 0, 500);
+    foot->x = 115;
+    foot->dx = 60;
+    pg->AddBand(btMasterData, 100, 20)->FormatStr = "Righe";
+    AddMemo(pg, 40, 100, 60, 20, "Riga");
+    AddMemo(pg, 100, 100, 15, 20, "[CV]");
+    pg->AddBand(btReportSummary, 200, 20);
+    AddMemo(pg, 40, 200, 60, 20, "Totali");
+    AddMemo(pg, 100, 200, 15, 20, "[SUM(CV)]");
+    AddMemo(pg, 115, 200, 60, 20, "T [SUM(CV)]");
+    ASSERT_TRUE(rep->PrepareReport()) << rep->ErrorText().toStdString();
+    QStringList all;
+    for (int i = 0; i < rep->EMFPages().Count(); ++i) all << rep->EMFPages().Page(i)->Texts();
+    const int first = all.indexOf("Totali");
+    ASSERT_GE(first, 0);
+    QStringList expected{"Totali"};
+    int total = 0;
+    for (int c = 0; c < columns; ++c) {
+      expected << QString::number(3 * (21 + c));
+      total += 3 * (21 + c);
+    }
+    expected << QString("T %1").arg(total);  // nothing to add up gives 0
+    EXPECT_EQ(all.mid(first), expected);
+    EXPECT_EQ(all.count("Riga"), 3);
+  }
 }
