@@ -2,6 +2,8 @@
 #include "app/archivecheck.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
 
 #include <QDir>
 #include <QFile>
@@ -117,7 +119,52 @@ TArchiveVerdict Verdict(const QString &file, TKind kind, const QString &detail =
   return v;
 }
 
+// The file as it stands: where it lies, its size, its last change and the
+// engine's own count of the changes committed to it (bytes 24 to 27 of its
+// header). Empty when the system does not say.
+QByteArray FileStamp(const QString &file, const QByteArray &head) {
+  constexpr int kChangeCounter = 24;
+  constexpr int kCounterBytes = 4;
+  struct stat st {};
+  if (head.size() < kChangeCounter + kCounterBytes || ::stat(QFile::encodeName(file).constData(), &st) != 0) return {};
+  return QByteArray::number(quint64(st.st_dev)) + ':' + QByteArray::number(quint64(st.st_ino)) + ':' +
+         QByteArray::number(qint64(st.st_size)) + ':' + QByteArray::number(qint64(st.st_mtim.tv_sec)) + '.' +
+         QByteArray::number(qint64(st.st_mtim.tv_nsec)) + ':' + head.mid(kChangeCounter, kCounterBytes).toHex();
+}
+
+// The file's stamp when it was last proven sound, kept on the file itself
+// (an extended attribute), so that a copy of it, or a file another program
+// wrote since, carries none that fits.
+constexpr char kProvenSound[] = "user.orbisca.proven-sound";
+
+bool ProvenSoundUnchanged(const QString &file, const QByteArray &head) {
+  const QByteArray stamp = FileStamp(file, head);
+  if (stamp.isEmpty()) return false;
+  constexpr int kLongest = 256;
+  char kept[kLongest];
+  const ssize_t n = ::getxattr(QFile::encodeName(file).constData(), kProvenSound, kept, sizeof kept);
+  return n == stamp.size() && QByteArray(kept, int(n)) == stamp;
+}
+
+void NoteProvenSound(const QString &file, const QByteArray &head) {
+  const QByteArray stamp = FileStamp(file, head);
+  // A file system without extended attributes keeps no stamp: the file is
+  // then checked whole at every judgement.
+  if (!stamp.isEmpty())
+    ::setxattr(QFile::encodeName(file).constData(), kProvenSound, stamp.constData(), size_t(stamp.size()), 0);
+}
+
+QByteArray HeadOf(const QString &file) {
+  QFile f(file);
+  const int fd = rtl::OpenRegularFile(file, O_RDONLY);
+  if (fd < 0) return {};
+  f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
+  return f.read(kHeadBytes);
+}
+
 }  // namespace
+
+void NoteArchiveProvenSound(const QString &file) { NoteProvenSound(file, HeadOf(file)); }
 
 bool LooksLikeJetFile(const QString &file) { return jet::JetFileKindOfPath(file) != jet::JetFileKind::NotJet; }
 
@@ -157,10 +204,14 @@ TArchiveVerdict JudgeArchive(const QString &file) {
     // Read-only: the judgement never writes, and a read-only opening
     // converts nothing.
     const jet::DatabasePtr db = engine.OpenDatabase(file, false, true);
-    engine.CheckDatabase(file, true);
+    // Reading every page of a file of years takes longer than the rest of
+    // the start: a file proven sound and not changed since is not read again.
+    const bool proven = ProvenSoundUnchanged(file, head);
+    if (!proven) engine.CheckDatabase(file, true);
     const QString missing = MissingObjects(*db);
     db->Close();
     if (!missing.isEmpty()) return Verdict(file, TKind::Incomplete, missing);
+    if (!proven) NoteProvenSound(file, head);
   } catch (const jet::EJetError &e) {
     switch (e.Number()) {
       case jet::kErrDamaged:

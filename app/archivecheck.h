@@ -10,7 +10,13 @@
 // during this run, and it holds the program's tables with their columns and
 // its stored queries as app/schema declares them.
 //
-// The judgement only reads: it opens the file read-only and changes nothing.
+// The judgement only reads: it opens the file read-only and changes nothing
+// in it. A file proven sound is stamped (an extended attribute of the file:
+// where it lies, its size, its last change, the engine's count of its
+// committed changes); the quick check, which reads every page, is skipped
+// while the file still fits its stamp, that is when nothing wrote to it
+// since it was proven sound. The exit's full check and compaction stamp the
+// compacted file, so the next day starts without reading the whole file.
 #pragma once
 
 #include <QString>
@@ -41,6 +47,9 @@ struct TArchiveVerdict {
 
 // Judges the file at `file` as described above.
 TArchiveVerdict JudgeArchive(const QString &file);
+
+// Stamps the file as proven sound as it now stands (after a full check).
+void NoteArchiveProvenSound(const QString &file);
 
 // Whether the file's first bytes are those of a Jet (or later Access) file.
 bool LooksLikeJetFile(const QString &file);

@@ -430,6 +430,8 @@ void TMenuLogic::TidyDatabase() {
   const QString file = DatabaseFile();
   Database->RepairDatabase(file);
   Database->CompactDatabase(file);
+  // Checked whole, then written anew from what was checked.
+  NoteArchiveProvenSound(file);
 }
 
 // --- barcode entry --------------------------------------------------------------------

@@ -3,7 +3,9 @@
 // day's list and totals refreshed, through the main window's handlers, beside
 // the bare SQLite statements that do the same reads and writes, alternating
 // in the same run; and the start-up from making the main window to the load
-// page ready.
+// page ready. And the start, from launching the program's process to the
+// first scanned code accepted, at a month, a year and five years of a shop,
+// beside the same at a month in the same run.
 // Each run works on its own copy of the generated database (ORBISCA_BENCH_DB
 // names the original; it is made once when missing).
 #include <benchmark/benchmark.h>
@@ -14,15 +16,26 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
+#include "app/archivio.h"
+#include "app/infoform.h"
 #include "app/menuform.h"
+#include "app/splashform.h"
 #include "bench/large_database.h"
+#include "controls/styled/qelapp.h"
 #include "platform/jet/jetsql.h"
 #include "platform/rtl/sysutils.h"
+#include "report/engine/objects/kvcodebarre.h"
+#include "report/engine/objects/kvshape.h"
+#include "report/engine/preview/kvprev.h"
 #include "tools/lib/orbiscadb.h"
 
 namespace {
@@ -70,6 +83,86 @@ void BM_StartUp(benchmark::State &state) {
   }
   Percentiles(state, ms);
   QDir::setCurrent(saved);
+}
+
+// The child process of the start benchmark: the program's start as its
+// entry point makes it (the splash, the forms, the main window's first
+// paint), then the first scanned code, then "accepted" on the standard
+// output and the end, without the shutdown (which would compact the file).
+int StartChild(int argc, char **argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  QApplication qt_app(argc, argv);
+  vcl::InitApplication();
+  report::RegisterShapeObject();
+  report::RegisterCodeBarreObject();
+  report::RegisterStandardPreview();
+  qel::InitQELApplication(QStringLiteral("orbisca"), false);
+  auto *splash = new app::TSplashForm(nullptr);
+  splash->Show();
+  splash->Update();
+  QApplication::processEvents();
+  auto *form = new app::TMenuForm(nullptr);
+  form->Selezione();
+  form->frmInfo = new app::TfrmInfo(form);
+  form->TestateForm = new app::TTestateForm(form);
+  splash->Hide();
+  delete splash;
+  form->Show();
+  form->FormPaint(form);
+  for (int i = 0; i < 1000 && !form->Started(); ++i) QApplication::processEvents();
+  form->ingresso_barcode->SetText(QString::fromLocal8Bit(argv[2]));
+  form->ingresso_barcodeExit(nullptr);
+  const bool accepted = form->Started() && form->Logic->lb_showrivista != app::kNotInStock;
+  std::fputs(accepted ? "accepted\n" : "refused\n", stdout);
+  std::fflush(stdout);
+  std::_Exit(0);
+}
+
+// One start of the program in `folder`, from launching its process to the
+// first scanned code accepted: seconds, or -1 when the code was refused.
+double StartAndScan(const QString &folder, const QString &code) {
+  QProcess child;
+  child.setWorkingDirectory(folder);
+  QElapsedTimer t;
+  t.start();
+  child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--start-child"), code});
+  QByteArray out;
+  while (!out.contains('\n') && child.waitForReadyRead(60000)) out += child.readAllStandardOutput();
+  const double seconds = static_cast<double>(t.nsecsElapsed()) / 1e9;
+  child.waitForFinished(60000);
+  return out.startsWith("accepted") ? seconds : -1;
+}
+
+// The start at a shop's size (the argument is its index in
+// bench::kShopSizes) beside the start at a month, one after the other in
+// every iteration, each in a data folder of its own holding a copy of its
+// database. One start in each folder goes first, untimed: as after the
+// exit of the day before, the file is then proven sound as it stands.
+void BM_StartUpAgainstAMonth(benchmark::State &state) {
+  const bench::ShopSize &size = *bench::kShopSizes[static_cast<size_t>(state.range(0))];
+  state.SetLabel(size.name);
+  auto folder_for = [](const bench::ShopSize &s) {
+    auto folder = std::make_unique<QTemporaryDir>(QDir::temp().filePath(QStringLiteral("orbisca_start_bench.XXXXXX")));
+    QFile::copy(bench::ShopDatabasePath(s), folder->filePath(QStringLiteral("orbisca4.mdb")));
+    return folder;
+  };
+  const auto month = folder_for(bench::kMonth);
+  const auto sized = folder_for(size);
+  const QString code = tools::StockBarcode(1);
+  const double first_month_s = StartAndScan(month->path(), code);
+  const double first_size_s = StartAndScan(sized->path(), code);
+  double month_s = 0, size_s = 0;
+  for (auto _ : state) {
+    month_s = StartAndScan(month->path(), code);
+    size_s = StartAndScan(sized->path(), code);
+    state.SetIterationTime(std::max(size_s, 0.0));
+    if (month_s < 0 || size_s < 0) state.SkipWithError("the scanned code was not accepted");
+  }
+  state.counters["first_month_s"] = first_month_s;
+  state.counters["first_size_s"] = first_size_s;
+  state.counters["month_s"] = month_s;
+  state.counters["size_s"] = size_s;
+  state.counters["ratio"] = month_s > 0 ? size_s / month_s : 0;
 }
 
 // The same reads and writes as bare statements: find the stock row, update
@@ -206,11 +299,13 @@ void BM_SaleThroughTheWindow(benchmark::State &state) {
 }
 
 BENCHMARK(BM_StartUp)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartUpAgainstAMonth)->DenseRange(0, 2)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaleThroughTheWindow)->UseManualTime()->Iterations(400)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char **argv) {
+  if (argc == 3 && std::strcmp(argv[1], "--start-child") == 0) return StartChild(argc, argv);
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication qt_app(argc, argv);
   vcl::InitApplication();

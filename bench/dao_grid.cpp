@@ -4,13 +4,23 @@
 // same done under a grid that holds only the rows that fit, in the same run
 // and on the same file. The database is generated once per run in the
 // temporary folder.
+// And the stock archive ("Gestione Giacenze") at a month, a year and five
+// years of a shop: the grid with automatic widths bound to the main
+// window's open stock table as the archive window binds it, beside bare
+// SQLite reading every column of every row of the same table.
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
+#include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QTemporaryDir>
 #include <memory>
 
-#include "bench/qt_main.h"
+#include "app/archivio.h"
+#include "app/menulogic.h"
+#include "bench/large_database.h"
 #include "dao/vudaodatabase.h"
 #include "dao/vudaogrid.h"
 #include "dao/vudaotable.h"
@@ -87,11 +97,76 @@ void Grid_OpenLoadingAllRecords(benchmark::State &state) { OpenUnderGrid(state, 
 void Grid_LastAndFirstShowingTheRowsThatFit(benchmark::State &state) { LastUnderGrid(state, false); }
 void Grid_LastAndFirstLoadingAllRecords(benchmark::State &state) { LastUnderGrid(state, true); }
 
+// Every column of every stock row read as text through SQLite alone.
+double BareStockRead(const QString &file, int &rows) {
+  QElapsedTimer t;
+  t.start();
+  sqlite3 *db = nullptr;
+  sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+  sqlite3_stmt *st = nullptr;
+  sqlite3_prepare_v2(db, "SELECT * FROM Giacenza", -1, &st, nullptr);
+  rows = 0;
+  size_t bytes = 0;
+  while (st != nullptr && sqlite3_step(st) == SQLITE_ROW) {
+    const int n = sqlite3_column_count(st);
+    for (int c = 0; c < n; ++c) {
+      sqlite3_column_text(st, c);
+      bytes += static_cast<size_t>(sqlite3_column_bytes(st, c));
+    }
+    ++rows;
+  }
+  benchmark::DoNotOptimize(bytes);
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  return static_cast<double>(t.nsecsElapsed()) / 1e9;
+}
+
+// The stock archive opened at one of the shop's sizes (the argument is its
+// index in bench::kShopSizes): the grid bound to the open stock table and
+// unbound again, then the bare read, in every iteration.
+void BM_StockArchiveAutoSized(benchmark::State &state) {
+  const bench::ShopSize &size = *bench::kShopSizes[static_cast<size_t>(state.range(0))];
+  state.SetLabel(size.name);
+  const QString source = bench::ShopDatabasePath(size);
+  QTemporaryDir folder(QDir::temp().filePath(QStringLiteral("orbisca_grid_bench.XXXXXX")));
+  const QString file = folder.filePath(QStringLiteral("orbisca4.mdb"));
+  QFile::copy(source, file);
+  app::TMenuLogic logic;
+  logic.percorso = QDir::toNativeSeparators(folder.path()) + QDir::separator();
+  logic.OpenArchives();
+  app::TTestateForm form;
+  double grid_s = 0, bare_s = 0;
+  int rows = 0;
+  for (auto _ : state) {
+    QElapsedTimer t;
+    t.start();
+    form.Bind(logic.ds_giacenze);
+    grid_s = static_cast<double>(t.nsecsElapsed()) / 1e9;
+    state.SetIterationTime(grid_s);
+    form.Bind(nullptr);
+    bare_s = BareStockRead(file, rows);
+  }
+  state.counters["rows"] = rows;
+  state.counters["grid_s"] = grid_s;
+  state.counters["bare_s"] = bare_s;
+  state.counters["ratio"] = bare_s > 0 ? grid_s / bare_s : 0;
+  logic.CloseArchives();
+}
+
 }  // namespace
 
+BENCHMARK(BM_StockArchiveAutoSized)->DenseRange(0, 2)->UseManualTime()->Iterations(2)->Unit(benchmark::kSecond);
 BENCHMARK(Grid_OpenShowingTheRowsThatFit)->Unit(benchmark::kMillisecond);
 BENCHMARK(Grid_OpenLoadingAllRecords)->Unit(benchmark::kMillisecond);
 BENCHMARK(Grid_LastAndFirstShowingTheRowsThatFit)->Unit(benchmark::kMillisecond);
 BENCHMARK(Grid_LastAndFirstLoadingAllRecords)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char **argv) { return bench::RunWithQt(argc, argv); }
+int main(int argc, char **argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  QApplication qt_app(argc, argv);
+  vcl::InitApplication();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

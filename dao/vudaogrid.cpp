@@ -11,6 +11,7 @@
 #include <optional>
 #include <utility>
 
+#include "dao/textwidths.h"
 #include "dao/vudaodatetime.h"
 #include "dao/vudaodlgs.h"
 #include "dao/vudaoexpdlg.h"
@@ -815,8 +816,19 @@ void TVuDaoDBGrid::ApplyAutoSize() {
   const vcl::TBookmark here = table->GetBookmark();
   {
     QuietGrid quiet(this, table);
-    table->First();
-    while (!table->Eof()) {
+    // Each distinct text measured once, read below the records when the
+    // table can give them so; otherwise every record is visited.
+    std::vector<TField *> fields;
+    for (int i = 0; i < ColumnCount(); ++i) fields.push_back(Columns(i)->Field());
+    const auto texts = table->DistinctDisplayTexts(fields);
+    if (texts) {
+      const QFont font = Font()->ToQFont();
+      for (size_t i = 0; i < fields.size(); ++i)
+        if (fields[i] != nullptr) widths[i] = std::max(widths[i], WidestTextWidth(font, (*texts)[i], pad));
+    } else {
+      table->First();
+    }
+    while (!texts && !table->Eof()) {
       for (int i = 0; i < ColumnCount(); ++i)
         if (TField *f = Columns(i)->Field()) {
           QString text;

@@ -22,6 +22,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "dao/daotext.h"
@@ -281,6 +282,14 @@ class TVuDaoTable : public vcl::TDataSet {
   rtl::Variant OutputValues() const { return output_values_; }
   // The engine objects (for the export and dialog code).
   std::shared_ptr<jet::Recordset> Recordset() const { return recordset_; }
+  // The display texts each of `fields` shows over the table's rows, each
+  // distinct text once and in no particular order (an empty list for a null
+  // entry), read in one pass below the records without moving the cursor.
+  // Nothing when that could differ from walking the records: a field whose
+  // text may depend on more than its own value (calculated, lookup, with an
+  // OnGetText handler, a blob), a filter event, an encrypter, a record being
+  // edited, a forward-only recordset.
+  std::optional<std::vector<QStringList>> DistinctDisplayTexts(const std::vector<vcl::TField *> &fields);
   bool Bookmarkable() const { return bookmarkable_; }
   QStringList FieldNamesList() const { return field_names_; }
   QStringList NonBlobFieldNames() const { return non_blob_field_names_; }

@@ -235,6 +235,59 @@ const QString &TVuDaoTable::ValueText(TVuRecInfo *b, int k) {
   return b->Values[k];
 }
 
+std::optional<std::vector<QStringList>> TVuDaoTable::DistinctDisplayTexts(const std::vector<vcl::TField *> &fields) {
+  if (!Active() || State() != vcl::dsBrowse || !recordset_ || FilterEventActive() || (use_encrypter_ && encrypter_) ||
+      !bookmarkable_ || table_type_ == jet::dbOpenForwardOnly)
+    return std::nullopt;
+  std::vector<int> ordinals;
+  for (vcl::TField *f : fields) {
+    if (f == nullptr) continue;
+    const int k = FieldIndex(f);
+    if (f->DataSet() != this || f->FieldKind() != vcl::fkData || f->OnGetText || IsBlobType(f->DataType()) || k < 0 ||
+        k >= recordset_->FieldCount())
+      return std::nullopt;
+    ordinals.push_back(k);
+  }
+  const std::vector<std::vector<rtl::Variant>> values = recordset_->DistinctValues(ordinals);
+  // Each value is put in a scratch row as a row read from the engine holds
+  // it, and its field makes the text from there, as it does for a record.
+  const int n = FieldDefs().Count();
+  vcl::TRecordBuffer scratch = AllocRecordBuffer();
+  TVuRecInfo *b = Rec(scratch);
+  b->Read.assign(static_cast<size_t>(n), rtl::Variant());
+  b->Pending.assign(static_cast<size_t>(n), false);
+  const vcl::TRecordBuffer saved_filter = FilterBuffer();
+  SetFilterBuffer(scratch);
+  const vcl::TDataSetState saved = SetTempState(vcl::dsFilter);
+  struct Restore {
+    TVuDaoTable *table;
+    vcl::TRecordBuffer filter, scratch;
+    vcl::TDataSetState state;
+    ~Restore() {
+      table->RestoreState(state);
+      table->SetFilterBuffer(filter);
+      table->FreeRecordBuffer(scratch);
+    }
+  } restore{this, saved_filter, scratch, saved};
+  std::vector<QStringList> texts(fields.size());
+  size_t next = 0;
+  for (size_t i = 0; i < fields.size(); ++i) {
+    vcl::TField *f = fields[i];
+    if (f == nullptr) continue;
+    const auto k = static_cast<size_t>(FieldIndex(f));
+    for (const rtl::Variant &v : values[next]) {
+      b->Values[static_cast<int>(k)].clear();
+      b->Pending[k] = !v.IsEmptyOrNull();
+      b->Read[k] = v;
+      QString text;
+      IgnoreFailure("a value that cannot be shown is as wide as nothing", [&] { text = f->DisplayText(); });
+      texts[i] << text;
+    }
+    ++next;
+  }
+  return texts;
+}
+
 // A typed value (an engine value or a field's value) as value text.
 QString TVuDaoTable::TextFromValue(const rtl::Variant &v, vcl::TFieldType type, bool guid) const {
   if (v.IsEmptyOrNull()) return QString();

@@ -95,6 +95,12 @@ void PackedRows::Read(size_t index, size_t count, std::vector<rtl::Variant> &out
   for (size_t i = 0; i < count; ++i) out[i] = Next(at).ToVariant();
 }
 
+void PackedRows::ReadParts(size_t index, size_t count, std::vector<detail::ColumnParts> &out) const {
+  out.resize(count);
+  size_t at = starts_[index];
+  for (size_t i = 0; i < count; ++i) out[i] = Next(at);
+}
+
 detail::ColumnParts::Kind PackedRows::FirstKind(size_t column, size_t count) const {
   for (const size_t start : starts_) {
     size_t at = start;

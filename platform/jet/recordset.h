@@ -124,6 +124,10 @@ class Recordset : public std::enable_shared_from_this<Recordset> {
   static RecordsetPtr Create(std::unique_ptr<Impl> impl, const RowSelection &selection, int type, int options);
   rtl::Variant ValueAt(int field) const;
   void SetValueAt(int field, const rtl::Variant &value);
+  // The distinct values each of `fields` (ordinals) takes over the rows of
+  // the set, one list per field in no particular order, read in one pass
+  // without moving the cursor (a Null counts as a value).
+  std::vector<std::vector<rtl::Variant>> DistinctValues(const std::vector<int> &fields) const;
 
  private:
   Recordset();

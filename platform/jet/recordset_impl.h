@@ -62,6 +62,8 @@ class PackedRows {
   size_t size() const { return starts_.size(); }
   // Row `index`'s values.
   void Read(size_t index, size_t count, std::vector<rtl::Variant> &out) const;
+  // The same in parts, pointing into the rows' buffer.
+  void ReadParts(size_t index, size_t count, std::vector<detail::ColumnParts> &out) const;
   // The kind of the first value of `column` that is not Null (kNull when all are).
   detail::ColumnParts::Kind FirstKind(size_t column, size_t count) const;
 

@@ -6,11 +6,13 @@
 
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include "app/backup.h"
 #include "app/menulogic.h"
@@ -269,6 +271,28 @@ INSTANTIATE_TEST_SUITE_P(EveryFile, SameJudgementTest, ::testing::ValuesIn(kCase
 // not all of the program's objects, and of a Jet file brought back after
 // the start.
 class ArchiveJudgementTest : public DataFolder {};
+
+// A file proven sound carries a stamp that spares the next judgement the
+// reading of every page; anything written to the file since, or a copy of
+// it, is checked whole again, so damage done after the proof is found.
+TEST_F(ArchiveJudgementTest, AFileProvenSoundIsCheckedWholeAgainOnceChanged) {
+  const QString file = DatabasePath();
+  const QByteArray name = QFile::encodeName(file);
+  char stamp[256];
+  EXPECT_LT(::getxattr(name.constData(), "user.orbisca.proven-sound", stamp, sizeof stamp), 0);
+  EXPECT_EQ(JudgeArchive(file).kind, TKind::Sound);
+  EXPECT_GT(::getxattr(name.constData(), "user.orbisca.proven-sound", stamp, sizeof stamp), 0);
+  EXPECT_EQ(JudgeArchive(file).kind, TKind::Sound);
+  const QString copy = dir_.filePath(QStringLiteral("copia.mdb"));
+  ASSERT_TRUE(QFile::copy(file, copy));
+  EXPECT_LT(::getxattr(QFile::encodeName(copy).constData(), "user.orbisca.proven-sound", stamp, sizeof stamp), 0);
+  // The system notes a change's time in steps of a few milliseconds.
+  QThread::msleep(50);
+  ASSERT_TRUE(test_support::SpoilRootPage(file, QStringLiteral("Giornale")));
+  EXPECT_EQ(JudgeArchive(file).kind, TKind::Damaged);
+  ASSERT_TRUE(test_support::SpoilRootPage(copy, QStringLiteral("Giornale")));
+  EXPECT_EQ(JudgeArchive(copy).kind, TKind::Damaged);
+}
 
 TEST_F(ArchiveJudgementTest, NamesWhatIsMissing) {
   {

@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
+#include "dao/textwidths.h"
 #include "platform/os/shell.h"
 #include "platform/rtl/formatsettings.h"
 #include "platform/vcl/clipboard.h"
@@ -745,6 +746,118 @@ TEST_F(ShownGrid, AutoSizeTakesEffectWhenTheTableBecomesActive) {
     sized->SetDataSource(nullptr);
     delete sized;
   }
+}
+
+// A table of every kind of value the grid shows, with display formats,
+// Nulls, long texts and texts that kerning narrows: the automatic widths
+// are the widths found by walking every record and measuring each display
+// text, and they are found without that walk (the table gives each
+// column's distinct texts).
+TEST_F(ShownGrid, AutoSizeGivesTheWidthsOfTheWidestDisplayTexts) {
+  database_->DaoDatabase()->Execute(
+      QStringLiteral("CREATE TABLE Misto (Testo TEXT(120), Intero LONG, Corto SHORT, Numero DOUBLE, "
+                     "Prezzo CURRENCY, Quando DATETIME, Vero YESNO)"));
+  {
+    auto rs = database_->DaoDatabase()->OpenRecordset(QStringLiteral("Misto"), jet::dbOpenDynaset);
+    const struct {
+      const char *text;
+      rtl::Variant whole, small, number, price, when;
+      bool yes;
+    } rows[] = {
+        {"AVATAR", rtl::Variant(7), rtl::Variant(1), rtl::Variant(1111.25), rtl::Variant(1.5),
+         rtl::Variant::FromDate(rtl::EncodeDate(2025, 1, 1)), true},
+        {"Una testata dal titolo molto lungo, come capita a certi supplementi mensili di fine anno",
+         rtl::Variant(-2147483647), rtl::Variant(-32768), rtl::Variant(-0.000123), rtl::Variant(-99999.99),
+         rtl::Variant::FromDate(rtl::EncodeDate(2026, 12, 31) + 0.75), false},
+        {"LTAVY Wa To", rtl::Variant::Null(), rtl::Variant::Null(), rtl::Variant::Null(), rtl::Variant::Null(),
+         rtl::Variant::Null(), false},
+        {"Ελληνικά και Кириллица", rtl::Variant(0), rtl::Variant(0), rtl::Variant(1e15), rtl::Variant(0.0),
+         rtl::Variant::FromDate(rtl::EncodeDate(2024, 2, 29)), true},
+        {"", rtl::Variant(42), rtl::Variant(42), rtl::Variant(3.0), rtl::Variant(1234567.891),
+         rtl::Variant::FromDate(rtl::EncodeDate(1999, 9, 9)), true},
+        {"fi fl ffi AV AV AV", rtl::Variant(7), rtl::Variant(1), rtl::Variant(1111.25), rtl::Variant(1.5),
+         rtl::Variant::FromDate(rtl::EncodeDate(2025, 1, 1)), false},
+        {"WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW",
+         rtl::Variant(1), rtl::Variant(2), rtl::Variant(2.5), rtl::Variant(2.5), rtl::Variant::Null(), false},
+    };
+    for (const auto &r : rows) {
+      rs->AddNew();
+      if (*r.text != '\0') rs->Fields(QStringLiteral("Testo")).SetValue(QString::fromUtf8(r.text));
+      rs->Fields(QStringLiteral("Intero")).SetValue(r.whole);
+      rs->Fields(QStringLiteral("Corto")).SetValue(r.small);
+      rs->Fields(QStringLiteral("Numero")).SetValue(r.number);
+      rs->Fields(QStringLiteral("Prezzo")).SetValue(r.price);
+      rs->Fields(QStringLiteral("Quando")).SetValue(r.when);
+      rs->Fields(QStringLiteral("Vero")).SetValue(r.yes);
+      rs->Update();
+    }
+  }
+  TVuDaoTable *mixed = Table(QStringLiteral("Misto"));
+  vcl::TDataSource source;
+  source.SetDataSet(mixed);
+  mixed->Open();
+  dynamic_cast<vcl::TNumericField *>(mixed->FieldByName(QStringLiteral("Numero")))
+      ->SetDisplayFormat(QStringLiteral("#,##0.00 pz"));
+  dynamic_cast<vcl::TNumericField *>(mixed->FieldByName(QStringLiteral("Intero")))
+      ->SetDisplayFormat(QStringLiteral("000000"));
+  dynamic_cast<vcl::TDateTimeField *>(mixed->FieldByName(QStringLiteral("Quando")))
+      ->SetDisplayFormat(QStringLiteral("dddd d mmmm yyyy hh:nn"));
+  dynamic_cast<vcl::TBooleanField *>(mixed->FieldByName(QStringLiteral("Vero")))
+      ->SetDisplayValues(QStringLiteral("Si;No"));
+  mixed->FieldByName(QStringLiteral("Testo"))->SetDisplayLabel(QStringLiteral("Titolo della testata"));
+  mixed->Next();  // the widths are found from any record and leave it current
+
+  auto *sized = new TVuDaoDBGrid(&form_);
+  sized->SetParent(&form_);
+  sized->SetBounds(0, 0, 480, 280);
+  sized->SetAutoSizeColumns(true);
+  sized->Show();
+  sized->SetDataSource(&source);
+  EXPECT_EQ(mixed->RecNo(), 2);
+  std::vector<vcl::TField *> fields;
+  for (int i = 0; i < sized->ColumnCount(); ++i) fields.push_back(sized->Columns(i)->Field());
+  EXPECT_TRUE(mixed->DistinctDisplayTexts(fields).has_value());
+
+  // The slow way: every record visited, every display text measured.
+  const QFontMetrics metrics(sized->Font()->ToQFont());
+  const QString pad = QStringLiteral("   ");
+  std::vector<int> widest;
+  for (int i = 0; i < sized->ColumnCount(); ++i)
+    widest.push_back(metrics.horizontalAdvance(sized->Columns(i)->Title() + pad));
+  for (mixed->First(); !mixed->Eof(); mixed->Next())
+    for (int i = 0; i < sized->ColumnCount(); ++i)
+      widest[size_t(i)] =
+          std::max(widest[size_t(i)], metrics.horizontalAdvance(sized->Columns(i)->Field()->DisplayText() + pad));
+  ASSERT_EQ(sized->ColumnCount(), 7);
+  for (int i = 0; i < sized->ColumnCount(); ++i)
+    EXPECT_EQ(sized->Columns(i)->Width(), widest[size_t(i)]) << sized->Columns(i)->FieldName().toStdString();
+  sized->SetDataSource(nullptr);
+  delete sized;
+}
+
+// The widest of many texts is the largest width the font measures for any
+// of them, whatever the kerning, ligatures, scripts or ties among them.
+TEST(WidestText, IsTheLargestMeasuredWidth) {
+  QFont font(QStringLiteral("Liberation Sans"));
+  font.setPixelSize(11);
+  const QFontMetrics metrics(font);
+  QStringList digits;
+  for (int i = 0; i < 2000; ++i) digits << QStringLiteral("8%1").arg(i * 7919, 17, 10, QLatin1Char('0'));
+  const std::vector<QStringList> cases = {
+      {},
+      {QString()},
+      {QStringLiteral("AVATAR"), QStringLiteral("AAAAAA"), QStringLiteral("LTAVY"), QStringLiteral("To Wa Yo")},
+      {QStringLiteral("fi"), QStringLiteral("ffi ffl"), QStringLiteral("iiiiiiii"), QStringLiteral("ll")},
+      {QStringLiteral("Ελληνικά"), QStringLiteral("abc"), QStringLiteral("مرحبا بالعالم"), QStringLiteral("漢字")},
+      {QStringLiteral("a\tb"), QStringLiteral("soft\u00adhyphen"), QStringLiteral("€ 1.234,50")},
+      digits,
+  };
+  for (const QString &suffix : {QString(), QStringLiteral("   ")})
+    for (const QStringList &texts : cases) {
+      int widest = 0;
+      for (const QString &t : texts) widest = std::max(widest, metrics.horizontalAdvance(t + suffix));
+      EXPECT_EQ(WidestTextWidth(font, texts, suffix), widest) << texts.join(QLatin1Char('|')).left(60).toStdString();
+    }
 }
 
 TEST_F(ShownGrid, TheCornerShowsTheMenuGlyphRaisedAndSunkenWhilePressed) {

@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <random>
+#include <vector>
 
 #include "platform/jet/jetsql.h"
 
@@ -122,7 +123,27 @@ void CreateLargeDatabase(const QString &path, const LargeDatabaseOptions &o) {
   };
   std::mt19937 rng(o.seed);
   const char *periods[] = {"QUO", "SET", "QUI", "MEN", "BIM", "TRI", "SEM", "ANN"};
+  // A file only half filled is thrown away, so nothing is synced.
+  exec("PRAGMA cache_size = -400000");
+  exec("PRAGMA synchronous = OFF");
   exec("BEGIN");
+  // The indexes take the rows in random order, one by one: those that keep
+  // no key unique are made again from their own statements once the rows
+  // are in, which sorts each once (the five years' two million journal rows
+  // go in several times faster).
+  std::vector<QByteArray> indexes;
+  {
+    sqlite3_stmt *list = prepare(
+        "SELECT name, sql FROM sqlite_master WHERE type = 'index' AND sql NOT LIKE 'CREATE UNIQUE%' "
+        "AND tbl_name IN ('Giacenza', 'Riviste', 'Giornale')");
+    std::vector<QByteArray> names;
+    while (sqlite3_step(list) == SQLITE_ROW) {
+      names.emplace_back(reinterpret_cast<const char *>(sqlite3_column_text(list, 0)));
+      indexes.emplace_back(reinterpret_cast<const char *>(sqlite3_column_text(list, 1)));
+    }
+    sqlite3_finalize(list);
+    for (const QByteArray &name : names) exec(QByteArray("DROP INDEX \"" + name + "\"").constData());
+  }
   sqlite3_stmt *title = prepare(InsertSql(schema::Riviste::kTable, "INSERT OR IGNORE"));
   sqlite3_stmt *stock = prepare(InsertSql(schema::Giacenza::kTable, "INSERT"));
   for (int i = 0; i < o.stock_rows; ++i) {
@@ -176,6 +197,7 @@ void CreateLargeDatabase(const QString &path, const LargeDatabaseOptions &o) {
     sqlite3_reset(journal);
   }
   sqlite3_finalize(journal);
+  for (const QByteArray &sql : indexes) exec(sql.constData());
   exec("COMMIT");
   exec("ANALYZE");
   sqlite3_close(db);

@@ -89,9 +89,13 @@ TDataLink *TDBGrid::DataLink() const { return link_.get(); }
 
 void TDBGrid::SetDataSource(TDataSource *source) {
   if (TDataSource *old = link_->DataSource()) old->RemoveFreeNotification(this);
+  const bool was_active = link_->Active();
   link_->SetDataSource(source);
   if (source != nullptr) source->FreeNotification(this);
-  BuildColumns();
+  // A link that became active or inactive with the source has built the
+  // columns already (LinkActiveChanged): building them costs a grid with
+  // automatic widths a pass over its records.
+  if (link_->Active() == was_active) BuildColumns();
   UpdateBufferCount();
   Invalidate();
 }
