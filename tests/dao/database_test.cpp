@@ -296,6 +296,66 @@ TEST_F(Connection, EveryPublishedPropertyIsReadByNameThroughTheTypeInformation) 
   EXPECT_FALSE(vcl::IsStoredProp(named, *vcl::GetPropInfo(named, QStringLiteral("SQLText"))));
 }
 
+// "ParamData" read back gives every parameter as it was stored: a Null
+// stays Null and an empty text stays an empty text (a condition
+// "Giacenza > :q" must not turn into a comparison with Null), and the
+// lines forms already hold ("q=1:" for a Null) read as before.
+TEST_F(Connection, ParamDataGivesBackNullEmptyTextNumbersAndDates) {
+  TVuDaoTable *stored = Table(QString());
+  stored->SetSQL(
+      {QStringLiteral("SELECT * FROM Giacenza WHERE Testata = :vuoto OR Testata = :nullo OR "
+                      "Testata = :testo OR Giacenza > :numero OR Giacenza > :intero OR Ucarico < :giorno "
+                      "OR Ucarico < :ora OR Fornitore = :spazio")});
+  const rtl::TDateTime when = rtl::EncodeDate(2005, 3, 15) + rtl::EncodeTime(8, 9, 10, 0);
+  const struct {
+    const char *name;
+    vcl::TFieldType type;
+    rtl::Variant value;  // Null for a Null parameter
+  } cases[] = {
+      {"vuoto", vcl::ftString, rtl::Variant(QString())},
+      {"nullo", vcl::ftString, rtl::Variant::Null()},
+      {"testo", vcl::ftString, rtl::Variant(QStringLiteral("Perché 100% \"vero\"\r\nriga due"))},
+      {"numero", vcl::ftFloat, rtl::Variant(-2.5)},
+      {"intero", vcl::ftInteger, rtl::Variant(42)},
+      {"giorno", vcl::ftDate, rtl::Variant::FromDate(rtl::EncodeDate(2006, 12, 31))},
+      {"ora", vcl::ftDateTime, rtl::Variant::FromDate(when)},
+      {"spazio", vcl::ftString, rtl::Variant(QStringLiteral(" "))},
+  };
+  for (const auto &c : cases) {
+    vcl::TParam *param = stored->ParamByName(QLatin1String(c.name));
+    param->SetDataType(c.type);
+    if (c.value.IsNull())
+      param->Clear();
+    else
+      param->SetValue(c.value);
+  }
+  const QString text = vcl::GetStrProp(stored, QStringLiteral("ParamData"));
+  TVuDaoTable *loaded = Table(QString());
+  loaded->SetSQL(stored->SQL());
+  vcl::SetStrProp(loaded, QStringLiteral("ParamData"), text);
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " in " + text.toStdString());
+    const vcl::TParam *param = loaded->ParamByName(QLatin1String(c.name));
+    EXPECT_EQ(param->DataType(), c.type);
+    EXPECT_EQ(param->IsNull(), c.value.IsNull());
+    if (c.value.IsNull()) continue;
+    if (c.type == vcl::ftString)
+      EXPECT_EQ(param->AsString(), c.value.AsString());
+    else
+      EXPECT_EQ(param->AsFloat(), c.value.AsDouble());
+  }
+  // The empty text is compared as one, not as Null.
+  EXPECT_EQ(loaded->SubstituteParams({QStringLiteral("WHERE Testata > :vuoto")}),
+            QStringLiteral("WHERE Testata > \"\""));
+
+  // Lines of forms stored before: an empty value is a Null.
+  TVuDaoTable *older = Table(QString());
+  older->SetSQL({QStringLiteral("SELECT * FROM Giacenza WHERE Testata = :q OR Testata = :t")});
+  vcl::SetStrProp(older, QStringLiteral("ParamData"), QStringLiteral("q=1:\nt=1:Corriere"));
+  EXPECT_TRUE(older->ParamByName(QStringLiteral("q"))->IsNull());
+  EXPECT_EQ(older->ParamByName(QStringLiteral("t"))->AsString(), QStringLiteral("Corriere"));
+}
+
 // The workgroup file the configuration registers is the default one.
 TEST(ConnectionSetUp, TheRegisteredWorkgroupFileIsTheDefaultSystemDatabase) {
   QTemporaryDir registry;
