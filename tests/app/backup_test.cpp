@@ -16,6 +16,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 #include <cerrno>
 #include <map>
@@ -28,6 +29,7 @@
 #include "platform/vcl/dialogs.h"
 #include "tests/app/app_fixture.h"
 #include "tests/support/damage.h"
+#include "tests/support/otherwriter.h"
 
 namespace app::testing {
 namespace {
@@ -270,6 +272,33 @@ TEST_F(BackupTest, MissingDatabaseWritesNoArchiveAndLeavesTheTablesOpen) {
   logic_.percorso = folder;
   ExpectTablesOpen();
   EXPECT_EQ(logic_.lb_showrivista, QStringLiteral("..."));
+}
+
+// The database is opened shared: another program keeps it open and commits
+// a journal row every few milliseconds, all day. "Backup" and the exit
+// repair and compact the file and archive it; every row SQLite confirmed to
+// the other program is in the file afterwards, and it writes on into the
+// compacted file.
+TEST_F(BackupTest, RowsAnotherProgramCommitsDuringTheBackupAndTheExitAreKept) {
+  OpenLogic();
+  QTemporaryDir elsewhere;
+  test_support::OtherWriter writer(Path("orbisca4.mdb"), elsewhere.filePath(QStringLiteral("confermati.txt")));
+  ASSERT_TRUE(writer.Started());
+  ASSERT_TRUE(writer.WaitForConfirmed(10));
+  MessageCatcher messages;
+  qsizetype done = writer.Confirmed().size();
+  TBackup backup(&logic_);
+  backup.btn_backupClick();
+  ExpectTablesOpen();
+  EXPECT_TRUE(writer.WaitForConfirmed(10, done)) << "the other program stopped writing after \"Backup\"";
+  done = writer.Confirmed().size();
+  logic_.CloseArchives();
+  EXPECT_EQ(ExitBackup(logic_), TExitBackup::Written);
+  EXPECT_TRUE(writer.WaitForConfirmed(10, done)) << "the other program stopped writing after the exit";
+  EXPECT_TRUE(writer.Stop());
+  EXPECT_TRUE(messages.texts.isEmpty()) << messages.texts.join('\n').toStdString();
+  EXPECT_EQ(writer.Missing(Path("orbisca4.mdb")), QList<int>{}) << writer.Confirmed().size() << " rows confirmed";
+  EXPECT_EQ(Listing(Path("backup4.cab")).value(0), QStringLiteral("orbisca4.mdb"));
 }
 
 // --- the shutdown of the main window -------------------------------------------------

@@ -12,6 +12,7 @@
 #include "platform/vcl/typinfo.h"
 #include "tests/dao/dao_fixture.h"
 #include "tests/support/damage.h"
+#include "tests/support/otherwriter.h"
 
 namespace dao::testing {
 namespace {
@@ -490,6 +491,46 @@ TEST_F(Compaction, ADamagedFileIsRefusedAndKeptAsItIs) {
   EXPECT_EQ(FolderFiles(), before);
   EXPECT_TRUE(jet::DBEngine::DamageNoted(path_));
   jet::DBEngine::ForgetDamage(path_);
+}
+
+// The file is opened shared: another program keeps its connection open and
+// commits a journal row every few milliseconds while the file is repaired
+// and compacted, twice. Every row SQLite confirmed to it is in the file
+// afterwards (its later rows went into the compacted file, not into one
+// taken from under it), and the file was compacted all the same.
+TEST_F(Compaction, RowsAnotherProgramCommitsMeanwhileAreKept) {
+  database_->Close();
+  // Room to win back: many rows written and removed again.
+  ASSERT_EQ(
+      test_support::ExecPastTheEngine(path_,
+                                      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
+                                      "INSERT INTO Giornale (Data, Barcode18, Quantita, Prezzo_V, Tipo, Prezzo_A) "
+                                      "SELECT 46000, '111111111111111111', i, 1, 'C', 1 FROM n; "
+                                      "DELETE FROM Giornale WHERE Barcode18 = '111111111111111111'"),
+      QString());
+  const qint64 before = QFileInfo(path_).size();
+  const QStringList files = FolderFiles() << QStringLiteral("confermati.txt");
+  test_support::OtherWriter writer(path_, dir_.filePath(QStringLiteral("confermati.txt")));
+  ASSERT_TRUE(writer.Started());
+  ASSERT_TRUE(writer.WaitForConfirmed(10));
+  for (int round = 0; round < 2; ++round) {
+    const qsizetype done = writer.Confirmed().size();
+    database_->RepairDatabase(path_);
+    database_->CompactDatabase(path_);
+    EXPECT_TRUE(writer.WaitForConfirmed(10, done)) << "the other program stopped writing";
+  }
+  EXPECT_TRUE(writer.Stop());
+  EXPECT_EQ(writer.Missing(path_), QList<int>{}) << writer.Confirmed().size() << " rows confirmed";
+  EXPECT_LT(QFileInfo(path_).size(), before / 2);
+  QStringList left = FolderFiles();
+  left.sort();
+  QStringList expected = files;
+  expected.sort();
+  EXPECT_EQ(left, expected);
+  database_->Open();
+  TVuDaoTable *stock = Table(QStringLiteral("Giacenza"));
+  stock->Open();
+  EXPECT_EQ(stock->RecordCount(), 5);
 }
 
 }  // namespace
