@@ -15,6 +15,7 @@
 #include "platform/jet/jetsql.h"
 
 #include "tests/program/program_fixture.h"
+#include "tests/support/otherwriter.h"
 
 namespace program_test {
 namespace {
@@ -255,6 +256,42 @@ TEST_F(EndingTest, TheWindowsCloseRequestDuringTheStartUpIsHonouredOnceItIsOver)
     }
   }
   std::printf("close requests during the start-up: %d of %d ended with status 0\n", ended, tries);
+}
+
+// The database is opened shared: another program keeps it open and commits
+// a journal row every few milliseconds from the start of the day to after
+// the end. "Backup" and the exit repair, compact and archive the file;
+// every row SQLite confirmed to the other program is in the file
+// afterwards, the archives are sound, and nothing is shown.
+TEST_F(EndingTest, RowsAnotherProgramCommitsDuringTheBackupAndTheExitAreKept) {
+  DataFolder folder(20000);
+  QTemporaryDir elsewhere;
+  ProgramRun run(folder);
+  ASSERT_TRUE(run.WaitForLog(QStringLiteral("start-up: archives open"))) << run.Log().toStdString();
+  test_support::OtherWriter writer(folder.Database(), elsewhere.filePath(QStringLiteral("confermati.txt")));
+  ASSERT_TRUE(writer.Started());
+  ASSERT_TRUE(writer.WaitForConfirmed(10));
+  qsizetype done = writer.Confirmed().size();
+  ASSERT_TRUE(run.Click(kBackupButton.x(), kBackupButton.y()));
+  QElapsedTimer clock;
+  clock.start();
+  while (!QFile::exists(folder.Backup()) && clock.elapsed() < Patience(60000)) QThread::msleep(20);
+  ASSERT_TRUE(QFile::exists(folder.Backup())) << run.Log().toStdString();
+  ASSERT_TRUE(run.InputTaken(Patience(60000)));
+  EXPECT_TRUE(writer.WaitForConfirmed(10, done)) << "the other program stopped writing after \"Backup\"";
+  const Soundness by_button = folder.CheckBackup();
+  EXPECT_TRUE(by_button.Sound()) << by_button.Describe().toStdString();
+  done = writer.Confirmed().size();
+  ASSERT_TRUE(run.Key(QStringLiteral("alt+u")));
+  EXPECT_EQ(run.WaitForExit(Patience(60000)), 0) << run.Log().toStdString();
+  EXPECT_TRUE(writer.WaitForConfirmed(10, done)) << "the other program stopped writing after the exit";
+  EXPECT_TRUE(writer.Stop());
+  EXPECT_TRUE(run.Log().contains(QStringLiteral("exit: archive written"))) << run.Log().toStdString();
+  EXPECT_TRUE(ShownMessages(run.Log()).isEmpty()) << run.Log().toStdString();
+  EXPECT_EQ(writer.Missing(folder.Database()), QList<int>{}) << writer.Confirmed().size() << " rows confirmed";
+  const Soundness at_exit = folder.CheckBackup();
+  EXPECT_TRUE(at_exit.Sound()) << at_exit.Describe().toStdString();
+  EXPECT_TRUE(folder.Leftovers().isEmpty()) << folder.Leftovers().join(QLatin1Char(' ')).toStdString();
 }
 
 }  // namespace
