@@ -140,6 +140,9 @@ DatabasePtr DBEngine::CreateDatabase(const QString &path, const QString &locale,
 
 namespace {
 
+// SQLite's primary result code, without the extended detail.
+constexpr int kPrimaryCodeBits = 0xff;
+
 // The text of a compaction that failed, in the user's words; the source
 // was left as it was.
 QString CompactionFailureText(const QString &source, const QString &target, rtl::TFailureKind kind) {
@@ -167,7 +170,7 @@ void WriteCompactedCopy(sqlite3 *db, const QString &source, const QString &targe
   // A half-written copy is no copy (nor is its journal); the source is as it was.
   QFile::remove(target);
   QFile::remove(target + QStringLiteral("-journal"));
-  const bool damaged = (rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB;
+  const bool damaged = (rc & kPrimaryCodeBits) == SQLITE_CORRUPT || (rc & kPrimaryCodeBits) == SQLITE_NOTADB;
   if (damaged) detail::NoteDamage(source);
   Raise(damaged ? kErrDamaged : kErrEngine, CompactionFailureText(source, target, kind));
 }
@@ -178,15 +181,15 @@ constexpr int kCompactionPatienceMs = 10000;
 // How often a compaction that another program's commit overtook is tried.
 constexpr int kCompactionAttempts = 3;
 
-bool IsBusy(int rc) { return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED; }
+bool IsBusy(int rc) { return (rc & kPrimaryCodeBits) == SQLITE_BUSY || (rc & kPrimaryCodeBits) == SQLITE_LOCKED; }
 
 [[noreturn]] void RaiseCompactionFailure(sqlite3 *db, int rc, const QString &path) {
   if (IsBusy(rc))
     Raise(kErrLocked, QStringLiteral("Impossibile compattare «%1»: un altro programma sta usando il database e non "
                                      "lo ha lasciato libero in tempo. Il database «%1» non è stato modificato.")
                           .arg(path));
-  if ((rc & 0xff) == SQLITE_CORRUPT) detail::NoteDamage(path);
-  Raise((rc & 0xff) == SQLITE_CORRUPT ? kErrDamaged : kErrEngine,
+  if ((rc & kPrimaryCodeBits) == SQLITE_CORRUPT) detail::NoteDamage(path);
+  Raise((rc & kPrimaryCodeBits) == SQLITE_CORRUPT ? kErrDamaged : kErrEngine,
         CompactionFailureText(path, {}, detail::SqliteFailureKind(db, rc)));
 }
 
