@@ -291,6 +291,26 @@ void DBEngine::CompactInPlace(const QString &path, const QString &work,
   }
 }
 
+void DBEngine::WhileNoneCommits(const QString &path, const std::function<void()> &read) {
+  sqlite3 *db = nullptr;
+  struct CloseAtEnd {
+    sqlite3 *&db;
+    ~CloseAtEnd() { sqlite3_close_v2(db); }  // the read transaction ends with it
+  } close_db{db};
+  int rc =
+      sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+  if (rc == SQLITE_OK) {
+    sqlite3_busy_timeout(db, kCompactionPatienceMs);
+    // A statement inside the transaction takes the shared lock and keeps it.
+    rc = sqlite3_exec(db, "BEGIN; SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+  }
+  if (IsBusy(rc))
+    Raise(kErrLocked, QStringLiteral("Impossibile copiare «%1»: un altro programma sta scrivendo nel database e non "
+                                     "lo ha lasciato libero in tempo. Il database non è stato modificato.")
+                          .arg(path));
+  read();
+}
+
 void DBEngine::RepairDatabase(const QString &path) { CheckDatabase(path, false); }
 
 bool DBEngine::DamageNoted(const QString &path) { return detail::DamageNoted(path); }

@@ -111,6 +111,13 @@ class DBEngine {
   // program commit in the moment between the two, the file is left as it
   // was and the whole is tried again; in the end it is refused in Italian.
   void CompactInPlace(const QString &path, const QString &work, const std::function<void(const QString &)> &check);
+  // Runs `read` while no connection can commit to the database at `path`
+  // (SQLite's shared lock, held by a connection of its own), so that a copy
+  // of the file taken meanwhile is a whole database even while another
+  // program writes it. A file SQLite cannot open as a database is read all
+  // the same (the reading says what is wrong with it); a lock not given
+  // within 10 s is refused in Italian, before anything is read.
+  static void WhileNoneCommits(const QString &path, const std::function<void()> &read);
   // Checks the file's integrity; a damaged file raises 3049 saying what is wrong.
   void RepairDatabase(const QString &path);
   // Checks the file for damage without changing it: with `quick`, SQLite's
