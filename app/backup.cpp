@@ -34,7 +34,11 @@ void WriteBackupCabinet(TQbCabWriter &writer, const QString &percorso, const QSt
   writer.SetCompressionType(cctMsZip);
   writer.CreateCabinet(percorso + kBackupFileName);
   try {
-    writer.AddFiles(database.isEmpty() ? percorso + QString::fromLatin1(schema::kDatabaseFileName) : database);
+    // Read under SQLite's shared lock: another program that keeps the file
+    // open and commits meanwhile would leave pages from before and after
+    // its commit in the copy, a damaged database.
+    const QString file = database.isEmpty() ? percorso + QString::fromLatin1(schema::kDatabaseFileName) : database;
+    jet::DBEngine::WhileNoneCommits(file, [&] { writer.AddFiles(file); });
     writer.AddFiles(percorso + QStringLiteral("*.kvf"));
     writer.AddFiles(percorso + QStringLiteral("*.ini"));
     writer.CloseCabinet(true);

@@ -563,7 +563,7 @@ void TVuDaoDatabase::CompactDatabase(const QString &file_name, const QString &pa
   const QString where = Method("CompactDatabase") + QStringLiteral(": ");
   if (!engine_) StartEngine();
   // A database file that is a symbolic link is compacted through it: the
-  // link stays and the file it names is replaced, from a copy beside it.
+  // link stays and the file it names is compacted, from a copy beside it.
   const QFileInfo info(rtl::WriteThroughPath(file_name));
   if (connected_ && database_object_ && QFileInfo(database_).canonicalFilePath() == info.canonicalFilePath())
     Fail(where + QStringLiteral("Cannot compact the database while it is connected!") + kCrLf + file_name);
@@ -573,9 +573,9 @@ void TVuDaoDatabase::CompactDatabase(const QString &file_name, const QString &pa
   // whatever the engine could not read, and take the file's place.
   engine_->CheckDatabase(file_name, true);
 
-  // A fresh name of the program's own in the same folder, so that the final
-  // rename replaces the file in one step (same file system), and a copy left
-  // by an interrupted run is known for what it is.
+  // A fresh name of the program's own in the file's folder for the
+  // compacted copy, so that a copy left by an interrupted run is known for
+  // what it is.
   const QString temp = rtl::CreateWorkFile(folder, QStringLiteral("mdb"));
   // A failure here reaches the user at the exit: said in the user's words.
   const QString unchanged = QStringLiteral("Il database non è stato modificato.");
@@ -590,33 +590,23 @@ void TVuDaoDatabase::CompactDatabase(const QString &file_name, const QString &pa
     QFile::remove(temp + QStringLiteral("-journal"));
   };
 
-  const QString pwd = password.isEmpty() ? QString() : QStringLiteral(";pwd=") + password;
+  (void)password;  // the engine's files carry none
+  // Compacted where it lies, under the engine's locks: a program that keeps
+  // the file open goes on with the compacted file, and nothing it committed
+  // is lost. The copy must be a sound database before it is written back.
   try {
-    engine_->CompactDatabase(file_name, temp, QString(), 0, pwd);
+    engine_->CompactInPlace(file_name, temp, [&](const QString &copy) {
+      if (!QFileInfo(copy).isFile() || QFileInfo(copy).size() <= 0)
+        Fail(rtl::FailureText(QStringLiteral("Impossibile compattare «%1» (la copia compattata non è stata scritta)")
+                                  .arg(QDir::toNativeSeparators(file_name)),
+                              rtl::TFailureKind::Other, unchanged));
+      engine_->RepairDatabase(copy);
+    });
   } catch (...) {
     drop_temp();
     throw;
   }
-  // The copy must be a sound database before it takes the file's place.
-  try {
-    if (!QFileInfo(temp).isFile() || QFileInfo(temp).size() <= 0)
-      Fail(rtl::FailureText(QStringLiteral("Impossibile compattare «%1» (la copia compattata non è stata scritta)")
-                                .arg(QDir::toNativeSeparators(file_name)),
-                            rtl::TFailureKind::Other, unchanged));
-    engine_->RepairDatabase(temp);
-  } catch (...) {
-    drop_temp();
-    throw;
-  }
-  QFile::setPermissions(temp, QFile::permissions(file_name));
-  if (!rtl::DurableRename(temp, info.absoluteFilePath())) {
-    const int os_error = errno;
-    drop_temp();
-    Fail(rtl::OsFailureText(QStringLiteral("Impossibile sostituire «%1» con la sua copia compattata")
-                                .arg(QDir::toNativeSeparators(file_name)),
-                            os_error, unchanged));
-  }
-  QFile::remove(temp + QStringLiteral("-journal"));
+  drop_temp();
 }
 
 void TVuDaoDatabase::CheckDatabase(const QString &file_name, bool quick) {

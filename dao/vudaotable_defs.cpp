@@ -13,7 +13,9 @@ namespace {
 
 // A parameter list as text, one "name=type:value" line each. A value that
 // holds a line break, or a "%", is written percent-encoded after "%:"
-// instead ("name=type%:value"), so every value comes back whole.
+// instead ("name=type%:value"), so every value comes back whole. A Null
+// has nothing after ":" (as forms have always stored it); an empty text is
+// the empty encoded value ("name=type%:"), so the two stay apart.
 QString ParamLines(const vcl::TParams &params) {
   QStringList lines;
   for (int i = 0; i < params.Count(); ++i) {
@@ -25,7 +27,9 @@ QString ParamLines(const vcl::TParams &params) {
     if (!param->IsNull())
       value = date ? QString::number(param->AsDateTime(), 'g', kRoundTripDigits) : param->Value().AsString();
     QString line = param->Name() + QLatin1Char('=') + QString::number(static_cast<int>(type));
-    if (value.contains(QLatin1Char('\r')) || value.contains(QLatin1Char('\n')) || value.contains(QLatin1Char('%')))
+    const bool empty_text = value.isEmpty() && !param->IsNull();
+    if (empty_text || value.contains(QLatin1Char('\r')) || value.contains(QLatin1Char('\n')) ||
+        value.contains(QLatin1Char('%')))
       line += QStringLiteral("%:") + QString::fromLatin1(QUrl::toPercentEncoding(value));
     else
       line += QLatin1Char(':') + value;
@@ -49,7 +53,7 @@ void ReadParamLines(const QString &text, vcl::TParams &params) {
     param->SetDataType(type);
     QString value = line.mid(colon + 1);
     if (encoded) value = QUrl::fromPercentEncoding(value.toLatin1());
-    if (value.isEmpty())
+    if (value.isEmpty() && !encoded)
       param->Clear();
     else if (type == vcl::ftDate || type == vcl::ftTime || type == vcl::ftDateTime)
       param->SetValue(rtl::Variant::FromDate(value.toDouble()));

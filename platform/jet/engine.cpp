@@ -138,6 +138,124 @@ DatabasePtr DBEngine::CreateDatabase(const QString &path, const QString &locale,
   return workspaces_.front()->CreateDatabase(path, locale, options);
 }
 
+namespace {
+
+// SQLite's primary result code, without the extended detail.
+constexpr int kPrimaryCodeBits = 0xff;
+
+// The text of a compaction that failed, in the user's words; the source
+// was left as it was.
+QString CompactionFailureText(const QString &source, const QString &target, rtl::TFailureKind kind) {
+  return rtl::FailureText(target.isEmpty() || rtl::IsWorkFileName(QFileInfo(target).fileName())
+                              // a work file's name says nothing to the user
+                              ? QStringLiteral("Impossibile compattare «%1»").arg(source)
+                              : QStringLiteral("Impossibile compattare «%1» in «%2»").arg(source, target),
+                          kind, QStringLiteral("Il database «%1» non è stato modificato.").arg(source));
+}
+
+// Writes the compacted copy of the database that `store` has open to
+// `target`, a new file, through SQLite's VACUUM INTO; `store` is only read.
+void WriteCompactedCopy(sqlite3 *db, const QString &source, const QString &target) {
+  sqlite3_stmt *stmt = nullptr;
+  int rc = sqlite3_prepare_v2(db, "VACUUM INTO ?1", -1, &stmt, nullptr);
+  if (rc == SQLITE_OK) {
+    const QByteArray name = QFile::encodeName(target);
+    sqlite3_bind_text(stmt, 1, name.constData(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
+    rc = sqlite3_step(stmt);
+    if (rc == SQLITE_DONE) rc = SQLITE_OK;
+  }
+  const rtl::TFailureKind kind = detail::SqliteFailureKind(db, rc);
+  sqlite3_finalize(stmt);
+  if (rc == SQLITE_OK) return;
+  // A half-written copy is no copy (nor is its journal); the source is as it was.
+  QFile::remove(target);
+  QFile::remove(target + QStringLiteral("-journal"));
+  const bool damaged = (rc & kPrimaryCodeBits) == SQLITE_CORRUPT || (rc & kPrimaryCodeBits) == SQLITE_NOTADB;
+  if (damaged) detail::NoteDamage(source);
+  Raise(damaged ? kErrDamaged : kErrEngine, CompactionFailureText(source, target, kind));
+}
+
+// How long the compaction waits for the file's lock: another program's
+// transaction, or its reading, ends first.
+constexpr int kCompactionPatienceMs = 10000;
+// How often a compaction that another program's commit overtook is tried.
+constexpr int kCompactionAttempts = 3;
+
+bool IsBusy(int rc) { return (rc & kPrimaryCodeBits) == SQLITE_BUSY || (rc & kPrimaryCodeBits) == SQLITE_LOCKED; }
+
+[[noreturn]] void RaiseCompactionFailure(sqlite3 *db, int rc, const QString &path) {
+  if (IsBusy(rc))
+    Raise(kErrLocked, QStringLiteral("Impossibile compattare «%1»: un altro programma sta usando il database e non "
+                                     "lo ha lasciato libero in tempo. Il database «%1» non è stato modificato.")
+                          .arg(path));
+  if ((rc & kPrimaryCodeBits) == SQLITE_CORRUPT) detail::NoteDamage(path);
+  Raise((rc & kPrimaryCodeBits) == SQLITE_CORRUPT ? kErrDamaged : kErrEngine,
+        CompactionFailureText(path, {}, detail::SqliteFailureKind(db, rc)));
+}
+
+// One try of CompactInPlace: false when another program committed between
+// the copy and its writing back (the file is then as it was).
+bool CompactInPlaceOnce(const QString &path, const QString &work, const std::function<void(const QString &)> &check) {
+  auto live = detail::Store::Open(path, false, false);
+  struct CloseAtEnd {
+    std::shared_ptr<detail::Store> &store;
+    ~CloseAtEnd() {
+      if (store) store->Close();  // an open transaction ends with nothing written
+    }
+  } close_live{live};
+  sqlite3 *db = live->Db();
+  sqlite3_busy_timeout(db, kCompactionPatienceMs);
+  // No other connection commits from here until the copy is checked.
+  int rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) RaiseCompactionFailure(db, rc, path);
+  std::uint32_t copied_at = 0;
+  if (!detail::ReadChangeCounter(db, &copied_at)) RaiseCompactionFailure(db, SQLITE_IOERR, path);
+  {
+    // The connection holding the file cannot copy it inside its
+    // transaction: a second one reads it, as other readers may. It is
+    // SQLite's alone: a descriptor of the file that this process opened and
+    // closed besides (as the engine's opening checks do) would drop the
+    // locks SQLite holds on it.
+    sqlite3 *reader = nullptr;
+    struct CloseReader {
+      sqlite3 *&db;
+      ~CloseReader() { sqlite3_close_v2(db); }
+    } close_reader{reader};
+    rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &reader, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+                         nullptr);
+    if (rc != SQLITE_OK) RaiseCompactionFailure(reader, rc, path);
+    sqlite3_busy_timeout(reader, kCompactionPatienceMs);
+    InstallSqliteExtensions(reader);  // the collation of the text columns' indexes
+    WriteCompactedCopy(reader, path, work);
+  }
+  check(work);
+  auto copy = detail::Store::Open(work, true, false);
+  struct CloseCopy {
+    std::shared_ptr<detail::Store> &store;
+    ~CloseCopy() { store->Close(); }
+  } close_copy{copy};
+  // The backup takes the file as its transaction begins: the moment others
+  // may commit in is kept as short as can be.
+  sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);  // nothing was written
+  sqlite3_backup *backup = sqlite3_backup_init(db, "main", copy->Db(), "main");
+  if (backup == nullptr) RaiseCompactionFailure(db, sqlite3_extended_errcode(db), path);
+  // The first step only takes the file, for writing, from every other
+  // connection; had one committed since the copy, its rows would be lost.
+  rc = sqlite3_backup_step(backup, 0);
+  std::uint32_t now = 0;
+  if (rc == SQLITE_OK && (!detail::ReadChangeCounter(db, &now) || now != copied_at)) {
+    sqlite3_backup_finish(backup);  // nothing written
+    return false;
+  }
+  if (rc == SQLITE_OK) rc = sqlite3_backup_step(backup, -1);
+  const int finished = sqlite3_backup_finish(backup);
+  if (rc == SQLITE_DONE) rc = finished;
+  if (rc != SQLITE_OK) RaiseCompactionFailure(db, rc, path);
+  return true;
+}
+
+}  // namespace
+
 void DBEngine::CompactDatabase(const QString &source, const QString &target, const QString &locale, int options,
                                const QString &password) {
   (void)locale;
@@ -152,31 +270,45 @@ void DBEngine::CompactDatabase(const QString &source, const QString &target, con
   if (!QFileInfo(target).absoluteDir().exists())
     Raise(kErrPathNotValid, QStringLiteral("'%1' is not a valid path.").arg(target));
   auto store = detail::Store::Open(source, true, false);
-  sqlite3_stmt *stmt = nullptr;
-  int rc = sqlite3_prepare_v2(store->Db(), "VACUUM INTO ?1", -1, &stmt, nullptr);
-  if (rc == SQLITE_OK) {
-    const QByteArray name = QFile::encodeName(target);
-    sqlite3_bind_text(stmt, 1, name.constData(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
-    rc = sqlite3_step(stmt);
-    if (rc == SQLITE_DONE) rc = SQLITE_OK;
+  try {
+    WriteCompactedCopy(store->Db(), source, target);
+  } catch (...) {
+    store->Close();
+    throw;
   }
-  const rtl::TFailureKind kind = detail::SqliteFailureKind(store->Db(), rc);
-  sqlite3_finalize(stmt);
   store->Close();
-  if (rc != SQLITE_OK) {
-    // A half-written copy is no copy (nor is its journal); the source is as it was.
-    QFile::remove(target);
-    QFile::remove(target + QStringLiteral("-journal"));
-    const bool damaged = (rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB;
-    if (damaged) detail::NoteDamage(source);
-    // What went wrong in the user's words; the source was only read.
-    Raise(damaged ? kErrDamaged : kErrEngine,
-          rtl::FailureText(rtl::IsWorkFileName(QFileInfo(target).fileName())
-                               // a work file's name says nothing to the user
-                               ? QStringLiteral("Impossibile compattare «%1»").arg(source)
-                               : QStringLiteral("Impossibile compattare «%1» in «%2»").arg(source, target),
-                           kind, QStringLiteral("Il database «%1» non è stato modificato.").arg(source)));
+}
+
+void DBEngine::CompactInPlace(const QString &path, const QString &work,
+                              const std::function<void(const QString &)> &check) {
+  for (int attempt = 1; !CompactInPlaceOnce(path, work, check); ++attempt) {
+    QFile::remove(work);
+    QFile::remove(work + QStringLiteral("-journal"));
+    if (attempt == kCompactionAttempts)
+      Raise(kErrLocked, QStringLiteral("Impossibile compattare «%1»: un altro programma continua a scrivere nel "
+                                       "database. Il database «%1» non è stato modificato.")
+                            .arg(path));
   }
+}
+
+void DBEngine::WhileNoneCommits(const QString &path, const std::function<void()> &read) {
+  sqlite3 *db = nullptr;
+  struct CloseAtEnd {
+    sqlite3 *&db;
+    ~CloseAtEnd() { sqlite3_close_v2(db); }  // the read transaction ends with it
+  } close_db{db};
+  int rc =
+      sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+  if (rc == SQLITE_OK) {
+    sqlite3_busy_timeout(db, kCompactionPatienceMs);
+    // A statement inside the transaction takes the shared lock and keeps it.
+    rc = sqlite3_exec(db, "BEGIN; SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+  }
+  if (IsBusy(rc))
+    Raise(kErrLocked, QStringLiteral("Impossibile copiare «%1»: un altro programma sta scrivendo nel database e non "
+                                     "lo ha lasciato libero in tempo. Il database non è stato modificato.")
+                          .arg(path));
+  read();
 }
 
 void DBEngine::RepairDatabase(const QString &path) { CheckDatabase(path, false); }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -98,6 +99,25 @@ class DBEngine {
   // the callers' sake (";pwd=..."); files carry none.
   void CompactDatabase(const QString &source, const QString &target, const QString &locale = {}, int options = 0,
                        const QString &password = {});
+  // Compacts the database at `path` where it lies, under SQLite's own
+  // locks, so that a connection another program keeps open on the file goes
+  // on with the compacted file and nothing any connection committed is
+  // lost. Writers are held off (readers are not) while the compacted copy
+  // is written to `work` (a new file, left for the caller to remove) and
+  // `check` looks at it (it refuses the copy by raising); the copy is then
+  // written back over the file's pages by SQLite's backup, in one
+  // transaction of the file's own, which readers wait for: a kill or a full
+  // disk meanwhile leaves the file as it was (its journal). Should another
+  // program commit in the moment between the two, the file is left as it
+  // was and the whole is tried again; in the end it is refused in Italian.
+  void CompactInPlace(const QString &path, const QString &work, const std::function<void(const QString &)> &check);
+  // Runs `read` while no connection can commit to the database at `path`
+  // (SQLite's shared lock, held by a connection of its own), so that a copy
+  // of the file taken meanwhile is a whole database even while another
+  // program writes it. A file SQLite cannot open as a database is read all
+  // the same (the reading says what is wrong with it); a lock not given
+  // within 10 s is refused in Italian, before anything is read.
+  static void WhileNoneCommits(const QString &path, const std::function<void()> &read);
   // Checks the file's integrity; a damaged file raises 3049 saying what is wrong.
   void RepairDatabase(const QString &path);
   // Checks the file for damage without changing it: with `quick`, SQLite's

@@ -432,9 +432,24 @@ std::vector<Store *> &OpenStores() {
 }
 
 // Where SQLite keeps the file change counter in the database header.
-constexpr off_t kChangeCounterOffset = 24;
+constexpr int kChangeCounterOffset = 24;
 
 }  // namespace
+
+bool ReadChangeCounter(sqlite3 *db, std::uint32_t *counter) {
+  // Through SQLite's own descriptor of the file: one this process opened
+  // and closed besides would drop every lock SQLite holds on the file (the
+  // system keeps such locks per process and file), and another program
+  // could then write while a transaction here thinks the file its own.
+  sqlite3_file *file = nullptr;
+  if (db == nullptr || sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK ||
+      file == nullptr || file->pMethods == nullptr)
+    return false;
+  unsigned char bytes[4];
+  if (file->pMethods->xRead(file, bytes, sizeof bytes, kChangeCounterOffset) != SQLITE_OK) return false;
+  *counter = qFromBigEndian<std::uint32_t>(bytes);
+  return true;
+}
 
 Store::~Store() { Close(); }
 
@@ -443,8 +458,6 @@ void Store::Close() {
   cache_.clear();
   auto &stores = OpenStores();
   stores.erase(std::remove(stores.begin(), stores.end(), this), stores.end());
-  if (header_fd_ >= 0) ::close(header_fd_);
-  header_fd_ = -1;
   counter_known_ = false;
   if (db_) {
     if (level_ > 0) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -485,10 +498,9 @@ void Store::Fail(int rc, const QString &context) const {
 bool Store::ChangedElsewhere() {
   // A store without a file: an ODBC source may change at any time; an
   // installable-format source, read once and read-only, never does.
-  if (header_fd_ < 0) return !read_only_;
-  unsigned char bytes[4];
-  if (::pread(header_fd_, bytes, sizeof bytes, kChangeCounterOffset) != static_cast<ssize_t>(sizeof bytes)) return true;
-  const std::uint32_t counter = qFromBigEndian<std::uint32_t>(bytes);
+  if (!file_backed_) return !read_only_;
+  std::uint32_t counter = 0;
+  if (!ReadChangeCounter(db_, &counter)) return true;
   const bool changed = !counter_known_ || counter != change_counter_;
   change_counter_ = counter;
   counter_known_ = true;
@@ -503,9 +515,7 @@ bool AnyStoreChangedElsewhere() {
 
 void Store::InitConnection() {
   OpenStores().push_back(this);
-  const QByteArray file = QFile::encodeName(path_);
-  if (!path_.isEmpty() && path_ != QLatin1String(":memory:"))
-    header_fd_ = ::open(file.constData(), O_RDONLY | O_CLOEXEC);
+  file_backed_ = !path_.isEmpty() && path_ != QLatin1String(":memory:");
   sqlite3_extended_result_codes(db_, 1);
   sqlite3_busy_timeout(db_, 2000);
   // Pages stay in memory up to this size (SQLite keeps 2 MiB): the day's

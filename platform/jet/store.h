@@ -183,7 +183,7 @@ class Store {
   QString path_;
   bool read_only_ = false;
   std::uint64_t generation_ = 1;
-  int header_fd_ = -1;  // the file, read for its change counter
+  bool file_backed_ = false;  // a file whose change counter tells of other writers
   std::uint32_t change_counter_ = 0;
   bool counter_known_ = false;
   int level_ = 0;
@@ -217,6 +217,11 @@ void RecordError(const EJetError &e);
 // The kind of an SQLite result code (platform/rtl/failurekind.h); for a
 // failed read or write the system's own error number on `db` decides.
 rtl::TFailureKind SqliteFailureKind(sqlite3 *db, int code);
+
+// The change counter of the file `db` has open as "main" (moved by every
+// commit of any connection), read through SQLite's own descriptor of it;
+// false when it cannot be read.
+bool ReadChangeCounter(sqlite3 *db, std::uint32_t *counter);
 
 // The refusal of a statement or a file operation that SQLite failed with a
 // full disk, a read-only folder or a fault of the disk: `what_failed`,

@@ -16,6 +16,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 #include <cerrno>
 #include <map>
@@ -28,6 +29,7 @@
 #include "platform/vcl/dialogs.h"
 #include "tests/app/app_fixture.h"
 #include "tests/support/damage.h"
+#include "tests/support/otherwriter.h"
 
 namespace app::testing {
 namespace {
@@ -270,6 +272,66 @@ TEST_F(BackupTest, MissingDatabaseWritesNoArchiveAndLeavesTheTablesOpen) {
   logic_.percorso = folder;
   ExpectTablesOpen();
   EXPECT_EQ(logic_.lb_showrivista, QStringLiteral("..."));
+}
+
+// The database is opened shared: another program keeps it open and commits
+// a journal row every few milliseconds, all day. "Backup" and the exit
+// repair and compact the file and archive it; every row SQLite confirmed to
+// the other program is in the file afterwards, and it writes on into the
+// compacted file.
+TEST_F(BackupTest, RowsAnotherProgramCommitsDuringTheBackupAndTheExitAreKept) {
+  OpenLogic();
+  QTemporaryDir elsewhere;
+  test_support::OtherWriter writer(Path("orbisca4.mdb"), elsewhere.filePath(QStringLiteral("confermati.txt")));
+  ASSERT_TRUE(writer.Started());
+  ASSERT_TRUE(writer.WaitForConfirmed(10));
+  MessageCatcher messages;
+  qsizetype done = writer.Confirmed().size();
+  TBackup backup(&logic_);
+  backup.btn_backupClick();
+  ExpectTablesOpen();
+  EXPECT_TRUE(writer.WaitForConfirmed(10, done)) << "the other program stopped writing after \"Backup\"";
+  done = writer.Confirmed().size();
+  logic_.CloseArchives();
+  EXPECT_EQ(ExitBackup(logic_), TExitBackup::Written);
+  EXPECT_TRUE(writer.WaitForConfirmed(10, done)) << "the other program stopped writing after the exit";
+  EXPECT_TRUE(writer.Stop());
+  EXPECT_TRUE(messages.texts.isEmpty()) << messages.texts.join('\n').toStdString();
+  EXPECT_EQ(writer.Missing(Path("orbisca4.mdb")), QList<int>{}) << writer.Confirmed().size() << " rows confirmed";
+  EXPECT_EQ(Listing(Path("backup4.cab")).value(0), QStringLiteral("orbisca4.mdb"));
+}
+
+// The archive takes the database while the other program goes on
+// committing (a row every millisecond or so, into a journal of a shop's
+// months): the file in the archive is a whole database, as SQLite had it at
+// one moment, not pages from before and after a commit.
+TEST_F(BackupTest, TheArchiveHoldsAWholeDatabaseWhileAnotherProgramCommits) {
+  ASSERT_EQ(
+      test_support::ExecPastTheEngine(Path("orbisca4.mdb"),
+                                      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 60000) "
+                                      "INSERT INTO Giornale (Data, Barcode18, Quantita, Prezzo_V, Tipo, Prezzo_A) "
+                                      "SELECT 46000 + i % 300, printf('977%015d', i % 5000), 1, 2.5, 'C', 2 FROM n"),
+      QString());
+  OpenLogic();
+  QTemporaryDir elsewhere;
+  test_support::OtherWriter writer(Path("orbisca4.mdb"), elsewhere.filePath(QStringLiteral("confermati.txt")), 2);
+  ASSERT_TRUE(writer.Started());
+  ASSERT_TRUE(writer.WaitForConfirmed(10));
+  MessageCatcher messages;
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    TBackup backup(&logic_);
+    backup.btn_backupClick();
+    EXPECT_TRUE(messages.texts.isEmpty()) << messages.texts.join('\n').toStdString();
+    const Archive files = Extract(Path("backup4.cab"));
+    const QString copy = elsewhere.filePath(QStringLiteral("archiviato.mdb"));
+    QFile::remove(copy);
+    ASSERT_TRUE(test_support::WriteWholeFile(copy, files.at(QStringLiteral("orbisca4.mdb"))));
+    jet::DBEngine engine;
+    EXPECT_NO_THROW(engine.CheckDatabase(copy, false));
+  }
+  EXPECT_TRUE(writer.Stop());
+  EXPECT_EQ(writer.Missing(Path("orbisca4.mdb")), QList<int>{});
 }
 
 // --- the shutdown of the main window -------------------------------------------------

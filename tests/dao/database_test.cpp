@@ -14,6 +14,7 @@
 #include "platform/vcl/typinfo.h"
 #include "tests/dao/dao_fixture.h"
 #include "tests/support/damage.h"
+#include "tests/support/otherwriter.h"
 
 namespace dao::testing {
 namespace {
@@ -298,6 +299,66 @@ TEST_F(Connection, EveryPublishedPropertyIsReadByNameThroughTheTypeInformation) 
   EXPECT_FALSE(vcl::IsStoredProp(named, *vcl::GetPropInfo(named, QStringLiteral("SQLText"))));
 }
 
+// "ParamData" read back gives every parameter as it was stored: a Null
+// stays Null and an empty text stays an empty text (a condition
+// "Giacenza > :q" must not turn into a comparison with Null), and the
+// lines forms already hold ("q=1:" for a Null) read as before.
+TEST_F(Connection, ParamDataGivesBackNullEmptyTextNumbersAndDates) {
+  TVuDaoTable *stored = Table(QString());
+  stored->SetSQL(
+      {QStringLiteral("SELECT * FROM Giacenza WHERE Testata = :vuoto OR Testata = :nullo OR "
+                      "Testata = :testo OR Giacenza > :numero OR Giacenza > :intero OR Ucarico < :giorno "
+                      "OR Ucarico < :ora OR Fornitore = :spazio")});
+  const rtl::TDateTime when = rtl::EncodeDate(2005, 3, 15) + rtl::EncodeTime(8, 9, 10, 0);
+  const struct {
+    const char *name;
+    vcl::TFieldType type;
+    rtl::Variant value;  // Null for a Null parameter
+  } cases[] = {
+      {"vuoto", vcl::ftString, rtl::Variant(QString())},
+      {"nullo", vcl::ftString, rtl::Variant::Null()},
+      {"testo", vcl::ftString, rtl::Variant(QStringLiteral("Perché 100% \"vero\"\r\nriga due"))},
+      {"numero", vcl::ftFloat, rtl::Variant(-2.5)},
+      {"intero", vcl::ftInteger, rtl::Variant(42)},
+      {"giorno", vcl::ftDate, rtl::Variant::FromDate(rtl::EncodeDate(2006, 12, 31))},
+      {"ora", vcl::ftDateTime, rtl::Variant::FromDate(when)},
+      {"spazio", vcl::ftString, rtl::Variant(QStringLiteral(" "))},
+  };
+  for (const auto &c : cases) {
+    vcl::TParam *param = stored->ParamByName(QLatin1String(c.name));
+    param->SetDataType(c.type);
+    if (c.value.IsNull())
+      param->Clear();
+    else
+      param->SetValue(c.value);
+  }
+  const QString text = vcl::GetStrProp(stored, QStringLiteral("ParamData"));
+  TVuDaoTable *loaded = Table(QString());
+  loaded->SetSQL(stored->SQL());
+  vcl::SetStrProp(loaded, QStringLiteral("ParamData"), text);
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " in " + text.toStdString());
+    const vcl::TParam *param = loaded->ParamByName(QLatin1String(c.name));
+    EXPECT_EQ(param->DataType(), c.type);
+    EXPECT_EQ(param->IsNull(), c.value.IsNull());
+    if (c.value.IsNull()) continue;
+    if (c.type == vcl::ftString)
+      EXPECT_EQ(param->AsString(), c.value.AsString());
+    else
+      EXPECT_EQ(param->AsFloat(), c.value.AsDouble());
+  }
+  // The empty text is compared as one, not as Null.
+  EXPECT_EQ(loaded->SubstituteParams({QStringLiteral("WHERE Testata > :vuoto")}),
+            QStringLiteral("WHERE Testata > \"\""));
+
+  // Lines of forms stored before: an empty value is a Null.
+  TVuDaoTable *older = Table(QString());
+  older->SetSQL({QStringLiteral("SELECT * FROM Giacenza WHERE Testata = :q OR Testata = :t")});
+  vcl::SetStrProp(older, QStringLiteral("ParamData"), QStringLiteral("q=1:\nt=1:Corriere"));
+  EXPECT_TRUE(older->ParamByName(QStringLiteral("q"))->IsNull());
+  EXPECT_EQ(older->ParamByName(QStringLiteral("t"))->AsString(), QStringLiteral("Corriere"));
+}
+
 // The workgroup file the configuration registers is the default one.
 TEST(ConnectionSetUp, TheRegisteredWorkgroupFileIsTheDefaultSystemDatabase) {
   QTemporaryDir registry;
@@ -432,6 +493,46 @@ TEST_F(Compaction, ADamagedFileIsRefusedAndKeptAsItIs) {
   EXPECT_EQ(FolderFiles(), before);
   EXPECT_TRUE(jet::DBEngine::DamageNoted(path_));
   jet::DBEngine::ForgetDamage(path_);
+}
+
+// The file is opened shared: another program keeps its connection open and
+// commits a journal row every few milliseconds while the file is repaired
+// and compacted, twice. Every row SQLite confirmed to it is in the file
+// afterwards (its later rows went into the compacted file, not into one
+// taken from under it), and the file was compacted all the same.
+TEST_F(Compaction, RowsAnotherProgramCommitsMeanwhileAreKept) {
+  database_->Close();
+  // Room to win back: many rows written and removed again.
+  ASSERT_EQ(
+      test_support::ExecPastTheEngine(path_,
+                                      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
+                                      "INSERT INTO Giornale (Data, Barcode18, Quantita, Prezzo_V, Tipo, Prezzo_A) "
+                                      "SELECT 46000, '111111111111111111', i, 1, 'C', 1 FROM n; "
+                                      "DELETE FROM Giornale WHERE Barcode18 = '111111111111111111'"),
+      QString());
+  const qint64 before = QFileInfo(path_).size();
+  const QStringList files = FolderFiles() << QStringLiteral("confermati.txt");
+  test_support::OtherWriter writer(path_, dir_.filePath(QStringLiteral("confermati.txt")));
+  ASSERT_TRUE(writer.Started());
+  ASSERT_TRUE(writer.WaitForConfirmed(10));
+  for (int round = 0; round < 2; ++round) {
+    const qsizetype done = writer.Confirmed().size();
+    database_->RepairDatabase(path_);
+    database_->CompactDatabase(path_);
+    EXPECT_TRUE(writer.WaitForConfirmed(10, done)) << "the other program stopped writing";
+  }
+  EXPECT_TRUE(writer.Stop());
+  EXPECT_EQ(writer.Missing(path_), QList<int>{}) << writer.Confirmed().size() << " rows confirmed";
+  EXPECT_LT(QFileInfo(path_).size(), before / 2);
+  QStringList left = FolderFiles();
+  left.sort();
+  QStringList expected = files;
+  expected.sort();
+  EXPECT_EQ(left, expected);
+  database_->Open();
+  TVuDaoTable *stock = Table(QStringLiteral("Giacenza"));
+  stock->Open();
+  EXPECT_EQ(stock->RecordCount(), 5);
 }
 
 }  // namespace

@@ -11,10 +11,12 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
+#include <cstdio>
 
 #include "platform/jet/jetsql.h"
 
 #include "tests/program/program_fixture.h"
+#include "tests/support/otherwriter.h"
 
 namespace program_test {
 namespace {
@@ -255,6 +257,48 @@ TEST_F(EndingTest, TheWindowsCloseRequestDuringTheStartUpIsHonouredOnceItIsOver)
     }
   }
   std::printf("close requests during the start-up: %d of %d ended with status 0\n", ended, tries);
+}
+
+// The database is opened shared: another program keeps it open and commits
+// a journal row every few milliseconds from the start of the day to after
+// the end. "Backup" and the exit repair, compact and archive the file;
+// every row SQLite confirmed to the other program is in the file
+// afterwards, the archives are sound, and nothing is shown.
+TEST_F(EndingTest, RowsAnotherProgramCommitsDuringTheBackupAndTheExitAreKept) {
+  DataFolder folder(20000);
+  // Rows the other program commits before "Backup", between it and the
+  // exit, and after the exit.
+  constexpr int kRowsBetween = 50;
+  QTemporaryDir elsewhere;
+  ProgramRun run(folder);
+  ASSERT_TRUE(run.WaitForLog(QStringLiteral("start-up: archives open"))) << run.Log().toStdString();
+  test_support::OtherWriter writer(folder.Database(), elsewhere.filePath(QStringLiteral("confermati.txt")));
+  ASSERT_TRUE(writer.Started());
+  ASSERT_TRUE(writer.WaitForConfirmed(kRowsBetween));
+  qsizetype done = writer.Confirmed().size();
+  ASSERT_TRUE(run.Click(kBackupButton.x(), kBackupButton.y()));
+  QElapsedTimer clock;
+  clock.start();
+  while (!QFile::exists(folder.Backup()) && clock.elapsed() < Patience(60000)) QThread::msleep(20);
+  ASSERT_TRUE(QFile::exists(folder.Backup())) << run.Log().toStdString();
+  ASSERT_TRUE(run.InputTaken(Patience(60000)));
+  EXPECT_TRUE(writer.WaitForConfirmed(kRowsBetween, done)) << "the other program stopped writing after \"Backup\"";
+  const Soundness by_button = folder.CheckBackup();
+  EXPECT_TRUE(by_button.Sound()) << by_button.Describe().toStdString();
+  done = writer.Confirmed().size();
+  ASSERT_TRUE(run.Key(QStringLiteral("alt+u")));
+  EXPECT_EQ(run.WaitForExit(Patience(60000)), 0) << run.Log().toStdString();
+  EXPECT_TRUE(writer.WaitForConfirmed(kRowsBetween, done)) << "the other program stopped writing after the exit";
+  EXPECT_TRUE(writer.Stop());
+  EXPECT_TRUE(run.Log().contains(QStringLiteral("exit: archive written"))) << run.Log().toStdString();
+  EXPECT_TRUE(ShownMessages(run.Log()).isEmpty()) << run.Log().toStdString();
+  const QList<int> missing = writer.Missing(folder.Database());
+  EXPECT_EQ(missing, QList<int>{}) << writer.Confirmed().size() << " rows confirmed";
+  std::printf("[ figures  ] another program's rows through \"Backup\" and the exit: %lld confirmed, %lld missing\n",
+              static_cast<long long>(writer.Confirmed().size()), static_cast<long long>(missing.size()));
+  const Soundness at_exit = folder.CheckBackup();
+  EXPECT_TRUE(at_exit.Sound()) << at_exit.Describe().toStdString();
+  EXPECT_TRUE(folder.Leftovers().isEmpty()) << folder.Leftovers().join(QLatin1Char(' ')).toStdString();
 }
 
 }  // namespace
