@@ -536,20 +536,26 @@ TEST_F(MenuFormTest, QuantitiesAndStockCountFractionsAndMayGoNegative) {
   SetStock(kStocked, 2.5);
   struct Case {
     const char *card;
+    const char *shown;  // the stock the page shows before the registration
     const char *typed;  // replaces the quantity proposed; empty keeps it
     double stock_after;
     const char *journal;  // the journal row it must write
   };
   const Case cases[] = {
-      {"222", "", 0, "Tipo = \"R\" AND Quantita = -2.5"},    {"111", "1.5", 1.5, "Tipo = \"C\" AND Quantita = 1.5"},
-      {"111", "-2", -0.5, "Tipo = \"C\" AND Quantita = -2"}, {"111", "3", 2.5, "Tipo = \"C\" AND Quantita = 3"},
-      {"333", "4", -1.5, "Tipo = \"S\" AND Quantita = -4"},  {"222", "2", -3.5, "Tipo = \"R\" AND Quantita = -2"},
+      {"222", "2,5", "", 0, "Tipo = \"R\" AND Quantita = -2.5"},
+      {"111", "", "1.5", 1.5, "Tipo = \"C\" AND Quantita = 1.5"},
+      {"111", "1,5", "-2", -0.5, "Tipo = \"C\" AND Quantita = -2"},
+      {"111", "-0,5", "3", 2.5, "Tipo = \"C\" AND Quantita = 3"},
+      {"333", "2,5", "4", -1.5, "Tipo = \"S\" AND Quantita = -4"},
+      {"222", "-1,5", "2", -3.5, "Tipo = \"R\" AND Quantita = -2"},
+      {"111", "-3,5", "6", 2.5, "Tipo = \"C\" AND Quantita = 6"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(std::string(c.card) + " " + c.typed);
     Scan(QString::fromLatin1(c.card));
     Scan(kStocked);
     TPageControls &page = form_->PageOf(form_->Logic->active_page);
+    EXPECT_EQ(page.giacenza->ShownText(), QString::fromUtf8(c.shown));
     ASSERT_TRUE(page.quantita->Focused());
     if (*c.typed != 0) {
       page.quantita->SelectAll();
