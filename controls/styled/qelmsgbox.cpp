@@ -31,6 +31,29 @@ constexpr vcl::TMsgDlgBtn kShownKinds[] = {vcl::mbYes,   vcl::mbNo,     vcl::mbO
                                            vcl::mbRetry, vcl::mbIgnore, vcl::mbAll, vcl::mbHelp};
 
 constexpr int kButtonStep = 80;  // button width 75 plus the 5-pixel gap
+// Room on each side of the message, so that a line drawn a little wider
+// than it was measured (another font engine, another resolution) still
+// ends inside the box.
+constexpr int kMessageMargin = 10;
+// Tries at narrowing a message wider than the screen: the glyph and the
+// 3D depth are added to the wrapped text's width, so one more round may
+// be needed to land inside.
+constexpr int kNarrowingRounds = 3;
+
+// The message with a line-break opportunity (a zero-width space) after
+// each separator of a path or name, so that a file name longer than the
+// screen wraps at its folders instead of running past the box.
+QString WithPathBreaks(const QString &text) {
+  static const QString kSeparators = QStringLiteral("/\\_-.");
+  constexpr QChar kZeroWidthSpace(0x200B);
+  QString out;
+  out.reserve(text.size() * 2);
+  for (const QChar c : text) {
+    out += c;
+    if (kSeparators.contains(c)) out += kZeroWidthSpace;
+  }
+  return out;
+}
 
 vcl::TModalResult KindResult(vcl::TMsgDlgBtn kind) {
   switch (kind) {
@@ -281,10 +304,19 @@ int TQELMessageBoxDlg::MessageDlgCustom(const QString &caption, const QString &m
   }
 
   label->SetAutoSize(true);
-  int w = label->Width() + 10;
+  // As wide as the longest line, up to the screen: a longer message wraps
+  // at the screen's width (a single word longer than that is cut there).
+  const int widest = vcl::Screen->Width() - 2 * kMessageMargin;
+  if (label->Width() > widest) label->SetCaption(WithPathBreaks(text));
+  for (int round = 0; round < kNarrowingRounds && label->Width() > widest; ++round) {
+    const int over = label->Width() - widest;
+    label->SetAutoSize(false);
+    label->SetWidth(std::max(1, label->Width() - over));
+    label->SetAutoSize(true);
+  }
+  int w = std::min(label->Width(), widest) + 2 * kMessageMargin;
   int h = label->Height() + 25;
   const int label_height = label->Height();
-  label->SetAlign(vcl::alClient);
   label->SetAutoSize(false);
 
   TQELSimplePanel *bar = nullptr;
@@ -360,6 +392,10 @@ int TQELMessageBoxDlg::MessageDlgCustom(const QString &caption, const QString &m
   form->SetWidth(w);
   if (box_width_ != 0) form->SetWidth(box_width_ + 4);
   if (box_height_ != 0) form->SetHeight(box_height_ + 20);
+  // The message between its margins, above the buttons: its lines wrap
+  // where they were measured, never at the box's edge.
+  label->SetBounds(kMessageMargin, 0, std::max(1, back->ClientWidth() - 2 * kMessageMargin),
+                   bar != nullptr ? bar->Top() : back->ClientHeight());
 
   TRect reference = IsDesigning() ? GetReferenceRect(brScreen) : GetReferenceRect(relate_pos_);
   if (position_ == bpCustom) {
