@@ -245,15 +245,43 @@ TEST_F(MaintenanceWindowTest, ThePurgeRemovesUpToTheDayTypedInTheDialog) {
   EXPECT_EQ(form_->mostra->RowCount(), 0);
 }
 
+// A settings file that is no text is said once; the program starts with
+// the defaults, and its exit keeps the file aside and writes a clean one.
 TEST_F(MaintenanceWindowTest, DamagedSettingsGiveTheDefaults) {
-  QFile f(dir_.filePath(QStringLiteral("orbiscacfg.ini")));
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write(QByteArray("\xff\xfe\x00[Orbis\n=\n\x01\x02pos_totali_Text\n[[]]\n=Destra\0\0", 40));
-  f.close();
-  Start();
-  EXPECT_EQ(form_->Logic->pos_totali, QStringLiteral("Sinistra"));
-  EXPECT_EQ(form_->Logic->azzera, QStringLiteral("000"));
-  EXPECT_EQ(form_->pn_totali->Align(), vcl::alLeft);
+  const QByteArray garbage("\xfe\x00[Orbisca]\r\npos_totali_Text=Destra\r\n\x01\x02\n[[]]\n=Destra\0\0", 44);
+  for (const char *aside : {"orbiscacfg.ini.illeggibile", "orbiscacfg.ini.illeggibile-2"}) {
+    SCOPED_TRACE(aside);
+    QFile f(dir_.filePath(QStringLiteral("orbiscacfg.ini")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(garbage);
+    f.close();
+    {
+      Responder ok(vcl::mrOk);
+      Start();
+      EXPECT_EQ(form_->Logic->pos_totali, QStringLiteral("Sinistra"));
+      EXPECT_EQ(form_->Logic->azzera, QStringLiteral("000"));
+      EXPECT_EQ(form_->pn_totali->Align(), vcl::alLeft);
+      EXPECT_EQ(ok.asked,
+                QStringList{QStringLiteral("Le impostazioni «%1» non si possono leggere: non sono un file di testo.\n"
+                                           "Il programma usa quelle predefinite; all'uscita il file sarà messo da "
+                                           "parte e ne sarà scritto uno nuovo.")
+                                .arg(QDir::toNativeSeparators(dir_.filePath(QStringLiteral("orbiscacfg.ini"))))});
+      form_->Manutenzione->azzera->SetText(QStringLiteral("4242"));
+      form_->Close();
+      form_.reset();
+      EXPECT_EQ(ok.asked.size(), 1);
+    }
+    QFile kept(dir_.filePath(QString::fromLatin1(aside)));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), garbage);
+    EXPECT_TRUE(Settings().startsWith(QStringLiteral("[Orbisca]"))) << Settings().toStdString();
+    EXPECT_FALSE(Settings().contains(QChar(1))) << Settings().toStdString();
+    Responder none(vcl::mrOk);
+    Start();
+    EXPECT_EQ(form_->Logic->azzera, QStringLiteral("4242"));
+    EXPECT_TRUE(none.asked.isEmpty()) << none.asked.join("\n").toStdString();
+    form_.reset();
+  }
 }
 
 TEST_F(MaintenanceWindowTest, ToolButtonsOpenWhatTheyShould) {
