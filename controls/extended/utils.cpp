@@ -141,6 +141,9 @@ constexpr QChar kWideMark = QLatin1Char('u');
 constexpr int kWideDigits = 4;
 constexpr int kByteDigits = 2;
 constexpr unsigned kBlank = 32;
+constexpr int kHexBase = 16;
+constexpr unsigned kDigitMask = 15U;
+constexpr int kBitsPerDigit = 4;
 
 bool AllHex(const QString &text, qsizetype from, int count) {
   for (qsizetype i = from; i < from + count; ++i) {
@@ -150,7 +153,8 @@ bool AllHex(const QString &text, qsizetype from, int count) {
 }
 
 void AppendHex(QString &out, unsigned value, int digits) {
-  for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) out += QLatin1Char(kHexDigits[(value >> shift) & 15U]);
+  for (int shift = (digits - 1) * kBitsPerDigit; shift >= 0; shift -= kBitsPerDigit)
+    out += QLatin1Char(kHexDigits[(value >> shift) & kDigitMask]);
 }
 
 }  // namespace
@@ -188,7 +192,7 @@ QString UnscrambleText(const QString &key, const QString &text) {
     for (qsizetype i = 1; i + kWideDigits <= text.size(); i += kWideDigits) {
       unsigned v = kBlank;
       const qsizetype pos = (i - 1) / kWideDigits;
-      if (AllHex(text, i, kWideDigits)) v = text.mid(i, kWideDigits).toUInt(nullptr, 16);
+      if (AllHex(text, i, kWideDigits)) v = text.mid(i, kWideDigits).toUInt(nullptr, kHexBase);
       if (!key.isEmpty()) v ^= key[pos % key.size()].unicode();
       out += QChar(static_cast<char16_t>(v));
     }
@@ -199,7 +203,7 @@ QString UnscrambleText(const QString &key, const QString &text) {
   bytes.reserve(text.size() / 2);
   for (qsizetype i = 0; i + 1 < text.size(); i += kByteDigits) {
     unsigned v = kBlank;
-    if (AllHex(text, i, kByteDigits)) v = text.mid(i, kByteDigits).toUInt(nullptr, 16);
+    if (AllHex(text, i, kByteDigits)) v = text.mid(i, kByteDigits).toUInt(nullptr, kHexBase);
     const qsizetype pos = i / 2;
     if (!k.isEmpty()) v ^= static_cast<unsigned char>(k[pos % k.size()]);
     bytes.append(static_cast<char>(v));
