@@ -2,7 +2,10 @@
 #include "app/manutenzione.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
+#include "app/backup.h"
 #include "app/formparts.h"
 #include "app/stampe.h"
 #include "report/engine/component/kvreport.h"
@@ -252,6 +255,41 @@ QString NotASettingsFile(const QString &file, const QString &outcome) {
       .arg(QDir::toNativeSeparators(file), kind, outcome);
 }
 
+// Whether the bytes of a settings file can be text: a UTF-16 file says so
+// by its mark; any other holds no control character but tab, line breaks
+// and the end-of-file mark of old editors. Anything else (a picture, a
+// database, a file cut by a crash into zeros) would be read as nonsense
+// and written back with the settings appended to it.
+bool LooksLikeText(const QByteArray &bytes) {
+  if (bytes.startsWith("\xFF\xFE")) return true;
+  constexpr char kEndOfFile = 0x1A;
+  constexpr char kDelete = 0x7F;
+  for (const char c : bytes) {
+    const bool control =
+        (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != kEndOfFile) ||
+        c == kDelete;
+    if (control) return false;
+  }
+  return true;
+}
+
+// Whether the regular file `file` is there and holds something that is no
+// text; a file that cannot be opened is judged by the settings component.
+bool HoldsNoText(const QString &file) {
+  QFile f(file);
+  if (!f.exists() || !rtl::NotRegularFile(file).isEmpty() || !f.open(QIODevice::ReadOnly)) return false;
+  return !LooksLikeText(f.readAll());
+}
+
+// A free name beside `file` for keeping it aside.
+QString AsideName(const QString &file) {
+  const QString base = file + QStringLiteral(".illeggibile");
+  QString name = base;
+  for (int n = 2; QFileInfo::exists(name) || QFileInfo(name).isSymLink(); ++n)
+    name = base + QStringLiteral("-%1").arg(n);
+  return name;
+}
+
 }  // namespace
 
 void TManutenzioneForm::RestoreSettings(const QString &folder) {
@@ -266,8 +304,20 @@ void TManutenzioneForm::RestoreSettings(const QString &folder) {
     FormStorage1->SetActive(false);
     return;
   }
+  unreadable_settings_ = HoldsNoText(FormStorage1->IniFileName());
+  if (unreadable_settings_) {
+    AskUser(QStringLiteral("Le impostazioni «%1» non si possono leggere: non sono un file di testo.\nIl programma usa "
+                           "quelle predefinite; all'uscita il file sarà messo da parte e ne sarà scritto uno nuovo.")
+                .arg(QDir::toNativeSeparators(FormStorage1->IniFileName())),
+            TAskKind::Notice);
+  }
   try {
     FormStorage1->RestorePlacementFromStorage();
+    if (unreadable_settings_) {
+      // Nothing read from it counts.
+      pos_totali->SetText(kSideLeft);
+      azzera->SetText(QStringLiteral("000"));
+    }
   } catch (const rtl::Exception &) {
     // An unreadable file is as good as none: the program starts with the
     // defaults, and the next exit writes a sound file.
@@ -279,6 +329,16 @@ void TManutenzioneForm::RestoreSettings(const QString &folder) {
 void TManutenzioneForm::SaveSettings() {
   if (!FormStorage1->Active()) return;
   try {
+    if (unreadable_settings_ && HoldsNoText(FormStorage1->IniFileName())) {
+      // Kept as it was under another name; the settings go to a new file.
+      const QString file = FormStorage1->IniFileName();
+      const QString aside = AsideName(file);
+      if (!QFile::rename(file, aside))
+        throw rtl::Exception(QStringLiteral("Impossibile mettere da parte il file illeggibile «%1» come «%2».")
+                                 .arg(QDir::toNativeSeparators(file), QDir::toNativeSeparators(aside)));
+      qCInfo(lcLifecycle, "settings: unreadable file kept as %s", qPrintable(aside));
+    }
+    unreadable_settings_ = false;
     FormStorage1->SavePlacementToStorage();
   } catch (const rtl::Exception &e) {
     AskUser(QStringLiteral("Impostazioni non salvate:\n") + e.Message(), TAskKind::Error);

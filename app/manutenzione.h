@@ -116,7 +116,9 @@ class TManutenzioneForm : public vcl::TForm {
   void BitBtn1Click(rtl::TObject *sender);
 
   // Reads the settings of `folder` (ending in a separator). A missing or
-  // unreadable file leaves the defaults "Sinistra" and "000".
+  // unreadable file leaves the defaults "Sinistra" and "000"; a file that
+  // is no text is said once, and the exit keeps it aside (".illeggibile")
+  // and writes a new one.
   void RestoreSettings(const QString &folder);
   // Writes the settings once; later calls (the forms' destruction) write
   // nothing.
@@ -129,6 +131,10 @@ class TManutenzioneForm : public vcl::TForm {
   // the control focused when the dialog last closed (Enter would press
   // that button again).
   void DoShow() override;
+
+ private:
+  // The settings file found at start was no text.
+  bool unreadable_settings_ = false;
 };
 
 }  // namespace app

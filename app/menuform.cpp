@@ -39,9 +39,10 @@ namespace {
 
 const QString kAcquistoFormat = QStringLiteral("0.000000;;#.######");
 const QString kPrezzoFormat = QStringLiteral("0.00;;#.##");
-const QString kCountFormat = QStringLiteral("#");
-// Copies are counted to two decimals (old archives hold fractional stock),
-// shown whole.
+// Copies are whole numbers, and shown so; a fractional count (old archives
+// hold fractional stock, a quantity may be typed with decimals) shows its
+// decimals rather than a rounded figure. Zero shows as an empty field.
+const QString kCountFormat = QStringLiteral("0.######;;#");
 constexpr int kCountDecimals = 2;
 // The bin on the till's reset button.
 constexpr int kBinGlyphSize = 20;

@@ -58,8 +58,8 @@ QString WebSiteProblem();
 
 // The controls of one page; the inspection page has no quantity and no
 // button. The amounts are number edits (purchase price to six decimals,
-// cover price to two; quantity and stock to two, shown whole, as old
-// archives hold fractional copies), the dates date edits (0 is
+// cover price to two; quantity and stock to two, whole counts shown
+// whole and fractional ones, which old archives hold, with their decimals), the dates date edits (0 is
 // empty), the periodicity a combo over the periodicity table that shows
 // its description and holds its key, and consignment a list of "No" and
 // "Si".

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QWidget>
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 #include "platform/rtl/cp1252.h"
@@ -131,32 +132,78 @@ QString GetWordAt(int n, const QString &text, const TCharSet &delimiters) {
   return found;
 }
 
-// The bytes are the Windows-1252 ones, so that values written by earlier
-// versions (one byte per character) read back the same.
+namespace {
+
+constexpr char kHexDigits[] = "0123456789abcdef";
+// Marks a value scrambled a UTF-16 unit at a time; the byte form is all
+// hex digits, so it never starts with it.
+constexpr QChar kWideMark = QLatin1Char('u');
+constexpr int kWideDigits = 4;
+constexpr int kByteDigits = 2;
+constexpr unsigned kBlank = 32;
+constexpr int kHexBase = 16;
+constexpr unsigned kDigitMask = 15U;
+constexpr int kBitsPerDigit = 4;
+
+bool AllHex(const QString &text, qsizetype from, int count) {
+  for (qsizetype i = from; i < from + count; ++i) {
+    if (!isxdigit(static_cast<unsigned char>(text[i].toLatin1()))) return false;
+  }
+  return true;
+}
+
+void AppendHex(QString &out, unsigned value, int digits) {
+  for (int shift = (digits - 1) * kBitsPerDigit; shift >= 0; shift -= kBitsPerDigit)
+    out += QLatin1Char(kHexDigits[(value >> shift) & kDigitMask]);
+}
+
+}  // namespace
+
+// Text that fits Windows-1252 is scrambled byte by byte as earlier versions
+// wrote it, so their values read back the same; text with a character
+// outside it is scrambled a UTF-16 unit at a time (four digits each, after
+// the mark), so that nothing turns into "?".
 QString ScrambleText(const QString &key, const QString &text) {
+  QString out;
+  if (!rtl::IsCp1252(text)) {
+    out.reserve(1 + text.size() * kWideDigits);
+    out += kWideMark;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+      unsigned u = text[i].unicode();
+      if (!key.isEmpty()) u ^= key[i % key.size()].unicode();
+      AppendHex(out, u, kWideDigits);
+    }
+    return out;
+  }
   const QByteArray k = rtl::ToCp1252(key);
   const QByteArray t = rtl::ToCp1252(text);
-  static const char kHex[] = "0123456789abcdef";
-  QString out;
-  out.reserve(t.size() * 2);
+  out.reserve(t.size() * kByteDigits);
   for (qsizetype i = 0; i < t.size(); ++i) {
-    unsigned char b = static_cast<unsigned char>(t[i]);
+    unsigned b = static_cast<unsigned char>(t[i]);
     if (!k.isEmpty()) b ^= static_cast<unsigned char>(k[i % k.size()]);
-    out += QLatin1Char(kHex[b >> 4]);
-    out += QLatin1Char(kHex[b & 15]);
+    AppendHex(out, b, kByteDigits);
   }
   return out;
 }
 
 QString UnscrambleText(const QString &key, const QString &text) {
+  if (text.startsWith(kWideMark)) {
+    QString out;
+    for (qsizetype i = 1; i + kWideDigits <= text.size(); i += kWideDigits) {
+      unsigned v = kBlank;
+      const qsizetype pos = (i - 1) / kWideDigits;
+      if (AllHex(text, i, kWideDigits)) v = text.mid(i, kWideDigits).toUInt(nullptr, kHexBase);
+      if (!key.isEmpty()) v ^= key[pos % key.size()].unicode();
+      out += QChar(static_cast<char16_t>(v));
+    }
+    return out;
+  }
   const QByteArray k = rtl::ToCp1252(key);
   QByteArray bytes;
   bytes.reserve(text.size() / 2);
-  for (qsizetype i = 0; i + 1 < text.size(); i += 2) {
-    bool ok = false;
-    unsigned v = text.mid(i, 2).toUInt(&ok, 16);
-    // toUInt accepts a sign or a blank; only two hex digits make a byte.
-    if (!ok || !isxdigit(text[i].toLatin1()) || !isxdigit(text[i + 1].toLatin1())) v = 32;
+  for (qsizetype i = 0; i + 1 < text.size(); i += kByteDigits) {
+    unsigned v = kBlank;
+    if (AllHex(text, i, kByteDigits)) v = text.mid(i, kByteDigits).toUInt(nullptr, kHexBase);
     const qsizetype pos = i / 2;
     if (!k.isEmpty()) v ^= static_cast<unsigned char>(k[pos % k.size()]);
     bytes.append(static_cast<char>(v));

@@ -85,8 +85,10 @@ QString GetWordAt(int n, const QString &text, const TCharSet &delimiters);
 
 // Values written to settings files in a light disguise: every character
 // (as its Windows-1252 byte) XORed with the key's character at the same
-// position, key repeated, and written as two lower-case hex digits. Not
-// encryption: it only keeps values from being read at a glance.
+// position, key repeated, and written as two lower-case hex digits. A text
+// with a character outside Windows-1252 is written as "u" and four digits
+// per UTF-16 unit, XORed with the key's units. Not encryption: it only
+// keeps values from being read at a glance.
 QString ScrambleText(const QString &key, const QString &text);
 // The reverse; an odd last character is ignored and a pair that is not hex
 // reads as a blank.

@@ -2,6 +2,7 @@
 #include "controls/styled/qelmsgbox.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QIcon>
 #include <QPainter>
 #include <QStyle>
@@ -31,6 +32,36 @@ constexpr vcl::TMsgDlgBtn kShownKinds[] = {vcl::mbYes,   vcl::mbNo,     vcl::mbO
                                            vcl::mbRetry, vcl::mbIgnore, vcl::mbAll, vcl::mbHelp};
 
 constexpr int kButtonStep = 80;  // button width 75 plus the 5-pixel gap
+// Room on each side of the message, so that a line drawn a little wider
+// than it was measured (another font engine, another resolution) still
+// ends inside the box.
+constexpr int kMessageMargin = 10;
+// Each line of `text` no wider than `width` as `metrics` measure it: a
+// longer line is broken after its last blank or path separator that
+// fits (a file name wraps at its folders), or, with none, where it stops
+// fitting. The breaks are real line breaks, so the box does not depend on
+// how a font engine wraps words.
+QString BrokenToWidth(const QString &text, const QFontMetrics &metrics, int width) {
+  static const QString kBreakAfter = QStringLiteral(" /\\_-.");
+  QStringList out;
+  for (QString rest : text.split(QLatin1Char('\n'))) {
+    while (metrics.horizontalAdvance(rest) > width && rest.size() > 1) {
+      qsizetype fits = 1;
+      while (fits < rest.size() && metrics.horizontalAdvance(rest.left(fits + 1)) <= width) ++fits;
+      qsizetype cut = fits;
+      for (qsizetype i = fits; i > 0; --i) {
+        if (kBreakAfter.contains(rest.at(i - 1))) {
+          cut = i;
+          break;
+        }
+      }
+      out << rest.left(cut).trimmed();
+      rest = rest.mid(cut);
+    }
+    out << rest;
+  }
+  return out.join(QLatin1Char('\n'));
+}
 
 vcl::TModalResult KindResult(vcl::TMsgDlgBtn kind) {
   switch (kind) {
@@ -281,10 +312,21 @@ int TQELMessageBoxDlg::MessageDlgCustom(const QString &caption, const QString &m
   }
 
   label->SetAutoSize(true);
-  int w = label->Width() + 10;
+  // As wide as the longest line, up to the screen: a longer line is broken
+  // to the screen's width.
+  const int widest = vcl::Screen->Width() - 2 * kMessageMargin;
+  if (label->Width() > widest) {
+    const QFontMetrics metrics(label->Font()->ToQFont());
+    int longest = 0;
+    for (const QString &line : text.split(QLatin1Char('\n')))
+      longest = std::max(longest, metrics.horizontalAdvance(line));
+    // The glyph, its spacing and the 3D depth beside the text.
+    const int beside = std::max(0, label->Width() - longest);
+    label->SetCaption(BrokenToWidth(text, metrics, std::max(1, widest - beside)));
+  }
+  int w = std::min(label->Width(), widest) + 2 * kMessageMargin;
   int h = label->Height() + 25;
   const int label_height = label->Height();
-  label->SetAlign(vcl::alClient);
   label->SetAutoSize(false);
 
   TQELSimplePanel *bar = nullptr;
@@ -360,6 +402,15 @@ int TQELMessageBoxDlg::MessageDlgCustom(const QString &caption, const QString &m
   form->SetWidth(w);
   if (box_width_ != 0) form->SetWidth(box_width_ + 4);
   if (box_height_ != 0) form->SetHeight(box_height_ + 20);
+  // A message taller than the height asked for makes the box taller: no
+  // line is cut off.
+  const int bar_height = bar != nullptr ? bar->Height() : 0;
+  const int needed = label_height + 2 * kMessageMargin + bar_height;
+  if (form->ClientHeight() < needed) form->SetHeight(form->Height() + needed - form->ClientHeight());
+  // The message between its margins, above the buttons: its lines wrap
+  // where they were measured, never at the box's edge.
+  label->SetBounds(kMessageMargin, 0, std::max(1, form->ClientWidth() - 2 * kMessageMargin),
+                   std::max(1, form->ClientHeight() - bar_height));
 
   TRect reference = IsDesigning() ? GetReferenceRect(brScreen) : GetReferenceRect(relate_pos_);
   if (position_ == bpCustom) {

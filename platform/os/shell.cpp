@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QMimeDatabase>
+#include <QMimeType>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -94,13 +96,89 @@ bool OpenThroughXdgOpen(const QString &opener, const QUrl &url, const OpenDone &
   return true;
 }
 
+// How long `xdg-mime` may take to name the default application.
+constexpr int kQueryPatienceMs = 5000;
+
+// The first line `xdg-mime` prints for `args`; null when it is missing or
+// fails.
+QString AskXdgMime(const QStringList &args) {
+  const QString program = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+  if (program.isEmpty()) return {};
+  QProcess query;
+  query.setProgram(program);
+  query.setArguments(args);
+  query.setStandardErrorFile(QProcess::nullDevice());
+  query.start();
+  if (!query.waitForFinished(kQueryPatienceMs) || query.exitStatus() != QProcess::NormalExit || query.exitCode() != 0) {
+    query.kill();
+    query.waitForFinished(kQueryPatienceMs);
+    return {};
+  }
+  const QString out = QString::fromLocal8Bit(query.readAllStandardOutput());
+  return out.section(QLatin1Char('\n'), 0, 0).trimmed();
+}
+
+// The entry file of a desktop file id ("kde4-okular.desktop" may live in
+// "applications/kde4/okular.desktop"); empty when there is none.
+QString DesktopEntryFile(const QString &id) {
+  QString name = id;
+  for (;;) {
+    const QString found = QStandardPaths::locate(QStandardPaths::ApplicationsLocation, name);
+    if (!found.isEmpty()) return found;
+    const qsizetype dash = name.indexOf(QLatin1Char('-'));
+    if (dash < 0) return {};
+    name[dash] = QLatin1Char('/');
+  }
+}
+
+// Whether a desktop entry's program runs in a terminal ("Terminal=true" in
+// its main group).
+bool RunsInATerminal(const QString &entry) {
+  QFile f(entry);
+  if (!f.open(QIODevice::ReadOnly)) return false;
+  bool main_group = false;
+  while (!f.atEnd()) {
+    const QString line = QString::fromUtf8(f.readLine()).trimmed();
+    if (line.startsWith(QLatin1Char('['))) {
+      main_group = line == QLatin1String("[Desktop Entry]");
+    } else if (main_group && line.section(QLatin1Char('='), 0, 0).trimmed() == QLatin1String("Terminal")) {
+      return line.section(QLatin1Char('='), 1).trimmed().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+    }
+  }
+  return false;
+}
+
+// Whether a program of the desktop shows the local file `path` in a window
+// of its own: its type has a default application (as `xdg-mime` names it)
+// whose entry exists and does not run in a terminal. Without `xdg-mime`
+// the opener is left to judge. When there is none, `xdg-open` falls back
+// to whatever it finds (a text browser that runs with no terminal to show
+// it, and still reports success).
+bool DesktopHasAWindowFor(const QString &path) {
+  if (QStandardPaths::findExecutable(QStringLiteral("xdg-mime")).isEmpty()) return true;
+  const QMimeDatabase types;
+  QMimeType type = types.mimeTypeForFile(path);
+  // An empty file says nothing of its type but by its name.
+  if (type.isDefault() || type.name() == QLatin1String("application/x-zerosize"))
+    type = types.mimeTypeForFile(path, QMimeDatabase::MatchExtension);
+  const QString app = AskXdgMime({QStringLiteral("query"), QStringLiteral("default"), type.name()});
+  if (app.isEmpty()) return false;
+  const QString entry = DesktopEntryFile(app);
+  return !entry.isEmpty() && !RunsInATerminal(entry);
+}
+
 bool DesktopOpen(const ShellTarget &t, const OpenDone &done) {
   bool started = false;
   if (!t.program.isEmpty()) {
     started = QProcess::startDetached(t.program, t.arguments, t.directory);
   } else {
     const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
-    if (!opener.isEmpty()) return OpenThroughXdgOpen(opener, t.url, done);
+    if (!opener.isEmpty()) {
+      // A document that no windowed program opens is refused at once.
+      if (t.url.isLocalFile() && QFileInfo(t.url.toLocalFile()).isFile() && !DesktopHasAWindowFor(t.url.toLocalFile()))
+        return false;
+      return OpenThroughXdgOpen(opener, t.url, done);
+    }
     started = QDesktopServices::openUrl(t.url);
   }
   if (started && done) done(true);

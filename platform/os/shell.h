@@ -34,7 +34,10 @@ struct ShellTarget {
 // such as "http://..." or "mailto:...") with `operation` "open" or empty.
 // Executables are started with `parameters` (split like a command line).
 // Returns true when the request was handed to the desktop; false for a
-// missing file, an unknown operation or a refusal. A document or an address
+// missing file, an unknown operation or a refusal, and for a local
+// document whose type has no default application on the desktop (as
+// `xdg-mime` names it) or one that runs in a terminal: `xdg-open` would
+// hand it to a text browser that shows nothing and still succeeds. A document or an address
 // goes through `xdg-open` when there is one, which may take seconds to find
 // that no program opens it: `done`, when given, is called from the event
 // loop with its answer (false when nothing opened it; true when it did or

@@ -192,7 +192,11 @@ QByteArray IniDocument::Serialize() const {
   }
   switch (encoding_) {
     case Encoding::Ansi:
-      return ToCp1252(text);
+      // Text the old code page cannot hold would turn into "?": the file
+      // goes over to UTF-8, which the reader recognises, and stays in the
+      // old code page as long as everything fits.
+      if (IsCp1252(text)) return ToCp1252(text);
+      return text.toUtf8();
     case Encoding::Utf8:
       return text.toUtf8();
     case Encoding::Utf8Bom:

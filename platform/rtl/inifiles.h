@@ -6,7 +6,8 @@
 // end of the file; comments (';') and blank lines survive rewriting; lines
 // end with CR LF; text is Windows-1252 (a file that starts with a UTF-8 or
 // UTF-16 byte-order mark, or that is valid UTF-8, is read and written back
-// in its own encoding).
+// in its own encoding; a Windows-1252 file is written in UTF-8 once it
+// holds a character that code page lacks).
 //
 // TIniFile reads the file for every call and writes it for every change,
 // so two objects on the same file (or another program) always agree; each

@@ -18,6 +18,7 @@
 #include <algorithm>
 
 #include "platform/vcl/activation.h"
+#include "platform/vcl/closerequests.h"
 #include "platform/vcl/dialogs.h"
 
 namespace vcl {
@@ -46,6 +47,7 @@ void InitApplication() {
     InstallQtTranslations();
     Application = new TApplication(nullptr);
   }
+  KeepBlockedCloseRequests();
   if (Screen == nullptr) Screen = new TScreen(nullptr);
 }
 

@@ -122,7 +122,7 @@ class DataFolder : public ::testing::Test {
     return v;
   }
 
-  QString DatabasePath() const { return dir_.filePath(QString::fromLatin1(schema::kDatabaseFileName)); }
+  QString DatabasePath() const { return dir_.filePath(QStringLiteral("orbisca4.mdb")); }
 
   // The main window started in the data folder as the program starts it:
   // `during` runs once its start-up is over, then the window is closed, and

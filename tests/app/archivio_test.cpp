@@ -113,7 +113,7 @@ TEST_F(Archivio, TitleClickSortsByNameAndClosingSortsByCodeAgain) {
   EXPECT_EQ(status_seen_, QStringLiteral("Apertura archivio testate ..."));
   EXPECT_EQ(names_while_open, QStringList({"Corriere", "Zeta"}));
 
-  EXPECT_EQ(logic_.lb_showrivista, kIdleStatus);
+  EXPECT_EQ(logic_.lb_showrivista, QStringLiteral("..."));
   EXPECT_EQ(form_.griglia->DataSource(), nullptr);
   EXPECT_EQ(form_.Ricerca->DataSource(), nullptr);
   EXPECT_EQ(logic_.riviste->SortedBy(), QStringList({"Barcode"}));
@@ -411,7 +411,7 @@ TEST_F(Archivio, AFailureInsideStillPutsTheOrderBack) {
                           }),
                rtl::Exception);
   EXPECT_EQ(pumped, 1);
-  EXPECT_EQ(logic_.lb_showrivista, kIdleStatus);
+  EXPECT_EQ(logic_.lb_showrivista, QStringLiteral("..."));
   EXPECT_EQ(logic_.riviste->SortedBy(), QStringList({"Barcode"}));
 }
 
@@ -450,7 +450,7 @@ TEST_F(DataFolder, MainWindowOpensTheStockArchive) {
   EXPECT_EQ(status, QStringLiteral("Apertura archivio giacenze ..."));
   EXPECT_EQ(caption, QStringLiteral("Gestione Giacenze"));
   EXPECT_EQ(shown, form->Logic->ds_giacenze);
-  EXPECT_EQ(form->lb_showrivista->Caption(), kIdleStatus);
+  EXPECT_EQ(form->lb_showrivista->Caption(), QStringLiteral("..."));
   EXPECT_TRUE(shown_errors.isEmpty()) << shown_errors.join('\n').toStdString();
   form.reset();
   vcl::Application->ShowExceptionSlot = nullptr;

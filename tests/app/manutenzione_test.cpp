@@ -70,7 +70,7 @@ TEST_F(PurgeTest, NothingHappensWithoutADateOrWithoutYes) {
   logic.cancella = rtl::EncodeDate(2026, 12, 31);
   Responder no(vcl::mrNo);
   EXPECT_FALSE(logic.Button2Click());
-  ASSERT_EQ(no.asked, QStringList{kConfirmPurge});
+  ASSERT_EQ(no.asked, QStringList{QStringLiteral("   Confermi la cancellazione ?   ")});
   EXPECT_EQ(no.buttons.value(0), QStringLiteral("&Sì|&No"));
   EXPECT_EQ(CountRows("Giornale"), 3);
   EXPECT_EQ(CountRows("Giacenza"), 4);
@@ -81,7 +81,8 @@ TEST_F(PurgeTest, PurgeRemovesRowsUpToTheDayItself) {
   logic.cancella = rtl::EncodeDate(2026, 12, 5);
   Responder yes(vcl::mrYes);
   EXPECT_TRUE(logic.Button2Click());
-  EXPECT_EQ(yes.asked, (QStringList{kConfirmPurge, kPurgeDone}));
+  EXPECT_EQ(yes.asked, (QStringList{QStringLiteral("   Confermi la cancellazione ?   "),
+                                    QStringLiteral("   Cancellazione effettuata   ")}));
   // The question offers Sì and No; the notice that follows just OK.
   EXPECT_EQ(yes.buttons, (QStringList{QStringLiteral("&Sì|&No"), QStringLiteral("OK")}));
   EXPECT_EQ(CountRows("Giornale"), 1);
@@ -100,7 +101,8 @@ TEST_F(PurgeTest, FailedSecondDeleteLeavesBothTablesAsTheyWere) {
   Responder yes(vcl::mrYes);
   EXPECT_FALSE(logic.Button2Click());
   ASSERT_EQ(yes.asked.size(), 2);
-  EXPECT_TRUE(yes.asked[1].startsWith(kPurgeFailed));
+  EXPECT_TRUE(
+      yes.asked[1].startsWith(QStringLiteral("Cancellazione non eseguita, l'archivio non è stato modificato:\n")));
   EXPECT_TRUE(yes.asked[1].contains(QStringLiteral("bloccata")));
   EXPECT_EQ(CountRows("Giornale"), 3);
   EXPECT_EQ(CountRows("Giacenza"), 4);
@@ -150,7 +152,7 @@ class MaintenanceWindowTest : public DataFolder {
     return seen;
   }
   QString Settings() const {
-    QFile f(dir_.filePath(kSettingsFile));
+    QFile f(dir_.filePath(QStringLiteral("orbiscacfg.ini")));
     return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
   }
 
@@ -229,7 +231,8 @@ TEST_F(MaintenanceWindowTest, ThePurgeRemovesUpToTheDayTypedInTheDialog) {
   EXPECT_EQ(form_->show_acq->Caption(), QStringLiteral("Acq. 1,00 €"));
   EXPECT_EQ(form_->mostra->RowCount(), 1);
   EXPECT_TRUE(purge("05122026", rtl::EncodeDate(2026, 12, 5)));
-  EXPECT_EQ(yes.asked, (QStringList{kConfirmPurge, kPurgeDone}));
+  EXPECT_EQ(yes.asked, (QStringList{QStringLiteral("   Confermi la cancellazione ?   "),
+                                    QStringLiteral("   Cancellazione effettuata   ")}));
   EXPECT_EQ(CountRows("Giornale"), 2);
   EXPECT_EQ(CountRows("Giornale", "Data = #12/6/2026#"), 1);
   EXPECT_EQ(StockOf(kStocked), 5);
@@ -242,15 +245,43 @@ TEST_F(MaintenanceWindowTest, ThePurgeRemovesUpToTheDayTypedInTheDialog) {
   EXPECT_EQ(form_->mostra->RowCount(), 0);
 }
 
+// A settings file that is no text is said once; the program starts with
+// the defaults, and its exit keeps the file aside and writes a clean one.
 TEST_F(MaintenanceWindowTest, DamagedSettingsGiveTheDefaults) {
-  QFile f(dir_.filePath(kSettingsFile));
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write(QByteArray("\xff\xfe\x00[Orbis\n=\n\x01\x02pos_totali_Text\n[[]]\n=Destra\0\0", 40));
-  f.close();
-  Start();
-  EXPECT_EQ(form_->Logic->pos_totali, QStringLiteral("Sinistra"));
-  EXPECT_EQ(form_->Logic->azzera, QStringLiteral("000"));
-  EXPECT_EQ(form_->pn_totali->Align(), vcl::alLeft);
+  const QByteArray garbage("\xfe\x00[Orbisca]\r\npos_totali_Text=Destra\r\n\x01\x02\n[[]]\n=Destra\0\0", 44);
+  for (const char *aside : {"orbiscacfg.ini.illeggibile", "orbiscacfg.ini.illeggibile-2"}) {
+    SCOPED_TRACE(aside);
+    QFile f(dir_.filePath(QStringLiteral("orbiscacfg.ini")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(garbage);
+    f.close();
+    {
+      Responder ok(vcl::mrOk);
+      Start();
+      EXPECT_EQ(form_->Logic->pos_totali, QStringLiteral("Sinistra"));
+      EXPECT_EQ(form_->Logic->azzera, QStringLiteral("000"));
+      EXPECT_EQ(form_->pn_totali->Align(), vcl::alLeft);
+      EXPECT_EQ(ok.asked,
+                QStringList{QStringLiteral("Le impostazioni «%1» non si possono leggere: non sono un file di testo.\n"
+                                           "Il programma usa quelle predefinite; all'uscita il file sarà messo da "
+                                           "parte e ne sarà scritto uno nuovo.")
+                                .arg(QDir::toNativeSeparators(dir_.filePath(QStringLiteral("orbiscacfg.ini"))))});
+      form_->Manutenzione->azzera->SetText(QStringLiteral("4242"));
+      form_->Close();
+      form_.reset();
+      EXPECT_EQ(ok.asked.size(), 1);
+    }
+    QFile kept(dir_.filePath(QString::fromLatin1(aside)));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), garbage);
+    EXPECT_TRUE(Settings().startsWith(QStringLiteral("[Orbisca]"))) << Settings().toStdString();
+    EXPECT_FALSE(Settings().contains(QChar(1))) << Settings().toStdString();
+    Responder none(vcl::mrOk);
+    Start();
+    EXPECT_EQ(form_->Logic->azzera, QStringLiteral("4242"));
+    EXPECT_TRUE(none.asked.isEmpty()) << none.asked.join("\n").toStdString();
+    form_.reset();
+  }
 }
 
 TEST_F(MaintenanceWindowTest, ToolButtonsOpenWhatTheyShould) {
@@ -286,7 +317,7 @@ TEST_F(MaintenanceWindowTest, ToolButtonsOpenWhatTheyShould) {
   form_->btn_info->Click();
   ASSERT_EQ(opened.size(), 2);
   EXPECT_TRUE(opened[0].endsWith(QStringLiteral("/manuale.pdf")));
-  EXPECT_EQ(opened[1], kWebSite);
+  EXPECT_EQ(opened[1], QStringLiteral("https://www.gestioneorbisca.it/"));
 
   pick = form_->Informazionisulprogramma1;
   bool info_seen = false;
@@ -300,7 +331,7 @@ TEST_F(MaintenanceWindowTest, ToolButtonsOpenWhatTheyShould) {
   form_->btn_uscita->Click();
   QTest::qWait(20);
   EXPECT_FALSE(form_->Visible());
-  EXPECT_TRUE(QFile::exists(dir_.filePath(kSettingsFile)));
+  EXPECT_TRUE(QFile::exists(dir_.filePath(QStringLiteral("orbiscacfg.ini"))));
 }
 
 // Pixels of the focus mark's sides on a button as it is painted now (clear

@@ -163,7 +163,7 @@ TEST_F(MenuFormTest, CodesThatAreRefusedOrUnknown) {
   EXPECT_EQ(form_->PageControl1->ActivePage(), form_->tb_resi);
   form_->ingresso_barcode->SetText(QString());
   Scan(kNonPeriodical);
-  EXPECT_EQ(form_->lb_showrivista->Caption(), kNotInStock);
+  EXPECT_EQ(form_->lb_showrivista->Caption(), QStringLiteral("ARTICOLO NON IN MAGAZZINO"));
 }
 
 TEST_F(MenuFormTest, SaleThroughTheTill) {
@@ -184,7 +184,7 @@ TEST_F(MenuFormTest, SaleThroughTheTill) {
   form_->ingresso_barcode->SetFocus();
   Scan(QStringLiteral("000"));
   EXPECT_EQ(form_->show_totale->ShownText(), QStringLiteral("0,00 €"));
-  EXPECT_EQ(form_->show_resto->Caption(), kRestoZero);
+  EXPECT_EQ(form_->show_resto->Caption(), QStringLiteral("€ 0,00"));
 }
 
 // Another program changes the archive while the shop sells: the sale, or
@@ -408,7 +408,7 @@ TEST_F(MenuFormTest, TheStatusLabelShowsItsTexts) {
   form_->ingresso_barcode->SetFocus();
   Scan(QStringLiteral("222"));
   Scan(kNonPeriodical);
-  EXPECT_EQ(form_->lb_showrivista->Caption(), kNotInStock);
+  EXPECT_EQ(form_->lb_showrivista->Caption(), QStringLiteral("ARTICOLO NON IN MAGAZZINO"));
   EXPECT_TRUE(form_->lb_showrivista->Showing());
 }
 
@@ -425,7 +425,7 @@ TEST_F(MenuFormTest, AltTOpensTheTitlesArchive) {
   QTest::keyClick(form_->ingresso_barcode->Handle(), Qt::Key_T, Qt::AltModifier);
   Pump();
   EXPECT_TRUE(opened);
-  EXPECT_EQ(form_->lb_showrivista->Caption(), kIdleStatus);
+  EXPECT_EQ(form_->lb_showrivista->Caption(), QStringLiteral("..."));
 }
 
 // A busy day: 55 loads do not fit the day's list; its vertical scroll bar
@@ -562,20 +562,26 @@ TEST_F(MenuFormTest, QuantitiesAndStockCountFractionsAndMayGoNegative) {
   SetStock(kStocked, 2.5);
   struct Case {
     const char *card;
+    const char *shown;  // the stock the page shows before the registration
     const char *typed;  // replaces the quantity proposed; empty keeps it
     double stock_after;
     const char *journal;  // the journal row it must write
   };
   const Case cases[] = {
-      {"222", "", 0, "Tipo = \"R\" AND Quantita = -2.5"},    {"111", "1.5", 1.5, "Tipo = \"C\" AND Quantita = 1.5"},
-      {"111", "-2", -0.5, "Tipo = \"C\" AND Quantita = -2"}, {"111", "3", 2.5, "Tipo = \"C\" AND Quantita = 3"},
-      {"333", "4", -1.5, "Tipo = \"S\" AND Quantita = -4"},  {"222", "2", -3.5, "Tipo = \"R\" AND Quantita = -2"},
+      {"222", "2,5", "", 0, "Tipo = \"R\" AND Quantita = -2.5"},
+      {"111", "", "1.5", 1.5, "Tipo = \"C\" AND Quantita = 1.5"},
+      {"111", "1,5", "-2", -0.5, "Tipo = \"C\" AND Quantita = -2"},
+      {"111", "-0,5", "3", 2.5, "Tipo = \"C\" AND Quantita = 3"},
+      {"333", "2,5", "4", -1.5, "Tipo = \"S\" AND Quantita = -4"},
+      {"222", "-1,5", "2", -3.5, "Tipo = \"R\" AND Quantita = -2"},
+      {"111", "-3,5", "6", 2.5, "Tipo = \"C\" AND Quantita = 6"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(std::string(c.card) + " " + c.typed);
     Scan(QString::fromLatin1(c.card));
     Scan(kStocked);
     TPageControls &page = form_->PageOf(form_->Logic->active_page);
+    EXPECT_EQ(page.giacenza->ShownText(), QString::fromUtf8(c.shown));
     ASSERT_TRUE(page.quantita->Focused());
     if (*c.typed != 0) {
       page.quantita->SelectAll();
@@ -618,7 +624,8 @@ TEST_F(MenuFormTest, ACodeReadIntoTheQuantityIsTheNextScan) {
   Scan(kStocked);
   EXPECT_EQ(CountRows("Giornale"), 0);
   EXPECT_EQ(StockOf(kStocked), 5);
-  EXPECT_EQ(form_->lb_showrivista->Caption(), kCodeInQuantity.arg(QStringLiteral("Topolino n. 3500")));
+  EXPECT_EQ(form_->lb_showrivista->Caption(),
+            QStringLiteral("Codice letto nella quantità, nulla registrato: Topolino n. 3500"));
   EXPECT_EQ(form_->Scarico.barcode->Text(), kStocked);
   EXPECT_TRUE(form_->Scarico.quantita->Focused());
   EXPECT_EQ(form_->Scarico.quantita->Text(), QStringLiteral("1"));
@@ -635,7 +642,7 @@ TEST_F(MenuFormTest, ACodeReadIntoTheQuantityIsTheNextScan) {
 // opener has given up.
 TEST_F(MenuFormTest, HelpSaysWhenNothingOpensTheManualOrTheWebSite) {
   ASSERT_TRUE(form_->Started());
-  QFile manual(dir_.filePath(kManualFile));
+  QFile manual(dir_.filePath(QStringLiteral("manuale.pdf")));
   ASSERT_TRUE(manual.open(QIODevice::WriteOnly));
   manual.close();
   QTemporaryDir tools;
@@ -665,14 +672,14 @@ TEST(ManualHelp, AMissingManualOrReaderIsSaid) {
   const QString missing = ManualProblem(folder, open_ok);
   EXPECT_TRUE(missing.contains(QStringLiteral("\"manuale.pdf\" non si trova"))) << missing.toStdString();
   EXPECT_EQ(opened, 0);
-  QFile file(folder + kManualFile);
+  QFile file(folder + QStringLiteral("manuale.pdf"));
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   file.close();
   EXPECT_TRUE(ManualProblem(folder, open_ok).isEmpty());
   EXPECT_EQ(opened, 1);
   const QString no_reader = ManualProblem(folder, [](const QString &) { return false; });
   EXPECT_TRUE(no_reader.contains(QStringLiteral("Nessun programma"))) << no_reader.toStdString();
-  EXPECT_TRUE(no_reader.contains(kManualFile));
+  EXPECT_TRUE(no_reader.contains(QStringLiteral("manuale.pdf")));
 }
 
 TEST_F(MenuFormTest, LoadPageShowsAmountsDatesAndPeriodicity) {
@@ -762,7 +769,8 @@ TEST_F(MenuFormTest, APageCardInAnEmptyQuantityRegistersNothing) {
   EXPECT_TRUE(form_->Carico.quantita->Text().isEmpty());
   Enter();
   EXPECT_TRUE(form_->Carico.quantita->Focused());
-  EXPECT_EQ(form_->lb_showrivista->Caption(), kQuantityMissing);
+  EXPECT_EQ(form_->lb_showrivista->Caption(),
+            QStringLiteral("Quantità mancante: scriverla e premere Invio (Esc annulla)"));
   Scan(QStringLiteral("333"));
   EXPECT_EQ(form_->PageControl1->ActivePage(), form_->tb_scarico);
   EXPECT_TRUE(form_->ingresso_barcode->Focused());
@@ -790,7 +798,7 @@ TEST_F(MenuFormTest, APageCardInAnEmptyQuantityRegistersNothing) {
   Scan(kStocked);
   Keys(QStringLiteral("1001"));
   Enter();
-  EXPECT_EQ(form_->lb_showrivista->Caption(), kQuantityTooLarge);
+  EXPECT_EQ(form_->lb_showrivista->Caption(), QStringLiteral("Quantità non accettata: al massimo 1000 copie"));
   EXPECT_EQ(CountRows("Giornale"), 1);
   EXPECT_TRUE(shown_.isEmpty()) << shown_.join("\n").toStdString();
 }

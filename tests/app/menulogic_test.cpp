@@ -63,7 +63,7 @@ TEST_F(MenuLogicTest, NewPeriodicalIsLoadedIntoStockTitlesAndJournal) {
   EXPECT_EQ(logic_.show_acq, QStringLiteral("Acq. 12,00 €"));
   EXPECT_EQ(logic_.show_ven, QStringLiteral("Ven. 15,00 €"));
   EXPECT_EQ(Column(logic_.un_giorno, "Testata"), QStringList{"Focus"});
-  EXPECT_EQ(logic_.lb_showrivista, kIdleStatus);
+  EXPECT_EQ(logic_.lb_showrivista, QStringLiteral("..."));
   EXPECT_TRUE(logic_.Carico.barcode.isEmpty());
   EXPECT_EQ(logic_.focus, TFocus::ingresso_barcode);
 
@@ -133,7 +133,7 @@ TEST_F(MenuLogicTest, CodesThatAreNotAllDigitsAreRefusedOnEveryPage) {
     EXPECT_TRUE(p.barcode.isEmpty());
     EXPECT_TRUE(p.testata.isEmpty());
     EXPECT_EQ(p.giacenza, 0);
-    EXPECT_EQ(logic_.lb_showrivista, kIdleStatus);
+    EXPECT_EQ(logic_.lb_showrivista, QStringLiteral("..."));
     EXPECT_TRUE(logic_.ingresso_barcode.isEmpty());
     EXPECT_TRUE(logic_.ultimo_barcode.isEmpty());
     EXPECT_EQ(logic_.focus, TFocus::ingresso_barcode);
@@ -220,7 +220,7 @@ TEST_F(MenuLogicTest, ReturnOfTheWholeStock) {
   EXPECT_EQ(logic_.show_ven, QStringLiteral("Ven. 12,50 €"));
 
   Scan(kNonPeriodical);
-  EXPECT_EQ(logic_.lb_showrivista, kNotInStock);
+  EXPECT_EQ(logic_.lb_showrivista, QStringLiteral("ARTICOLO NON IN MAGAZZINO"));
   EXPECT_TRUE(logic_.Resi.barcode.isEmpty());
   EXPECT_TRUE(logic_.lb_allegato.isEmpty());
 }
@@ -248,7 +248,7 @@ TEST_F(MenuLogicTest, SalesAddUpInTheTillUntilReset) {
 
   Scan(QStringLiteral("000"));
   EXPECT_EQ(logic_.show_totale, 0);
-  EXPECT_EQ(logic_.show_resto, kRestoZero);
+  EXPECT_EQ(logic_.show_resto, QStringLiteral("€ 0,00"));
   EXPECT_EQ(logic_.show_pagamento, 0);
   logic_.show_totale = 3;
   Scan(QStringLiteral("99"));

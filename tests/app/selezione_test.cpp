@@ -110,7 +110,7 @@ class PrintWindow : public ListWindow {
   static int Rows(const std::vector<QStringList> &pages, const QString &code) { return All(pages).count(code); }
 
   void ExpectIdleAndClosed() {
-    EXPECT_EQ(form_->lb_showrivista->Caption(), kIdleStatus);
+    EXPECT_EQ(form_->lb_showrivista->Caption(), QStringLiteral("..."));
     EXPECT_FALSE(Form()->Logic->stampa_giacenze->Active());
     EXPECT_FALSE(Form()->Logic->stampa_giornale->Active());
   }
@@ -177,7 +177,7 @@ TEST_F(PrintWindow, AnnullaOpensNothing) {
 
 TEST_F(PrintWindow, ASelectionThatFindsNothingSaysSo) {
   EXPECT_TRUE(Print(TLista::Giacenze, [](Tselezioneform *f) { f->sel_fornitore->SetText("XYZ"); }).empty());
-  EXPECT_EQ(messages_, QStringList{kNoMatch});
+  EXPECT_EQ(messages_, QStringList{QStringLiteral("Nessuna corrispondenza trovata")});
   ExpectIdleAndClosed();
 
   // Two days of sales and no return: the journal prints them, the returns
@@ -192,7 +192,7 @@ TEST_F(PrintWindow, ASelectionThatFindsNothingSaysSo) {
   EXPECT_EQ(All(journal).count("Reso"), 0);
   EXPECT_TRUE(messages_.isEmpty());
   EXPECT_TRUE(Print(TLista::Resi, days).empty());
-  EXPECT_EQ(messages_, QStringList{kNoMatch});
+  EXPECT_EQ(messages_, QStringList{QStringLiteral("Nessuna corrispondenza trovata")});
   ExpectIdleAndClosed();
 }
 
@@ -235,7 +235,7 @@ TEST_F(PrintWindow, TheDistributorMatchesExactly) {
     messages_.clear();
     EXPECT_TRUE(Print(TLista::Giacenze, [near](Tselezioneform *f) { f->sel_fornitore->SetText(near); }).empty())
         << near;
-    EXPECT_EQ(messages_, QStringList{kNoMatch}) << near;
+    EXPECT_EQ(messages_, QStringList{QStringLiteral("Nessuna corrispondenza trovata")}) << near;
   }
   const auto pages = Print(TLista::Giacenze, [](Tselezioneform *f) { f->sel_fornitore->SetText("MEPE"); });
   EXPECT_TRUE(All(pages).contains("Totale (articoli: 3)"));
@@ -247,7 +247,7 @@ TEST_F(PrintWindow, TheDistributorMatchesExactly) {
 }
 
 TEST_F(PrintWindow, AnyPeriodicityUnlessOneIsPicked) {
-  EXPECT_EQ(Form()->sel_periodo->ShownText(), kAnyPeriod);
+  EXPECT_EQ(Form()->sel_periodo->ShownText(), QStringLiteral("(tutte)"));
   const auto all = Print(TLista::Giacenze);
   EXPECT_TRUE(All(all).contains("Totale (articoli: 7)"));
   const auto weekly = Print(TLista::Giacenze, [](Tselezioneform *f) { f->sel_periodo->SetSelectedKey("SET"); });
@@ -332,14 +332,14 @@ TEST_F(PrintWindow, TheBackupButtonWritesTheArchiveWithTheTemplates) {
   EXPECT_TRUE(errors_.isEmpty()) << errors_.join('\n').toStdString();
   EXPECT_TRUE(messages_.isEmpty()) << messages_.join('\n').toStdString();
   QProcess list;
-  list.start(QStringLiteral("cabextract"), {QStringLiteral("-l"), dir_.filePath(kBackupFileName)});
+  list.start(QStringLiteral("cabextract"), {QStringLiteral("-l"), dir_.filePath(QStringLiteral("backup4.cab"))});
   ASSERT_TRUE(list.waitForFinished(60000));
   const QString listing = QString::fromLocal8Bit(list.readAll());
   for (const QString &name : kListTemplates) EXPECT_TRUE(listing.contains(name)) << listing.toStdString();
   EXPECT_TRUE(listing.contains(QStringLiteral("orbisca4.mdb")));
   // The tables are open again and the lists still print.
   EXPECT_TRUE(form_->Logic->Giacenze->Active());
-  EXPECT_EQ(form_->lb_showrivista->Caption(), kIdleStatus);
+  EXPECT_EQ(form_->lb_showrivista->Caption(), QStringLiteral("..."));
   EXPECT_FALSE(Print(TLista::Giacenze).empty());
 }
 

@@ -104,6 +104,15 @@ TEST_F(PrintLogic, ExpiredNeedsAReturnDateOnOrBeforeTheDayAndStock) {
   stampe_->selezione.scadute = 0;
   EXPECT_EQ(Codes(TLista::Scaduti), QStringList({kCorriere}));
   EXPECT_EQ(stampe_->selezione.scadute, Day(9));
+  // Sold beyond its stock, Tex has copies to account for: it is listed.
+  {
+    jet::DBEngine engine;
+    auto db = engine.OpenDatabase(DatabasePath());
+    db->Execute(QStringLiteral("UPDATE Giacenza SET Giacenza = -3 WHERE Barcode18 = \"%1\"").arg(kTex));
+    db->Close();
+  }
+  stampe_->selezione.scadute = Day(5);
+  EXPECT_EQ(Codes(TLista::Scaduti), QStringList({kCorriere, kTex}));
 }
 
 TEST_F(PrintLogic, TheReturnsListHoldsReturnsOnlyAndTheJournalEverything) {
@@ -166,15 +175,15 @@ TEST_F(PrintLogic, AFailingListPutsTheStatusBackAndClosesItsDataset) {
   QStringList statuses;
   stampe_->ShowStatus = [&](const QString &s) {
     statuses << s;
-    if (s != kIdleStatus) {
+    if (s != QStringLiteral("...")) {
       EXPECT_FALSE(stampe_->stampa_giornale->Active());
     }
   };
   stampe_->Ask = [](TLista) { return true; };
   // No template anywhere.
   EXPECT_THROW(stampe_->Stampa(TLista::Movimenti), report::EkvReportError);
-  EXPECT_EQ(statuses, QStringList({QStringLiteral("Stampa movimenti ..."), kIdleStatus}));
-  EXPECT_EQ(logic_.lb_showrivista, kIdleStatus);
+  EXPECT_EQ(statuses, QStringList({QStringLiteral("Stampa movimenti ..."), QStringLiteral("...")}));
+  EXPECT_EQ(logic_.lb_showrivista, QStringLiteral("..."));
   EXPECT_FALSE(stampe_->stampa_giornale->Active());
 
   // A template file of random bytes says it is none and prints nothing
@@ -222,7 +231,7 @@ TEST_F(PrintLogic, AFailingListPutsTheStatusBackAndClosesItsDataset) {
   }
   QDir::setCurrent(saved_folder);
   EXPECT_EQ(report.EMFPages().Count(), 0);
-  EXPECT_EQ(logic_.lb_showrivista, kIdleStatus);
+  EXPECT_EQ(logic_.lb_showrivista, QStringLiteral("..."));
 
   // Nothing asked, nothing done.
   statuses.clear();

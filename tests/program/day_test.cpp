@@ -71,6 +71,46 @@ TEST_F(DayTest, LoadAndSaleAtTheKeyboardThenTheWindowClosed) {
   EXPECT_EQ(db.journal_rows, rows + 2);
 }
 
+// On a desktop where no program shows a PDF the opener hands the manual to
+// a text browser that shows nothing and still says it did (here a stand-in
+// for the opener that does just that): "Manuale" says that no program of
+// this computer opens it, and the opener is never started.
+TEST_F(DayTest, TheManualWithNoProgramToShowItIsSaid) {
+  DataFolder folder;
+  QFile manual(folder.File(QStringLiteral("manuale.pdf")));
+  ASSERT_TRUE(manual.open(QIODevice::WriteOnly));
+  manual.write("%PDF-1.4\n%%EOF\n");
+  manual.close();
+  QTemporaryDir desktop;
+  ASSERT_TRUE(desktop.isValid());
+  QFile opener(desktop.filePath(QStringLiteral("xdg-open")));
+  ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
+  opener.write("#!/bin/sh\necho \"$1\" >> \"$0.seen\"\nexit 0\n");
+  opener.close();
+  opener.setPermissions(opener.permissions() | QFileDevice::ExeOwner);
+  // A desktop with no PDF viewer: no application and no choice of one.
+  const QStringList xdg = {QStringLiteral("PATH"), QStringLiteral("XDG_DATA_HOME"), QStringLiteral("XDG_DATA_DIRS"),
+                           QStringLiteral("XDG_CONFIG_HOME"), QStringLiteral("XDG_CONFIG_DIRS")};
+  std::vector<QByteArray> saved;
+  for (const QString &name : xdg) saved.push_back(qgetenv(name.toLatin1().constData()));
+  qputenv("PATH", desktop.path().toLocal8Bit() + ":" + saved[0]);
+  for (int i = 1; i < xdg.size(); ++i) qputenv(xdg[i].toLatin1().constData(), desktop.path().toLocal8Bit());
+  ProgramRun run(folder);
+  for (int i = 0; i < xdg.size(); ++i) qputenv(xdg[i].toLatin1().constData(), saved[static_cast<size_t>(i)]);
+  ASSERT_TRUE(run.WaitForLog(QStringLiteral("start-up: archives open"))) << run.Log().toStdString();
+  ASSERT_TRUE(run.PickFromMenu({QStringLiteral("alt+n")}, QStringLiteral("m"))) << run.Log().toStdString();
+  ASSERT_TRUE(run.AnswerNewMessage()) << run.Log().toStdString();
+  const QStringList said = ShownMessages(run.Log()).filter(QStringLiteral("apre il manuale"));
+  ASSERT_EQ(said.size(), 1) << run.Log().toStdString();
+  EXPECT_TRUE(said[0].contains(QStringLiteral("Nessun programma di questo computer apre il manuale")))
+      << said[0].toStdString();
+  EXPECT_FALSE(QFile::exists(desktop.filePath(QStringLiteral("xdg-open.seen"))));
+  ASSERT_TRUE(run.Key(QStringLiteral("alt+u")));
+  const int status = run.WaitForExit();
+  manual.remove();  // the user's own file, not a leftover of the run
+  ExpectCleanEnd(run, folder, status);
+}
+
 // "Uscita" from the keyboard, and the system's signals at logout or shutdown:
 // each runs the same shutdown, backup included.
 TEST_F(DayTest, UscitaAndTheSystemsSignalsEndWithStatusZero) {

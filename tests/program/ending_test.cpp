@@ -5,6 +5,7 @@
 // close that came too early is honoured once the start-up is over and never
 // stops the later ones.
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -299,6 +300,32 @@ TEST_F(EndingTest, RowsAnotherProgramCommitsDuringTheBackupAndTheExitAreKept) {
   const Soundness at_exit = folder.CheckBackup();
   EXPECT_TRUE(at_exit.Sound()) << at_exit.Describe().toStdString();
   EXPECT_TRUE(folder.Leftovers().isEmpty()) << folder.Leftovers().join(QLatin1Char(' ')).toStdString();
+}
+
+// With a FIFO under the settings file's name the start says so in a
+// message, once; a close request that comes while it waits is carried out
+// once it is answered, in order and with status 0.
+TEST_F(EndingTest, TheWindowsCloseRequestWhileAStartMessageWaitsIsHonouredOnceItIsAnswered) {
+  DataFolder folder;
+  const int rows = CheckDatabase(folder.Database()).journal_rows;
+  const QByteArray fifo = QFile::encodeName(folder.File(QStringLiteral("orbiscacfg.ini")));
+  ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+  ProgramRun run(folder);
+  const unsigned long window = run.MainWindow();
+  ASSERT_NE(window, 0UL) << run.Log().toStdString();
+  const unsigned long notice = run.OtherWindow();
+  ASSERT_NE(notice, 0UL) << run.Log().toStdString();
+  ASSERT_TRUE(SendCloseRequest(window));
+  // Taken in, and the message still waits for its answer.
+  ASSERT_TRUE(run.InputTaken()) << run.Log().toStdString();
+  EXPECT_TRUE(run.Running());
+  ASSERT_TRUE(run.AnswerDialog()) << run.Log().toStdString();
+  QElapsedTimer t;
+  t.start();
+  while (run.Running() && t.elapsed() < Patience(30000)) run.AnswerDialog(300);
+  const int status = run.WaitForExit(Patience(10000));
+  ExpectOrderlyEnd(run, folder, status, rows);
+  EXPECT_EQ(ShownMessages(run.Log()).filter(QStringLiteral("Le impostazioni")).size(), 1) << run.Log().toStdString();
 }
 
 }  // namespace

@@ -26,13 +26,27 @@ const bool registered = RegisterRichExportFilter();
 
 QByteArray Num(long long n) { return QByteArray::number(n); }
 
-// The text of a piece: braces and backslashes would otherwise end groups
-// or start control words, so they are escaped.
+// The text of a piece, in 7-bit bytes as RTF readers expect: braces and
+// backslashes, which would end groups or start control words, are escaped;
+// a letter of the document's code page beyond ASCII is written as \'hh, and
+// a character that page lacks as \uN (its UTF-16 unit as a signed 16-bit
+// number) followed by "?" for readers that do not know \u.
 QByteArray Escaped(const QString &text) {
+  constexpr char16_t kFirstNonAscii = 0x80;
+  constexpr int kUnitRange = 0x10000;
+  constexpr int kMaxSigned = 0x7FFF;
   QByteArray out;
-  for (char c : rtl::ToCp1252(text)) {
-    if (c == '\\' || c == '{' || c == '}') out += '\\';
-    out += c;
+  for (const QChar c : text) {
+    const char16_t u = c.unicode();
+    if (u < kFirstNonAscii) {
+      if (u == '\\' || u == '{' || u == '}') out += '\\';
+      out += static_cast<char>(u);
+    } else if (const char b = rtl::ToCp1252Char(c); b != '?') {
+      out += "\\'" + QByteArray(1, b).toHex();
+    } else {
+      const int n = u > kMaxSigned ? u - kUnitRange : u;
+      out += "\\u" + Num(n) + '?';
+    }
   }
   return out;
 }
@@ -55,7 +69,7 @@ TkvRichExportFilter::~TkvRichExportFilter() {
   try {
     if (first_page_) WriteHeader();
     QByteArray out = "{\\fonttbl";
-    for (int i = 0; i < fonts_.size(); ++i) out += "{\\f" + Num(i) + ' ' + rtl::ToCp1252(fonts_[i]) + '}';
+    for (int i = 0; i < fonts_.size(); ++i) out += "{\\f" + Num(i) + ' ' + Escaped(fonts_[i]) + '}';
     out += "}\r\n{\\colortbl;";
     for (const QByteArray &c : colors_) out += c;
     out += "}\r\n";

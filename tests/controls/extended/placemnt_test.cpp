@@ -12,6 +12,7 @@
 #include "controls/extended/mwprops.h"
 #include "controls/extended/placemnt.h"
 #include "platform/rtl/collection.h"
+#include "platform/rtl/datetime.h"
 #include "platform/rtl/formatsettings.h"
 #include "platform/rtl/inifiles.h"
 #include "platform/rtl/registry.h"
@@ -324,6 +325,55 @@ TEST_F(PlacementFixture, StoredValuesWithEventsAndScrambling) {
   EXPECT_EQ(restored_seen, "edicola");
   EXPECT_EQ(storage->StoredValue("password").AsString(), "edicola");
   EXPECT_TRUE(storage->StoredValue("Nessuno").IsEmpty());
+}
+
+// Text outside the old code page, dates, memo lines and empty values come
+// back from the settings file as they were saved.
+TEST_F(PlacementFixture, SettingsRoundTripTextOutsideTheOldCodePage) {
+  rtl::FormatSettingsGuard italian(rtl::ItalianFormatSettings());
+  const QString wide = "Ωμέγα 日本 €àè";
+  TFormStorage *storage = NewStorage();
+  storage->StoredProps()->Add("Edit1.Text");
+  storage->StoredProps()->Add("Memo1.Lines");
+  storage->ResolveStoredProps();
+  const auto add_value = [storage](const QString &name, const QString &key, const rtl::Variant &value) {
+    TStoredValue *item = storage->StoredValues()->Add();
+    item->SetName(name);
+    item->SetKeyString(key);
+    item->SetValue(value);
+  };
+  const rtl::TDateTime day = rtl::EncodeDate(2005, 3, 15) + 0.5;
+  add_value("Giorno", "", rtl::Variant::FromDate(day));
+  add_value("Segreto", "k3y", rtl::Variant("Ωx"));
+  add_value("Nota", "chiave", rtl::Variant(wide + "\r\nseconda riga\r\n"));
+  add_value("Nullo", "", rtl::Variant::Null());
+  add_value("Vuoto", "k", rtl::Variant(""));
+  edit->SetText(wide);
+  const QStringList lines = {wide, "", "Perché €", "😀 fine"};
+  for (const QString &line : lines) memo->Lines()->Add(line);
+
+  storage->RestorePlacementFromStorage();
+  storage->SetStoredValue("Giorno", rtl::Variant::FromDate(day));
+  storage->SetStoredValue("Segreto", rtl::Variant("Ωx"));
+  storage->SetStoredValue("Nota", rtl::Variant(wide + "\r\nseconda riga\r\n"));
+  storage->SetStoredValue("Nullo", rtl::Variant::Null());
+  storage->SetStoredValue("Vuoto", rtl::Variant(""));
+  storage->SavePlacementToStorage();
+  EXPECT_EQ(Read("Edit1_Text"), wide);
+
+  edit->SetText("");
+  memo->Lines()->Clear();
+  memo->Lines()->Add("altro");
+  for (const char *name : {"Giorno", "Segreto", "Nota", "Nullo", "Vuoto"})
+    storage->SetStoredValue(name, rtl::Variant("altro"));
+  storage->RestorePlacementFromStorage();
+  EXPECT_EQ(edit->Text(), wide);
+  EXPECT_EQ(memo->Lines()->ToStringList(), lines);
+  EXPECT_EQ(storage->StoredValue("Giorno").AsDateTime(), day);
+  EXPECT_EQ(storage->StoredValue("Segreto").AsString(), "Ωx");
+  EXPECT_EQ(storage->StoredValue("Nota").AsString(), wide + "\r\nseconda riga\r\n");
+  EXPECT_EQ(storage->StoredValue("Nullo").AsString(), "");
+  EXPECT_EQ(storage->StoredValue("Vuoto").AsString(), "");
 }
 
 TEST_F(PlacementFixture, FormEventsRestoreOnShowAndSaveOnCloseAndDestroy) {

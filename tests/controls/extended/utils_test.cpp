@@ -151,6 +151,14 @@ TEST(StoredValues, ScrambleRoundTrips) {
     for (const QString &text : {QString("Edicola Rossi"), QString("1.234,50 €"), QString()})
       EXPECT_EQ(UnscrambleText(key, ScrambleText(key, text)), text) << key.toStdString();
   }
+  // Characters the old code page lacks come back as themselves, with any
+  // key; text that fits keeps the two digits a character.
+  for (const QString &key : {QString(), QString("k"), QString("Ωκ"), QString("😀")}) {
+    for (const QString &text : {QString("Ωx"), QString("Ωμέγα 日本 €àè"), QString("a😀b"), QString("€")})
+      EXPECT_EQ(UnscrambleText(key, ScrambleText(key, text)), text) << key.toStdString() << text.toStdString();
+  }
+  EXPECT_EQ(ScrambleText("k3y", "edicola").size(), 14);
+  EXPECT_EQ(ScrambleText("", "€à"), "80e0");
   // An odd last digit is ignored; a pair that is not hex reads as a blank.
   EXPECT_EQ(UnscrambleText("", "6162z"), "ab");
   EXPECT_EQ(UnscrambleText("", "61zz62"), "a b");

@@ -259,3 +259,44 @@ TEST(MessageBox, PlaysItsWaveAndForgetsFreedLists) {
   box.ShowMessage(QStringLiteral("a"));  // and still shows
   EXPECT_EQ(w.seen.size(), 6u);
 }
+
+// The box is as wide as its longest line, with the message's margin on
+// both sides, up to the screen: a longer line wraps inside it.
+TEST(MessageBox, WideAsItsLongestLineUpToTheScreen) {
+  TQELMessageBoxDlg box(nullptr);
+  SetUpLikeTheProgram(box);
+  box.MessageAlignment()->SetAlignment(agCenter);
+  for (vcl::TFont *font : {box.MessageFont(), box.CaptionFont(), box.ButtonFont()}) {
+    font->SetName(QStringLiteral("MS Sans Serif"));
+    font->SetHeight(-11);
+  }
+  box.ButtonTitles()->SetText(QStringLiteral("OK\n"));
+  const QString folder = QStringLiteral("/tmp/test_program-ltahdx/");
+  const QString long_folder = QStringLiteral("/tmp/") + QStringLiteral("cartella_lunghissima_").repeated(11);
+  for (const QString &path : {folder, long_folder}) {
+    SCOPED_TRACE(path.toStdString());
+    const QString text =
+        QStringLiteral(
+            "Le impostazioni «%1orbiscacfg.ini» non sono un file ma una FIFO:\nil programma usa quelle "
+            "predefinite e non le salverà.\nIl file è stato lasciato com'è.")
+            .arg(path);
+    QImage picture;
+    int width = 0;
+    Watch w(box, vcl::mrOk);
+    box.OnDialogReady = [&](rtl::TObject *, vcl::TForm *form) {
+      width = form->Width();
+      picture = form->Handle()->grab().toImage();
+    };
+    box.ShowMessage(text);
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_LE(width, vcl::Screen->Width());
+    // The rightmost dark pixel of the message (the rows above the button).
+    int right = -1;
+    const QRgb background = picture.pixel(picture.width() - 1, 2);
+    for (int y = 0; y < picture.height() - 40; ++y)
+      for (int x = 0; x < picture.width(); ++x)
+        if (qGray(picture.pixel(x, y)) < 100 && picture.pixel(x, y) != background) right = std::max(right, x);
+    EXPECT_GT(right, picture.width() / 2);
+    EXPECT_LE(right, picture.width() - 5) << "width " << picture.width();
+  }
+}

@@ -10,6 +10,21 @@
 
 #include "platform/os/shell.h"
 
+namespace {
+
+void WriteFile(const QString &name, const QByteArray &text) {
+  QFile f(name);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write(text);
+}
+
+void WriteScript(const QString &name, const QByteArray &body) {
+  WriteFile(name, "#!/bin/sh\n" + body + "\n");
+  QFile::setPermissions(name, QFile::permissions(name) | QFileDevice::ExeOwner);
+}
+
+}  // namespace
+
 TEST(Shell, OpensDocumentsAndAddressesAndRefusesMissingFiles) {
   std::vector<os::ShellTarget> opened;
   os::ShellOpener previous = os::SetShellOpener([&](const os::ShellTarget &t) {
@@ -67,6 +82,13 @@ TEST(Shell, TheOpenersFailureIsTheAnswer) {
   doc.close();
   const QByteArray path = qgetenv("PATH");
   qputenv("PATH", dir.path().toLocal8Bit() + ":" + path);
+  const QByteArray data_home = qgetenv("XDG_DATA_HOME");
+  qputenv("XDG_DATA_HOME", dir.path().toLocal8Bit());
+  ASSERT_TRUE(QDir(dir.path()).mkpath("applications"));
+  WriteFile(dir.filePath("applications/lettore.desktop"),
+            "[Desktop Entry]\nType=Application\nName=Lettore\nExec=lettore %f\nTerminal=false\n");
+  WriteScript(dir.filePath("xdg-mime"),
+              "test \"$1 $2 $3\" = \"query default application/pdf\" && echo lettore.desktop");
   struct Case {
     const char *opener;
     int answer;  // 1 opened, 0 not, -1 no answer yet
@@ -92,4 +114,50 @@ TEST(Shell, TheOpenersFailureIsTheAnswer) {
   ASSERT_TRUE(seen.open(QIODevice::ReadOnly));
   EXPECT_EQ(seen.readAll().trimmed(), dir.filePath("manuale.pdf").toLocal8Bit());
   qputenv("PATH", path);
+  qputenv("XDG_DATA_HOME", data_home);
+}
+
+// The desktop's opener falls back to a text browser when no program of the
+// desktop opens a file's type: it shows nothing on the screen and still
+// reports success. A document whose type has no default application, or
+// one that runs in a terminal, is refused at once, and the opener is not
+// started.
+TEST(Shell, ADocumentNoWindowedProgramOpensIsRefused) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  WriteFile(dir.filePath("manuale.pdf"), "%PDF-1.4\n");
+  const QByteArray path = qgetenv("PATH");
+  qputenv("PATH", dir.path().toLocal8Bit() + ":" + path);
+  const QByteArray data_home = qgetenv("XDG_DATA_HOME");
+  qputenv("XDG_DATA_HOME", dir.path().toLocal8Bit());
+  ASSERT_TRUE(QDir(dir.path()).mkpath("applications/kde4"));
+  WriteFile(dir.filePath("applications/w3m.desktop"),
+            "[Desktop Entry]\nName=w3m\nExec=w3m %u\nTerminal=true\nType=Application\n");
+  WriteFile(dir.filePath("applications/kde4/okular.desktop"),
+            "[Desktop Action Nuovo]\nTerminal=true\n[Desktop Entry]\nExec=okular %f\nTerminal = False\n");
+  WriteScript(dir.filePath("xdg-open"), "echo \"$1\" >> \"$0.seen\"");
+  const struct {
+    const char *answer;  // what xdg-mime says is the default application
+    bool opens;
+  } cases[] = {{"", false}, {"w3m.desktop", false}, {"manca.desktop", false}, {"kde4-okular.desktop", true}};
+  int started = 0;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.answer);
+    WriteScript(dir.filePath("xdg-mime"),
+                QByteArray("test \"$1 $2 $3\" = \"query default application/pdf\" && echo ") + c.answer + "\nexit 0");
+    auto answer = std::make_shared<int>(-1);
+    EXPECT_EQ(os::ShellExecute(QStringLiteral("open"), dir.filePath("manuale.pdf"), QString(), QString(),
+                               [answer](bool opened) { *answer = opened ? 1 : 0; }),
+              c.opens);
+    if (c.opens) ++started;
+    QElapsedTimer waited;
+    waited.start();
+    while (c.opens && *answer < 0 && waited.elapsed() < 3000)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(*answer, c.opens ? 1 : -1) << "a refusal at once gives no later answer";
+  }
+  QFile seen(dir.filePath("xdg-open.seen"));
+  EXPECT_EQ(seen.open(QIODevice::ReadOnly) ? seen.readAll().count('\n') : 0, started);
+  qputenv("PATH", path);
+  qputenv("XDG_DATA_HOME", data_home);
 }

@@ -202,6 +202,23 @@ TEST_F(IniFile, TextIsWindows1252UnlessTheFileSaysOtherwise) {
   const QString utf16 = Write(QByteArray("\xFF\xFE[\0S\0]\0\r\0\n\0k\0=\0\xAC\x20", 18), QStringLiteral("u16.ini"));
   TIniFile u16(utf16);
   EXPECT_EQ(u16.ReadString(QStringLiteral("s"), QStringLiteral("k"), QString()), QStringLiteral("€"));
+
+  // Text the old code page cannot hold turns the whole file into UTF-8;
+  // what was there before reads back the same.
+  const QString wide = QStringLiteral("Ωμέγα 日本 €àè 😀");
+  ini.WriteString(QStringLiteral("S"), QStringLiteral("k3"), wide);
+  EXPECT_EQ(Read(path), QStringLiteral("[S]\r\nk=Città €\r\nk2=più\r\nk3=%1\r\n").arg(wide).toUtf8());
+  EXPECT_EQ(ini.ReadString(QStringLiteral("S"), QStringLiteral("k3"), QString()), wide);
+  EXPECT_EQ(ini.ReadString(QStringLiteral("S"), QStringLiteral("k"), QString()), QStringLiteral("Città €"));
+  TMemIniFile mem(dir_.filePath(QStringLiteral("mem.ini")));
+  mem.WriteString(QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("è"));
+  mem.UpdateFile();
+  EXPECT_EQ(Read(dir_.filePath(QStringLiteral("mem.ini"))), "[S]\r\nk=\xE8\r\n");
+  mem.WriteString(QStringLiteral("S"), QStringLiteral("k"), wide);
+  mem.UpdateFile();
+  EXPECT_EQ(TMemIniFile(dir_.filePath(QStringLiteral("mem.ini")))
+                .ReadString(QStringLiteral("S"), QStringLiteral("k"), QString()),
+            wide);
 }
 
 TEST_F(IniFile, KeysAndValuesThatWouldCorruptTheFileAreRefused) {

@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocumentFragment>
 
 #include "platform/rtl/cp1252.h"
 #include "report/engine/component/kvexport.h"
@@ -251,6 +254,38 @@ TEST_F(ExportTest, RichTextFillsTheSpaceBetweenLinesUnlessAskedNotTo) {
     KvExportPages(report->EMFPages(), filter);
   }
   EXPECT_FALSE(Bytes().contains(" \\par}")) << Bytes().toStdString();
+}
+
+// Letters beyond ASCII travel as escapes, so that a reader that knows
+// nothing of the writer's code page (here unrtf, reading the file as any
+// word processor would) shows every one of them.
+TEST_F(ExportTest, RichTextKeepsEveryLetterBeyondAscii) {
+  const QString text = "Perché € Quantità Ωμέγα 日本 {x}";
+  NewPage()->TextOut(0, 38, text);
+  Finish();
+  {
+    TkvRichExportFilter filter(&out);
+    KvExportPages(report->EMFPages(), filter);
+  }
+  const QByteArray rtf = Bytes();
+  // The page may hand the text over in pieces, one per font that draws it.
+  for (const char *escaped :
+       {"Perch\\'e9 \\'80 Quantit\\'e0", "\\u937?\\u956?\\u941?\\u947?\\u945?", "\\u26085?\\u26412?"})
+    EXPECT_TRUE(rtf.contains(escaped)) << escaped << "\n" << rtf.toStdString();
+  for (const char c : rtf) EXPECT_LT(static_cast<unsigned char>(c), 0x80) << rtf.toStdString();
+
+  QTemporaryDir dir;
+  QFile file(dir.filePath("elenco.rtf"));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(rtf);
+  file.close();
+  QProcess unrtf;
+  unrtf.start("unrtf", {"--html", file.fileName()});
+  ASSERT_TRUE(unrtf.waitForFinished(30000)) << "unrtf is needed (scripts/setup installs it)";
+  ASSERT_EQ(unrtf.exitCode(), 0);
+  const QString shown = QTextDocumentFragment::fromHtml(QString::fromUtf8(unrtf.readAllStandardOutput())).toPlainText();
+  const QRegularExpression blanks("\\s+");
+  EXPECT_TRUE(QString(shown).remove(blanks).contains(QString(text).remove(blanks))) << shown.toStdString();
 }
 
 // ---- export to a file ------------------------------------------------------
