@@ -193,12 +193,17 @@ void TkvPreparation::FormPage() {
     PrintType(btNone);
   }
   fresh_y_ = continuing ? -1 : p_.CurY;
+  const int title_page = s_.CurPageIndex, title_column = p_.ColumnIndex;
   PrintType(btReportTitle);
-  // Without a title the headers open the page as on every further page.
+  // Without a title the headers open the page as on every further page. A
+  // title that went on to a new page or column (forced, or split) found
+  // that page's or column's headers printed there already.
+  const bool new_page = s_.CurPageIndex != title_page;
+  const bool new_column = new_page || p_.ColumnIndex != title_column;
   const bool opens = p_.CurY == fresh_y_;
   opening_ = opens;
-  if (p_.HeaderOnFirstPage) PrintType(btPageHeader);
-  PrintType(btColumnHeader);
+  if (p_.HeaderOnFirstPage && !new_page) PrintType(btPageHeader);
+  if (!new_column) PrintType(btColumnHeader);
   opening_ = false;
   if (opens) fresh_y_ = p_.CurY;
 
@@ -343,6 +348,8 @@ void TkvPreparation::DrawEmptyRow(TkvBand *band) {
 void TkvPreparation::FillEmptyRows(TkvBand *band, int reserved) {
   // A sub-report's page is formed ahead of printing: it has no room to fill.
   if (band->dy <= 0 || delayed_) return;
+  // The column footer keeps its room below every band, the footers too.
+  reserved += ColumnFooterHeight();
   while (!Failed() && p_.CurBottomY - p_.CurY - reserved >= band->dy) DrawEmptyRow(band);
 }
 
@@ -549,7 +556,11 @@ void TkvPreparation::RunSubReports(TkvBand *band) {
     subs.push_back({view, page, built, std::make_unique<TkvPreparation>(*page, s_, this)});
     if (Failed()) break;
     page->CurY = band->y + view->y;
-    page->CurBottomY = p_.CurBottomY;
+    // A band that prints at its own place (the page footer below the
+    // bottom limit) leaves its sub-reports the room down to the printable
+    // bottom.
+    const bool own_place = band->Typ == btPageFooter || band->Typ == btOverlay || band->Typ == btNone;
+    page->CurBottomY = own_place ? p_.Limits().Bottom : p_.CurBottomY;
     page->ColumnIndex = p_.ColumnIndex;
     page->ColumnX = p_.ColumnX + view->x;
     subs.back().prep->RunEmbedded();
@@ -705,6 +716,7 @@ void TkvPreparation::SplitBand(TkvBand *band) {
     int y, dy;  // band-relative, what is left of the object
     bool started = false;
     bool done = false;
+    int stuck = -1;  // 0 when it began the part and could not fit in it
   };
   std::vector<Item> items;
   int height = 0;
@@ -720,6 +732,7 @@ void TkvPreparation::SplitBand(TkvBand *band) {
     bool progress = false;
     int bottom = 0;
     for (Item &item : items) {
+      item.stuck = -1;
       if (item.done || Failed()) continue;
       const int ry = std::max(0, item.y - top);
       if (ry >= free) {
@@ -741,6 +754,7 @@ void TkvPreparation::SplitBand(TkvBand *band) {
       }
       pending = true;
       if (memo == nullptr) {
+        if (ry == 0) item.stuck = 0;
         item.y = std::max(item.y, top + free);
         continue;
       }
@@ -757,6 +771,7 @@ void TkvPreparation::SplitBand(TkvBand *band) {
       const int lh = std::max(1, memo->LineHeight());
       const int lines = (free - ry - 2 * memo->gy - 1) / lh;
       if (lines < 1) {
+        if (ry == 0) item.stuck = 0;
         item.y = std::max(item.y, top + free);
         continue;
       }
@@ -781,13 +796,38 @@ void TkvPreparation::SplitBand(TkvBand *band) {
       break;
     }
     if (!progress && p_.CurY == fresh_y_) {
-      // Nothing fits even an empty page: what is left prints past its end.
-      for (Item &item : items)
-        if (!item.done) DrawObject(band, item.view, p_.CurY + std::max(0, item.y - top), TkvCustomMemoView::dmDraw);
-      p_.CurY += std::max(0, height - top);
-      break;
+      if (free <= 0) {
+        // No room at all on an empty page: what is left prints past its end.
+        for (Item &item : items)
+          if (!item.done) DrawObject(band, item.view, p_.CurY + std::max(0, item.y - top), TkvCustomMemoView::dmDraw);
+        p_.CurY += std::max(0, height - top);
+        break;
+      }
+      // What begins in this part and fits no empty page prints whole here,
+      // past the end; what begins further down waits for its own part.
+      pending = false;
+      for (Item &item : items) {
+        if (item.done) continue;
+        if (item.stuck < 0) {
+          pending = true;
+          continue;
+        }
+        const int saved_dy = item.view->dy;
+        item.view->dy = item.dy;
+        DrawObject(band, item.view, p_.CurY + item.stuck,
+                   item.started ? TkvCustomMemoView::dmDrawContinuation : TkvCustomMemoView::dmDraw);
+        item.view->dy = saved_dy;
+        item.done = true;
+        bottom = std::max(bottom, item.stuck + item.dy);
+      }
+      if (!pending || Failed()) {
+        p_.CurY += bottom;
+        break;
+      }
     }
     top += free;
+    // The column footer closes the part drawn, right below it.
+    p_.CurY += bottom;
     ForceBreak();
   }
   band->CalculatedHeight = height;

@@ -153,6 +153,26 @@ TEST_F(ReportTest, SubReportInsideASubReportPagePrints) {
   EXPECT_FALSE(lines->Prepared);
 }
 
+TEST_F(ReportTest, SubReportInThePageFooterPrintsOnEveryPage) {
+  Rows(&owner, "Sessanta", 60);
+  Rows(&owner, "Due", 2);
+  page->AddBand(btMasterData, 40, 20)->FormatStr = "Sessanta";
+  AddMemo(page, 40, 40, 100, 20, "Riga [LINE#]");
+  page->AddBand(btPageFooter, 100, 60);
+  AddMemo(page, 40, 100, 100, 20, "PFMEMO");
+  page->Add<TkvSubReportView>(200, 100, 200, 20)->PageIndex = 1;
+  InnerPage("Due");
+  ASSERT_TRUE(report->PrepareReport()) << report->ErrorText().toStdString();
+  ASSERT_EQ(report->EMFPages().Count(), 2);
+  for (int i = 0; i < 2; ++i) {
+    const TkvEMFPage *p = report->EMFPages().Page(i);
+    SCOPED_TRACE(i);
+    EXPECT_EQ(TextsOf(PiecesOf(p, "Voce ")), QStringList({"Voce 1", "Voce 2"}));
+    EXPECT_EQ(YOf(p, "Voce 1"), YOf(p, "PFMEMO"));
+    EXPECT_EQ(YOf(p, "Voce 2"), YOf(p, "PFMEMO") + 20);
+  }
+}
+
 // A sub-report longer than the page in a band that every new page or
 // column prints itself (directly, or inside the page of a sub-report
 // there) stops where the page ends instead of asking for a new page, which

@@ -745,6 +745,119 @@ TEST_F(ReportTest, DataBandWithoutItsOwnSourcePrintsWithThePreviousOne) {
   EXPECT_EQ(AllTexts(), QStringList({"A1", "A2", "B1", "C1"}));
 }
 
+// ---- band combinations that once laid out wrong -------------------------------------
+
+TEST_F(ReportTest, TitleOnAPageOfItsOwnLeavesOneHeaderOnTheNext) {
+  Rows(&owner, "Due", 2);
+  page->AddBand(btReportTitle, 0, 30)->Flags |= flBandNewPage;
+  Memo(page, 0, 20, "Titolo");
+  page->AddBand(btPageHeader, 40, 20);
+  Memo(page, 40, 20, "PH [PAGE#]");
+  page->AddBand(btColumnHeader, 70, 20);
+  Memo(page, 70, 20, "CH");
+  page->AddBand(btMasterData, 100, 20)->FormatStr = "Due";
+  Memo(page, 100, 20, "Riga [LINE#]");
+  ASSERT_TRUE(report->PrepareReport()) << report->ErrorText().toStdString();
+  ASSERT_EQ(report->EMFPages().Count(), 2);
+  EXPECT_EQ(report->EMFPages().Page(0)->Texts(), QStringList({"Titolo"}));
+  EXPECT_EQ(report->EMFPages().Page(1)->Texts(), QStringList({"PH 2", "CH", "Riga 1", "Riga 2"}));
+}
+
+TEST_F(ReportTest, EmptyRowsLeaveRoomForTheColumnFooterAndTheTotals) {
+  Rows(&owner, "Cinque", 5);
+  TkvBandView *data = page->AddBand(btMasterData, 100, 20);
+  data->FormatStr = "Cinque";
+  data->Flags |= flBandFillEmpty;
+  AddMemo(page, 40, 100, 100, 20, "[LINE#]")->SetAllFrames();
+  page->AddBand(btMasterFooter, 130, 20);
+  Memo(page, 130, 20, "MF [COUNT]");
+  page->AddBand(btColumnFooter, 160, 20);
+  Memo(page, 160, 20, "CF");
+  page->AddBand(btPageFooter, 190, 20);
+  Memo(page, 190, 20, "PF");
+  ASSERT_TRUE(report->PrepareReport()) << report->ErrorText().toStdString();
+  ASSERT_EQ(report->EMFPages().Count(), 1);
+  const TkvEMFPage *p = report->EMFPages().Page(0);
+  EXPECT_EQ(p->Texts(), QStringList({"1", "2", "3", "4", "5", "MF 5", "CF", "PF"}));
+  EXPECT_LE(YOf(p, "CF") + 20, YOf(p, "PF"));
+
+  // In three columns, each group on a page of its own: every group footer
+  // closes its rows in their column.
+  page->Columns = 3;
+  page->AddBand(btGroupHeader, 40, 20)->FormatStr = "[CURRENT#] div 2";
+  page->Views.back()->Flags |= flBandNewPage;
+  Memo(page, 40, 20, "GH");
+  page->AddBand(btGroupFooter, 220, 20);
+  Memo(page, 220, 20, "GF [COUNT]");
+  ASSERT_TRUE(report->PrepareReport()) << report->ErrorText().toStdString();
+  ASSERT_EQ(report->EMFPages().Count(), 3);
+  for (int i = 0; i < 3; ++i) {
+    const TkvEMFPage *g = report->EMFPages().Page(i);
+    SCOPED_TRACE(i);
+    EXPECT_EQ(XOf(g, "GH"), XOf(g, "CF"));
+    EXPECT_EQ(PiecesOf(g, "GF")[0].x, XOf(g, "GH"));
+    EXPECT_EQ(g->Texts().count("CF"), 1);
+  }
+  EXPECT_EQ(AllTexts().filter("GF"), QStringList({"GF 2", "GF 2", "GF 1"}));
+}
+
+// A split band taller than a page: memo "M n" every 100 pixels.
+void TallSplitRow(TkvPage *page, int height) {
+  TkvBandView *band = page->AddBand(btMasterData, 100, height);
+  band->FormatStr = "Una";
+  band->Flags |= flBandBreaked;
+  for (int y = 0; y + 20 <= height; y += 100) AddMemo(page, 40, 100 + y, 100, 20, QString("M %1").arg(y / 100));
+}
+
+TEST_F(ReportTest, SplitBandGoesOnBelowTheColumnFooterOfEachPage) {
+  Rows(&owner, "Una", 1);
+  TallSplitRow(page, 3000);
+  page->AddBand(btColumnFooter, 3200, 20);
+  AddMemo(page, 40, 3200, 100, 20, "CF");
+  ASSERT_TRUE(report->PrepareReport()) << report->ErrorText().toStdString();
+  ASSERT_GE(report->EMFPages().Count(), 3);
+  QStringList memos;
+  for (int i = 0; i < report->EMFPages().Count(); ++i) {
+    const TkvEMFPage *p = report->EMFPages().Page(i);
+    SCOPED_TRACE(i);
+    const std::vector<Piece> parts = PiecesOf(p, "M ");
+    memos << TextsOf(parts);
+    ASSERT_EQ(p->Texts().count("CF"), 1);
+    for (const Piece &m : parts) EXPECT_LE(m.y + 20, YOf(p, "CF")) << m.text.toStdString();
+    EXPECT_LE(YOf(p, "CF") + 20, page->Limits().Bottom);
+  }
+  EXPECT_EQ(memos, Numbered("M ", 0, 29));
+}
+
+TEST_F(ReportTest, SplitBandWithAGapTallerThanThePageStaysAboveThePageFooter) {
+  Rows(&owner, "Cinque", 5);
+  TkvBandView *band = page->AddBand(btMasterData, 100, 1323);
+  band->FormatStr = "Cinque";
+  band->Flags |= flBandBreaked;
+  AddMemo(page, 40, 100, 100, 20, "Alto [LINE#]");
+  AddMemo(page, 40, 100 + 1300, 100, 20, "Basso [LINE#]");
+  page->AddBand(btPageFooter, 1500, 20);
+  AddMemo(page, 40, 1500, 100, 20, "PF");
+  for (const bool column_footer : {false, true}) {
+    SCOPED_TRACE(column_footer);
+    if (column_footer) {
+      page->AddBand(btColumnFooter, 1450, 20);
+      AddMemo(page, 40, 1450, 100, 20, "CF");
+    }
+    ASSERT_TRUE(report->PrepareReport()) << report->ErrorText().toStdString();
+    for (int i = 0; i < report->EMFPages().Count(); ++i) {
+      const TkvEMFPage *p = report->EMFPages().Page(i);
+      for (const Piece &m : Pieces(p)) {
+        if (m.text != "PF") {
+          EXPECT_LE(m.y + 20, YOf(p, "PF")) << m.text.toStdString() << ", pagina " << i + 1;
+        }
+      }
+    }
+    EXPECT_EQ(AllTexts().filter("Basso"), Numbered("Basso ", 1, 5));
+    EXPECT_EQ(AllTexts().filter("Alto"), Numbered("Alto ", 1, 5));
+  }
+}
+
 // ---- the overlay and the objects outside every band ----------------------------------
 
 TEST_F(ReportTest, OverlayAndLooseObjectsSitWhereDesignedOnEveryPage) {
