@@ -198,9 +198,20 @@ void TkvPreparation::FormPage() {
   // Without a title the headers open the page as on every further page. A
   // title that went on to a new page or column (forced, or split) found
   // that page's or column's headers printed there already.
-  const bool new_page = s_.CurPageIndex != title_page;
-  const bool new_column = new_page || p_.ColumnIndex != title_column;
+  bool new_page = s_.CurPageIndex != title_page;
+  bool new_column = new_page || p_.ColumnIndex != title_column;
   const bool opens = p_.CurY == fresh_y_;
+  if (!opens && !new_column) {
+    // Headers that no longer fit below the title go to the next page or
+    // column, which prints them as it opens.
+    const int height =
+        (p_.HeaderOnFirstPage ? FooterHeight(p_.Band(btPageHeader)) : 0) + FooterHeight(p_.Band(btColumnHeader));
+    if (height > 0 && CheckPageBreak(p_.CurY, height, true)) {
+      ForceBreak();
+      new_page = s_.CurPageIndex != title_page;
+      new_column = true;
+    }
+  }
   opening_ = opens;
   if (p_.HeaderOnFirstPage && !new_page) PrintType(btPageHeader);
   if (!new_column) PrintType(btColumnHeader);
@@ -264,7 +275,9 @@ void TkvPreparation::NewPage() {
 bool TkvPreparation::CheckPageBreak(int y, int height, bool test_only) {
   if (p_.CurBottomY >= y + height + ColumnFooterHeight()) return false;
   if (test_only) return true;
-  if (p_.ColumnIndex < p_.Columns - 1) {
+  // A further column begins where the columns began: below a band taller
+  // than the page there is no room left in any, and the page ends.
+  if (p_.ColumnIndex < p_.Columns - 1 && p_.ColumnTopY < p_.CurBottomY - ColumnFooterHeight()) {
     PrintType(btColumnFooter);
     ++p_.ColumnIndex;
     p_.ColumnX += p_.ColumnWidth + p_.ColumnGap;
@@ -365,15 +378,24 @@ void TkvPreparation::DrawBand(TkvBand *band) {
   // The column footer closes a column: every break keeps its room, and a
   // break asked for it would print it again, column after column.
   const bool breaks = !own_place && band->Typ != btColumnFooter;
-  if (breaks && !band->Split && MayBreak()) CheckPageBreak(p_.CurY, height, false);
+  // A band that holds table columns prints them across at its own y after
+  // its objects: it moves to the next page whole rather than split.
+  const bool holds_table = std::any_of(band->Objects.begin(), band->Objects.end(), [&](const TkvView *v) {
+    return v->Parent != band && v->Parent != nullptr && IsVerticalBandType(v->Parent->Typ);
+  });
+  const bool splits = band->Split && !holds_table;
+  if (breaks && !splits && MayBreak()) CheckPageBreak(p_.CurY, height, false);
   if (!own_place) band->y = p_.CurY;
+  // Below a band taller than the page the column footer still closes the
+  // column on the paper, at its bottom.
+  if (band->Typ == btColumnFooter) band->y = std::min(band->y, p_.CurBottomY - height);
   if (band->Typ == btOverlay) band->y = band->View != nullptr ? band->View->y : 0;
   if (band->Typ == btNone) band->y = 0;
 
   engine.BandStretched = band->Stretched;
   engine.BandOldHeight = band->dy;
   engine.BandNewHeight = height;
-  const bool split = band->Split && breaks && CheckPageBreak(p_.CurY, height, true);
+  const bool split = splits && breaks && CheckPageBreak(p_.CurY, height, true);
   std::vector<TkvSubReportView *> outer_subs;
   outer_subs.swap(subs_);
   if (split) {
@@ -388,10 +410,7 @@ void TkvPreparation::DrawBand(TkvBand *band) {
   if (!subs_.empty()) RunSubReports(band);
   subs_.swap(outer_subs);
   engine.BandStretched = false;
-  if (!own_place && !Failed() && std::any_of(band->Objects.begin(), band->Objects.end(), [&](const TkvView *v) {
-        return v->Parent != band && IsVerticalBandType(v->Parent->Typ);
-      }))
-    PrintTable(band);
+  if (!own_place && !Failed() && holds_table) PrintTable(band);
   for (size_t i = 0; i < band->Objects.size(); ++i) {
     band->Objects[i]->x = geometry[i][0];
     band->Objects[i]->y = geometry[i][1];
