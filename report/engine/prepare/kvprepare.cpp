@@ -71,6 +71,7 @@ class TkvPreparation {
   // The column footer closes its column once: the summary that moves on to
   // a new page afterwards does not print it again.
   bool column_closed_ = false;
+  int pages_opened_ = 0;  // by NewPage
 
   // Delayed mode (a sub-report's page): the data loops run ahead and leave
   // a queue of what to do (First and Next on a source, counters and
@@ -122,8 +123,9 @@ class TkvPreparation {
   // Whether the sub-reports running now may start a new page when they run
   // out of room: not in a band that a new page or column prints itself
   // (nor in any sub-report inside one), which would print them again on it,
-  // page after page without end. They stop where the page ends, as in the
-  // page footer.
+  // page after page without end, nor outside every band, printed before the
+  // first page's headers. They stop where the page ends, as in the page
+  // footer.
   bool subs_may_break_ = true;
   void RunSubReports(TkvBand *band);
   bool InHostChain(const TkvPage *page) const;
@@ -183,6 +185,7 @@ void TkvPreparation::FormPage() {
   p_.ColumnIndex = 0;
   p_.ColumnX = l.Left;
   column_closed_ = false;
+  const int opened = pages_opened_;
   StartMasterForTable();
   if (continuing) {
     p_.CurY = s_.KeptCurY;
@@ -193,13 +196,13 @@ void TkvPreparation::FormPage() {
     PrintType(btNone);
   }
   fresh_y_ = continuing ? -1 : p_.CurY;
-  const int title_page = s_.CurPageIndex, title_column = p_.ColumnIndex;
   PrintType(btReportTitle);
   // Without a title the headers open the page as on every further page. A
-  // title that went on to a new page or column (forced, or split) found
-  // that page's or column's headers printed there already.
-  bool new_page = s_.CurPageIndex != title_page;
-  bool new_column = new_page || p_.ColumnIndex != title_column;
+  // title (or a sub-report outside every band) that went on to a new page
+  // or column (forced, or split) found that page's or column's headers
+  // printed there already.
+  bool new_page = pages_opened_ != opened;
+  bool new_column = new_page || p_.ColumnIndex != 0;
   const bool opens = p_.CurY == fresh_y_;
   if (!opens && !new_column) {
     // Headers that no longer fit below the title go to the next page or
@@ -208,7 +211,7 @@ void TkvPreparation::FormPage() {
         (p_.HeaderOnFirstPage ? FooterHeight(p_.Band(btPageHeader)) : 0) + FooterHeight(p_.Band(btColumnHeader));
     if (height > 0 && CheckPageBreak(p_.CurY, height, true)) {
       ForceBreak();
-      new_page = s_.CurPageIndex != title_page;
+      new_page = pages_opened_ != opened;
       new_column = true;
     }
   }
@@ -253,6 +256,7 @@ void TkvPreparation::NewPage() {
     return;
   }
   r_.Progress(s_.CurPageIndex + 1);
+  ++pages_opened_;
   PrintType(btColumnFooter);
   const TkvPageLimits l = p_.Limits();
   p_.ColumnIndex = 0;
@@ -418,8 +422,9 @@ void TkvPreparation::DrawBand(TkvBand *band) {
   }
   band->Printed = true;
   if (sub_end_ >= 0) {
-    // After a break the band's own rows are on an earlier page.
-    p_.CurY = sub_broke_ ? sub_end_ : std::max(sub_end_, band->y + height);
+    // After a break the band's own rows are on an earlier page. A band at
+    // its own place leaves the page's flow where it was.
+    if (!own_place) p_.CurY = sub_broke_ ? sub_end_ : std::max(sub_end_, band->y + height);
     sub_end_ = -1;
     sub_broke_ = false;
   } else if (!own_place && !split) {
@@ -560,7 +565,7 @@ void TkvPreparation::RunSubReports(TkvBand *band) {
   std::vector<Sub> subs;
   const bool outer_may_break = subs_may_break_;
   const bool opens_or_closes = band->Typ == btPageHeader || band->Typ == btPageFooter || band->Typ == btOverlay ||
-                               band->Typ == btColumnHeader || band->Typ == btColumnFooter;
+                               band->Typ == btColumnHeader || band->Typ == btColumnFooter || band->Typ == btNone;
   subs_may_break_ = (host_ == nullptr || host_->subs_may_break_) && !opens_or_closes;
   for (TkvSubReportView *view : subs_) {
     if (Failed()) break;

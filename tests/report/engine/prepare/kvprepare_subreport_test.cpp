@@ -153,6 +153,35 @@ TEST_F(ReportTest, SubReportInsideASubReportPagePrints) {
   EXPECT_FALSE(lines->Prepared);
 }
 
+// A sub-report outside every band prints once, where it stands on the first
+// page, as the other loose objects: down to the page's end, under the page's
+// own bands, which go on from the top as on every page.
+TEST_F(ReportTest, SubReportOutsideEveryBandPrintsWhereItStandsOnTheFirstPage) {
+  Rows(&owner, "Ottanta", 80);
+  Rows(&owner, "Sessanta", 60);
+  page->Margins[3] = BottomMarginFor(*page, 30 + 50 * 20, 0);
+  page->AddBand(btPageHeader, 0, 30);
+  AddMemo(page, 40, 0, 100, 20, "PH [PAGE#]");
+  page->AddBand(btMasterData, 40, 20)->FormatStr = "Sessanta";
+  AddMemo(page, 40, 40, 100, 20, "Riga [LINE#]");
+  page->Add<TkvSubReportView>(300, 400, 200, 20)->PageIndex = 1;  // in no band
+  InnerPage("Ottanta");
+  ASSERT_TRUE(report->PrepareReport()) << report->ErrorText().toStdString();
+  ASSERT_EQ(report->EMFPages().Count(), 2);
+  const TkvEMFPage *first = report->EMFPages().Page(0);
+  for (int i = 0; i < 2; ++i) {
+    const QStringList texts = report->EMFPages().Page(i)->Texts();
+    EXPECT_EQ(texts.filter("PH "), QStringList({QString("PH %1").arg(i + 1)})) << i;
+  }
+  EXPECT_EQ(YOf(first, "Riga 1"), YOf(first, "PH 1") + 30);
+  EXPECT_EQ(AllTexts().filter("Riga "), Numbered("Riga ", 1, 60));
+  // From y 400 of the page to its end.
+  const QStringList rows = TextsOf(PiecesOf(first, "Voce "));
+  EXPECT_EQ(rows, Numbered("Voce ", 1, int(rows.size())));
+  EXPECT_GE(rows.size(), 30);
+  EXPECT_TRUE(report->EMFPages().Page(1)->Texts().filter("Voce ").isEmpty());
+}
+
 TEST_F(ReportTest, SubReportInThePageFooterPrintsOnEveryPage) {
   Rows(&owner, "Sessanta", 60);
   Rows(&owner, "Due", 2);

@@ -48,7 +48,9 @@ class LayoutRules {
     std::vector<Total> totals;
   };
 
-  LayoutRules(TkvReport *report, Options options) : report_(report), options_(std::move(options)) {
+  // The rows and totals are those of the report's first template page.
+  LayoutRules(TkvReport *report, Options options)
+      : report_(report), options_(std::move(options)), first_(report->Pages().Page(0)) {
     previous_ = report->OnDrawObject;
     report->OnDrawObject = [this](TkvView *view) {
       if (previous_) previous_(view);
@@ -75,7 +77,8 @@ class LayoutRules {
     const void *band;       // identity only: the band may be gone
     const void *template_;  // the template page of the band
     int type;
-    bool top;    // a band of a page formed on its own (not a sub-report's)
+    bool top;    // a band of the template page being formed (not a sub-report's)
+    bool first;  // a band of the first template page
     bool cross;  // a table column drawn across a band
     bool split;
     int left, top_y, right, bottom;
@@ -90,7 +93,8 @@ class LayoutRules {
     if (last_memo_ == nullptr || drawn_.empty()) return;
     QStringList lines;
     for (int i = 0; i < last_memo_->DisplayLines.Count(); ++i) lines << last_memo_->DisplayLines.Strings(i);
-    drawn_.back().printed = lines.join(u'\n');
+    // A number that word wrap broke over lines reads whole again.
+    drawn_.back().printed = lines.join(QString());
     last_memo_ = nullptr;
   }
 
@@ -105,11 +109,13 @@ class LayoutRules {
     const TkvPageLimits l = host->Limits();
     Drawn d;
     d.page = pass->CurPageIndex;
-    d.column = host->ColumnIndex;
+    // A sub-report's own columns lie within the host's column.
+    d.column = host->ColumnIndex + (band->Page != host ? kSubColumn * (1 + band->Page->ColumnIndex) : 0);
     d.band = band;
     d.template_ = band->Page;
     d.type = band->Typ;
-    d.top = !band->Page->IsSubReportPage;
+    d.top = band->Page == host;
+    d.first = band->Page == first_;
     d.cross = IsVerticalBandType(band->Typ);
     d.split = band->Split;
     d.left = view->x;
@@ -120,13 +126,13 @@ class LayoutRules {
     d.limit = std::min(l.Bottom, band->Typ == btPageFooter ? band->Page->Limits().Bottom : band->Page->CurBottomY);
     d.page_top = l.Top;
     d.row = band->Typ == btMasterData && band->DataSource != nullptr ? band->RowThrough : -1;
-    if (d.row >= 0 && d.top)
+    if (d.row >= 0 && d.first)
       for (const Total &t : options_.totals) d.values.push_back(t.row_value ? t.row_value() : 0.0);
     if (auto *memo = dynamic_cast<TkvMemoView *>(view)) {
       last_memo_ = memo;
       const QString text = memo->Memo.Count() > 0 ? memo->Memo.Strings(0) : QString();
       for (const Total &t : options_.totals)
-        if (band->Typ == btGroupFooter && d.top && text == t.text) d.total_text = text;
+        if (band->Typ == btGroupFooter && d.first && text == t.text) d.total_text = text;
     }
     // A printing is one band drawn at one place: a new one starts with
     // another band, page or place, or when an object drawn already comes
@@ -217,16 +223,20 @@ class LayoutRules {
     // Each master row: the places it printed at (a split row keeps its
     // band's place on every page it goes on to).
     std::map<const void *, std::map<int, std::set<int>>> rows;
-    for (const Drawn &d : drawn_)
-      if (d.top && d.row >= 0) rows[d.band][d.row].insert(d.band_y);
+    std::set<const void *> first;
+    for (const Drawn &d : drawn_) {
+      if (!d.top || d.row < 0) continue;
+      rows[d.band][d.row].insert(d.band_y);
+      if (d.first) first.insert(d.band);
+    }
     for (const auto &[band, printed] : rows) {
       for (const auto &[row, places] : printed)
         if (places.size() > 1) out << QStringLiteral("riga %1 stampata %2 volte").arg(row + 1).arg(places.size());
-      if (options_.rows < 0) continue;
+      if (options_.rows < 0 || first.count(band) == 0) continue;
       if (int(printed.size()) != options_.rows || (!printed.empty() && printed.rbegin()->first != options_.rows - 1))
         out << QStringLiteral("%1 righe stampate su %2").arg(printed.size()).arg(options_.rows);
     }
-    if (options_.rows > 0 && rows.empty()) out << QStringLiteral("nessuna riga stampata");
+    if (options_.rows > 0 && first.empty()) out << QStringLiteral("nessuna riga stampata");
   }
 
   void CheckTotals(QStringList &out) const {
@@ -239,7 +249,7 @@ class LayoutRules {
     std::map<const void *, int> last_place;           // a footer's last place, until a row comes between
     std::vector<double> all(options_.totals.size());  // every row so far
     for (const Drawn &d : drawn_) {
-      if (!d.top) continue;
+      if (!d.first) continue;
       if (d.row >= 0) {
         if (!counted.insert({d.band, d.row}).second) continue;
         for (const void *f : footers)
@@ -270,8 +280,10 @@ class LayoutRules {
     }
   }
 
+  static constexpr int kSubColumn = 100;
   TkvReport *report_;
   Options options_;
+  const TkvPage *first_;
   TOnDrawObject previous_;
   std::vector<Drawn> drawn_;
   std::set<const TkvView *> seen_;
