@@ -32,6 +32,8 @@ namespace {
 // Past this many pages the pass is cancelled: a layout that opens pages
 // without end shows as a time-out, not as a report that never ends.
 constexpr int kPageLimit = 40;
+// Rows of the sub-reports' source.
+constexpr int kvSubRows = 7;
 // The tallest object outside every band.
 constexpr int kvLooseHeight = 200;
 
@@ -97,6 +99,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   testdb::TMemDataSet *righe = Table(&owner, QStringLiteral("Tabella"), rows);
   Source(&owner, QStringLiteral("Righe"), righe);
   Source(&owner, QStringLiteral("Dettagli"), Table(&owner, QStringLiteral("Dettaglio"), in.Next(5)));
+  // The sub-reports' page reads sources of its own: a host row whose
+  // sub-report moved the host's own source would print what no one designed.
+  Source(&owner, QStringLiteral("Voci"), Table(&owner, QStringLiteral("Voce"), kvSubRows));
+  Source(&owner, QStringLiteral("VociDettagli"), Table(&owner, QStringLiteral("VoceDettaglio"), 2));
   Source(&owner, QStringLiteral("Colonne"), Table(&owner, QStringLiteral("Colonna"), in.Next(5)));
 
   auto *r = new TkvReport(&owner);
@@ -121,7 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   };
   // Bands lie one below the other on the template, each with its own
   // memos; a few memos go anywhere (in no band, across table bands).
-  auto add_bands = [&](TkvPage *on, int bands) {
+  auto add_bands = [&](TkvPage *on, int bands, const QString &rows_source, const QString &details_source) {
     int y = 0;
     for (int i = 0; i < bands && !in.Empty(); ++i) {
       const int type = in.Next(kvBandTypeCount - 1);
@@ -136,11 +142,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
       }
       switch (type) {
         case btMasterData:
-          band->FormatStr = QStringLiteral("Righe");
+          band->FormatStr = rows_source;
           break;
         case btDetailData:
         case btSubDetailData:
-          band->FormatStr = QStringLiteral("Dettagli");
+          band->FormatStr = details_source;
           break;
         case btTableData:
           band->FormatStr = QStringLiteral("Colonne");
@@ -158,7 +164,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
       }
     }
   };
-  add_bands(page, in.Next(24));
+  add_bands(page, in.Next(24), QStringLiteral("Righe"), QStringLiteral("Dettagli"));
   const int loose = in.Next(4);
   for (int i = 0; i < loose && !in.Empty(); ++i) add_memo(page, in.Next(64) * 16, kvLooseHeight);
 
@@ -179,7 +185,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         if (r->Pages().Count() < 2) {
           TkvPage *inner = r->Pages().AddPage();
           inner->Columns = in.Next(3);
-          add_bands(inner, in.Next(8));
+          add_bands(inner, in.Next(8), QStringLiteral("Voci"), QStringLiteral("VociDettagli"));
         }
         page->Add<TkvSubReportView>(x, y, dx, dy)->PageIndex = in.Next(3);
         break;

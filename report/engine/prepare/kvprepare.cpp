@@ -11,6 +11,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include "platform/rtl/exceptions.h"
 #include "report/engine/data/kvdset.h"
@@ -591,19 +592,23 @@ void TkvPreparation::RunSubReports(TkvBand *band) {
   }
   subs_.clear();
 
+  int top = -1;  // where the sub-reports began on a further page
   while (!subs.empty() && !Stopped()) {
-    bool waiting = false;
+    bool waiting = false, printed = false;
     for (Sub &sub : subs) {
       if (sub.done || Stopped()) continue;
-      const int finished_page = s_.CurPageIndex;
+      const int finished_page = s_.CurPageIndex, y = sub.page->CurY;
       engine.CurPage = sub.page;
       sub.done = sub.prep->Replay();
       engine.CurPage = &p_;
       waiting = waiting || !sub.done;
+      printed = printed || sub.page->CurY != y;
       if (s_.CurPageIndex != finished_page) {
         // A sub-report inside this one moved on to a further page: the
         // others go on at the top of it too.
         sub_broke_ = true;
+        sub_end_ = -1;
+        top = p_.CurY;
         for (Sub &other : subs) {
           if (&other == &sub) continue;
           other.page->CurY = p_.CurY;
@@ -614,12 +619,15 @@ void TkvPreparation::RunSubReports(TkvBand *band) {
     }
     if (!waiting || Stopped() || !subs_may_break_) break;
     const TkvPage *first = subs.front().page;
-    if (first->ColumnIndex < first->Columns - 1) {
+    // A further column begins at the same height: of use only when this
+    // one held something there.
+    if (first->ColumnIndex < first->Columns - 1 && printed) {
       for (Sub &sub : subs) {
         if (sub.done) continue;
+        sub_end_ = std::max(sub_end_, sub.page->CurY);  // the host goes on below the column left
         ++sub.page->ColumnIndex;
         sub.page->ColumnX += sub.page->ColumnWidth + sub.page->ColumnGap;
-        sub.page->CurY = band->y + sub.view->y;
+        sub.page->CurY = top >= 0 ? top : band->y + sub.view->y;
         sub.prep->restart_y_ = sub.page->CurY;
       }
       continue;
@@ -627,6 +635,8 @@ void TkvPreparation::RunSubReports(TkvBand *band) {
     engine.CurBand = band;
     NewPage();
     sub_broke_ = true;
+    sub_end_ = -1;
+    top = p_.CurY;
     for (Sub &sub : subs) {
       sub.page->CurY = p_.CurY;
       sub.page->CurBottomY = p_.CurBottomY;
@@ -815,39 +825,28 @@ void TkvPreparation::SplitBand(TkvBand *band) {
       item.y = top + free;
       item.dy = left * lh + 2 * memo->gy + 1;
     }
+    if (!progress && p_.CurY == fresh_y_) {
+      // What begins this part and fits no empty page prints whole here, past
+      // the end (all that is left, when the page has no room at all); what
+      // begins further down waits for its own part.
+      pending = false;
+      for (Item &item : items) {
+        const int ry = free > 0 ? item.stuck : std::max(0, item.y - top);
+        if (item.done || ry < 0 || Failed()) {
+          pending = pending || !item.done;
+          continue;
+        }
+        std::swap(item.view->dy, item.dy);
+        DrawObject(band, item.view, p_.CurY + ry,
+                   item.started ? TkvCustomMemoView::dmDrawContinuation : TkvCustomMemoView::dmDraw);
+        std::swap(item.view->dy, item.dy);
+        item.done = true;
+        bottom = std::max(bottom, ry + item.dy);
+      }
+    }
     if (!pending || Failed()) {
       p_.CurY += bottom;
       break;
-    }
-    if (!progress && p_.CurY == fresh_y_) {
-      if (free <= 0) {
-        // No room at all on an empty page: what is left prints past its end.
-        for (Item &item : items)
-          if (!item.done) DrawObject(band, item.view, p_.CurY + std::max(0, item.y - top), TkvCustomMemoView::dmDraw);
-        p_.CurY += std::max(0, height - top);
-        break;
-      }
-      // What begins in this part and fits no empty page prints whole here,
-      // past the end; what begins further down waits for its own part.
-      pending = false;
-      for (Item &item : items) {
-        if (item.done) continue;
-        if (item.stuck < 0) {
-          pending = true;
-          continue;
-        }
-        const int saved_dy = item.view->dy;
-        item.view->dy = item.dy;
-        DrawObject(band, item.view, p_.CurY + item.stuck,
-                   item.started ? TkvCustomMemoView::dmDrawContinuation : TkvCustomMemoView::dmDraw);
-        item.view->dy = saved_dy;
-        item.done = true;
-        bottom = std::max(bottom, item.stuck + item.dy);
-      }
-      if (!pending || Failed()) {
-        p_.CurY += bottom;
-        break;
-      }
     }
     top += free;
     // The column footer closes the part drawn, right below it.

@@ -182,6 +182,40 @@ TEST_F(ReportTest, SubReportOutsideEveryBandPrintsWhereItStandsOnTheFirstPage) {
   EXPECT_TRUE(report->EMFPages().Page(1)->Texts().filter("Voce ").isEmpty());
 }
 
+TEST_F(ReportTest, SubReportInColumnsEndsTheHostRowBelowItsLongestColumn) {
+  Rows(&owner, "Due", 2);
+  Rows(&owner, "Otto", 8);
+  page->Margins[3] = BottomMarginFor(*page, 100, 0);
+  page->AddBand(btMasterData, 40, 20)->FormatStr = "Due";
+  AddMemo(page, 40, 40, 100, 20, "Riga [LINE#]");
+  page->Add<TkvSubReportView>(200, 40, 100, 20)->PageIndex = 1;
+  InnerPage("Otto")->Columns = 2;
+  ASSERT_TRUE(report->PrepareReport()) << report->ErrorText().toStdString();
+  ASSERT_EQ(report->EMFPages().Count(), 2);
+  // Five rows fill the first column, three go on in the second: the next
+  // host row has no room left below the first column and opens a page.
+  for (int i = 0; i < 2; ++i) {
+    const TkvEMFPage *p = report->EMFPages().Page(i);
+    EXPECT_EQ(TextsOf(PiecesOf(p, "Riga ")), QStringList({QString("Riga %1").arg(i + 1)})) << i;
+    EXPECT_EQ(TextsOf(PiecesOf(p, "Voce ")), Numbered("Voce ", 1, 8)) << i;
+    EXPECT_EQ(YOf(p, "Voce 6"), YOf(p, "Voce 1")) << i;
+  }
+
+  // A host row with no room left below it for one row of its sub-report:
+  // the rows go on at the top of the next page, not in a second column at
+  // the same height past the bottom.
+  page->Views.clear();
+  Rows(&owner, "Una", 1);
+  page->AddBand(btReportTitle, 0, 85);
+  AddMemo(page, 40, 0, 100, 20, "Titolo");
+  page->AddBand(btMasterData, 100, 10)->FormatStr = "Una";
+  page->Add<TkvSubReportView>(200, 100, 100, 10)->PageIndex = 1;
+  ASSERT_TRUE(report->PrepareReport()) << report->ErrorText().toStdString();
+  ASSERT_EQ(report->EMFPages().Count(), 2);
+  EXPECT_TRUE(PiecesOf(report->EMFPages().Page(0), "Voce ").empty());
+  EXPECT_EQ(TextsOf(PiecesOf(report->EMFPages().Page(1), "Voce ")), Numbered("Voce ", 1, 8));
+}
+
 TEST_F(ReportTest, SubReportInThePageFooterPrintsOnEveryPage) {
   Rows(&owner, "Sessanta", 60);
   Rows(&owner, "Due", 2);

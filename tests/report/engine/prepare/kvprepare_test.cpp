@@ -223,6 +223,8 @@ TEST_F(ReportTest, EveryBandTypePreparesInEveryLayout) {
   constexpr int kAll = kvBandTypeCount;  // every band type at once
   constexpr int kPageLimit = 200;
   constexpr int kTall = 1300;  // more than an A4 page holds
+  // How the band tried is built beyond its plain form; a further trial
+  // joins before kExtras, with its setup where the bands are added.
   enum Extra { kPlain, kNewPageAndFill, kTaller, kSubReport, kExtras };
   int prepared = 0;
   for (int tested = 0; tested <= kAll; ++tested) {

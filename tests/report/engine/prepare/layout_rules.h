@@ -74,6 +74,7 @@ class LayoutRules {
  private:
   struct Drawn {
     int page, column, printing;
+    int batch;              // the band of sub-reports it printed in (0: the page's own)
     const void *band;       // identity only: the band may be gone
     const void *template_;  // the template page of the band
     int type;
@@ -104,7 +105,15 @@ class LayoutRules {
     ReadLastText();
     TkvBand *band = engine.CurBand;
     TkvPreparePass *pass = report_->Pass();
-    if (band == nullptr || pass == nullptr || dynamic_cast<TkvSubReportView *>(view) != nullptr) return;
+    if (band == nullptr || pass == nullptr) return;
+    if (dynamic_cast<TkvSubReportView *>(view) != nullptr) {
+      // The sub-reports of a band run after its objects, so what they print
+      // next belongs to this one; two shown by views apart in the design
+      // may well print over one another.
+      if (last_sub_ == nullptr || last_sub_->Parent != view->Parent) ++sub_batch_;
+      last_sub_ = view;
+      return;
+    }
     TkvPage *host = report_->Pages().Page(pass->TemplatePage);
     const TkvPageLimits l = host->Limits();
     Drawn d;
@@ -115,6 +124,7 @@ class LayoutRules {
     d.template_ = band->Page;
     d.type = band->Typ;
     d.top = band->Page == host;
+    d.batch = d.top ? 0 : sub_batch_;
     d.first = band->Page == first_;
     d.cross = IsVerticalBandType(band->Typ);
     d.split = band->Split;
@@ -189,7 +199,8 @@ class LayoutRules {
       if (a.cross || a.right <= a.left || a.bottom <= a.top_y) continue;
       for (size_t j = i + 1; j < drawn_.size(); ++j) {
         const Drawn &b = drawn_[j];
-        if (b.page != a.page || b.column != a.column || b.printing == a.printing || b.template_ != a.template_)
+        if (b.page != a.page || b.column != a.column || b.printing == a.printing || b.template_ != a.template_ ||
+            b.batch != a.batch)
           continue;
         if (b.cross || b.type == btOverlay || b.type == btNone) continue;
         if (tall.count(b.printing) != 0 || b.right <= b.left || b.bottom <= b.top_y) continue;
@@ -288,6 +299,8 @@ class LayoutRules {
   std::vector<Drawn> drawn_;
   std::set<const TkvView *> seen_;
   int printing_ = 0;
+  int sub_batch_ = 0;
+  const TkvView *last_sub_ = nullptr;
   TkvMemoView *last_memo_ = nullptr;
 };
 
