@@ -124,9 +124,8 @@ class TkvPreparation {
   // Whether the sub-reports running now may start a new page when they run
   // out of room: not in a band that a new page or column prints itself
   // (nor in any sub-report inside one), which would print them again on it,
-  // page after page without end, nor outside every band, printed before the
-  // first page's headers. They stop where the page ends, as in the page
-  // footer.
+  // page after page without end, nor outside every band (before the first
+  // headers). They stop where the page ends, as in the page footer.
   bool subs_may_break_ = true;
   void RunSubReports(TkvBand *band);
   bool InHostChain(const TkvPage *page) const;
@@ -198,16 +197,13 @@ void TkvPreparation::FormPage() {
   }
   fresh_y_ = continuing ? -1 : p_.CurY;
   PrintType(btReportTitle);
-  // Without a title the headers open the page as on every further page. A
-  // title (or a sub-report outside every band) that went on to a new page
-  // or column (forced, or split) found that page's or column's headers
-  // printed there already.
+  // Without a title the headers open the page as on every further page;
+  // a new page or column since the page began printed its own already.
   bool new_page = pages_opened_ != opened;
   bool new_column = new_page || p_.ColumnIndex != 0;
   const bool opens = p_.CurY == fresh_y_;
   if (!opens && !new_column) {
-    // Headers that no longer fit below the title go to the next page or
-    // column, which prints them as it opens.
+    // Headers that no longer fit below the title open the next page.
     const int height =
         (p_.HeaderOnFirstPage ? FooterHeight(p_.Band(btPageHeader)) : 0) + FooterHeight(p_.Band(btColumnHeader));
     if (height > 0 && CheckPageBreak(p_.CurY, height, true)) {
@@ -280,8 +276,7 @@ void TkvPreparation::NewPage() {
 bool TkvPreparation::CheckPageBreak(int y, int height, bool test_only) {
   if (p_.CurBottomY >= y + height + ColumnFooterHeight()) return false;
   if (test_only) return true;
-  // A further column begins where the columns began: below a band taller
-  // than the page there is no room left in any, and the page ends.
+  // Below a band taller than the page no column has room left.
   if (p_.ColumnIndex < p_.Columns - 1 && p_.ColumnTopY < p_.CurBottomY - ColumnFooterHeight()) {
     PrintType(btColumnFooter);
     ++p_.ColumnIndex;
@@ -383,16 +378,14 @@ void TkvPreparation::DrawBand(TkvBand *band) {
   // The column footer closes a column: every break keeps its room, and a
   // break asked for it would print it again, column after column.
   const bool breaks = !own_place && band->Typ != btColumnFooter;
-  // A band that holds table columns prints them across at its own y after
-  // its objects: it moves to the next page whole rather than split.
+  // A band holding table columns (drawn at its y afterwards) never splits.
   const bool holds_table = std::any_of(band->Objects.begin(), band->Objects.end(), [&](const TkvView *v) {
     return v->Parent != band && v->Parent != nullptr && IsVerticalBandType(v->Parent->Typ);
   });
   const bool splits = band->Split && !holds_table;
   if (breaks && !splits && MayBreak()) CheckPageBreak(p_.CurY, height, false);
   if (!own_place) band->y = p_.CurY;
-  // Below a band taller than the page the column footer still closes the
-  // column on the paper, at its bottom.
+  // Below a band taller than the page the column footer stands at its end.
   if (band->Typ == btColumnFooter) band->y = std::min(band->y, p_.CurBottomY - height);
   if (band->Typ == btOverlay) band->y = band->View != nullptr ? band->View->y : 0;
   if (band->Typ == btNone) band->y = 0;
@@ -423,8 +416,7 @@ void TkvPreparation::DrawBand(TkvBand *band) {
   }
   band->Printed = true;
   if (sub_end_ >= 0) {
-    // After a break the band's own rows are on an earlier page. A band at
-    // its own place leaves the page's flow where it was.
+    // After a break the band's own rows are on an earlier page.
     if (!own_place) p_.CurY = sub_broke_ ? sub_end_ : std::max(sub_end_, band->y + height);
     sub_end_ = -1;
     sub_broke_ = false;
@@ -581,9 +573,7 @@ void TkvPreparation::RunSubReports(TkvBand *band) {
     subs.push_back({view, page, built, std::make_unique<TkvPreparation>(*page, s_, this)});
     if (Failed()) break;
     page->CurY = band->y + view->y;
-    // A band that prints at its own place (the page footer below the
-    // bottom limit) leaves its sub-reports the room down to the printable
-    // bottom.
+    // At its own place (the page footer) a band has room to the paper's end.
     const bool own_place = band->Typ == btPageFooter || band->Typ == btOverlay || band->Typ == btNone;
     page->CurBottomY = own_place ? p_.Limits().Bottom : p_.CurBottomY;
     page->ColumnIndex = p_.ColumnIndex;
@@ -619,8 +609,7 @@ void TkvPreparation::RunSubReports(TkvBand *band) {
     }
     if (!waiting || Stopped() || !subs_may_break_) break;
     const TkvPage *first = subs.front().page;
-    // A further column begins at the same height: of use only when this
-    // one held something there.
+    // A further column (same height) is of use when this one held a row.
     if (first->ColumnIndex < first->Columns - 1 && printed) {
       for (Sub &sub : subs) {
         if (sub.done) continue;
@@ -826,9 +815,8 @@ void TkvPreparation::SplitBand(TkvBand *band) {
       item.dy = left * lh + 2 * memo->gy + 1;
     }
     if (!progress && p_.CurY == fresh_y_) {
-      // What begins this part and fits no empty page prints whole here, past
-      // the end (all that is left, when the page has no room at all); what
-      // begins further down waits for its own part.
+      // What begins this part and fits no empty page (all, when it has no
+      // room) prints whole past the end; the rest waits for its own part.
       pending = false;
       for (Item &item : items) {
         const int ry = free > 0 ? item.stuck : std::max(0, item.y - top);
