@@ -4,12 +4,18 @@
 // number of rows, two nested levels of it and a table across; then shapes,
 // empty pictures and sub-reports, whose page has random bands of its own.
 // Preparation stops at a page limit. Only a preparation error may come out;
-// when the report prepared, every page it made is drawn.
+// when the report prepared, every page it made is drawn, and the pages keep
+// the rules a person checks on paper (tests/report/engine/prepare/
+// layout_rules.h): each object lies within its band as designed, so any
+// object out of its place, over another band, a header twice, a row lost
+// or twice, or a group total that does not add up is the preparation's.
 // Run with ASAN_OPTIONS=detect_leaks=0: the font database keeps its caches
 // to the end.
 #include <QApplication>
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
 #include "platform/vcl/dialogs.h"
@@ -19,12 +25,17 @@
 #include "report/engine/objects/kvshape.h"
 #include "report/engine/prepare/kvpages.h"
 #include "tests/platform/vcl/db/memdataset.cpp"
+#include "tests/report/engine/prepare/layout_rules.h"
 
 namespace {
 
 // Past this many pages the pass is cancelled: a layout that opens pages
 // without end shows as a time-out, not as a report that never ends.
 constexpr int kPageLimit = 40;
+// Rows of the sub-reports' source.
+constexpr int kvSubRows = 7;
+// The tallest object outside every band.
+constexpr int kvLooseHeight = 200;
 
 class Bytes {
  public:
@@ -59,6 +70,16 @@ void Source(vcl::TComponent *owner, const QString &name, vcl::TDataSet *table) {
   source->SetDataSet(table);
 }
 
+// An object whose top lies in a band of the page ends within that band.
+void KeepInItsBand(const report::TkvPage *page, report::TkvView *view) {
+  for (const auto &v : page->Views) {
+    const auto *band = dynamic_cast<const report::TkvBandView *>(v.get());
+    if (band == nullptr || report::IsVerticalBandType(band->GetBandType())) continue;
+    if (view->y >= band->y && view->y < band->y + band->dy - 1)
+      view->dy = std::min(view->dy, band->y + band->dy - view->y);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
@@ -74,8 +95,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   Bytes in(data, size);
   TkvEngineStateGuard engine;
   vcl::TComponent owner(nullptr);
-  Source(&owner, QStringLiteral("Righe"), Table(&owner, QStringLiteral("Tabella"), in.Next(256)));
+  const int rows = in.Next(256);
+  testdb::TMemDataSet *righe = Table(&owner, QStringLiteral("Tabella"), rows);
+  Source(&owner, QStringLiteral("Righe"), righe);
   Source(&owner, QStringLiteral("Dettagli"), Table(&owner, QStringLiteral("Dettaglio"), in.Next(5)));
+  // The sub-reports' page reads sources of its own: a host row whose
+  // sub-report moved the host's own source would print what no one designed.
+  Source(&owner, QStringLiteral("Voci"), Table(&owner, QStringLiteral("Voce"), kvSubRows));
+  Source(&owner, QStringLiteral("VociDettagli"), Table(&owner, QStringLiteral("VoceDettaglio"), 2));
   Source(&owner, QStringLiteral("Colonne"), Table(&owner, QStringLiteral("Colonna"), in.Next(5)));
 
   auto *r = new TkvReport(&owner);
@@ -92,14 +119,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   page->RepeatTableHeader = in.Next(2) != 0 ? -1 : 0;
   page->UseMargins = in.Next(4) != 0 ? -1 : 0;
 
-  auto add_memo = [&](TkvPage *on, int memo_y) {
-    TkvMemoView *memo = on->Add<TkvMemoView>(in.Next(64) * 12, memo_y, 1 + in.Next(300), 1 + in.Next(200));
+  auto add_memo = [&](TkvPage *on, int memo_y, int room) {
+    TkvMemoView *memo =
+        on->Add<TkvMemoView>(in.Next(64) * 12, memo_y, 1 + in.Next(300), std::min(room, 1 + in.Next(200)));
     memo->Flags = in.Next(256);
     SetMemoText(memo, QString::fromUtf8(kTexts[in.Next(std::size(kTexts))]));
   };
   // Bands lie one below the other on the template, each with its own
   // memos; a few memos go anywhere (in no band, across table bands).
-  auto add_bands = [&](TkvPage *on, int bands) {
+  auto add_bands = [&](TkvPage *on, int bands, const QString &rows_source, const QString &details_source) {
     int y = 0;
     for (int i = 0; i < bands && !in.Empty(); ++i) {
       const int type = in.Next(kvBandTypeCount - 1);
@@ -114,11 +142,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
       }
       switch (type) {
         case btMasterData:
-          band->FormatStr = QStringLiteral("Righe");
+          band->FormatStr = rows_source;
           break;
         case btDetailData:
         case btSubDetailData:
-          band->FormatStr = QStringLiteral("Dettagli");
+          band->FormatStr = details_source;
           break;
         case btTableData:
           band->FormatStr = QStringLiteral("Colonne");
@@ -130,12 +158,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
           break;
       }
       const int memos = IsVerticalBandType(type) ? 0 : in.Next(3);
-      for (int m = 0; m < memos; ++m) add_memo(on, band->y + in.Next(dy));
+      for (int m = 0; m < memos; ++m) {
+        const int at = in.Next(dy);
+        add_memo(on, band->y + at, dy - at);
+      }
     }
   };
-  add_bands(page, in.Next(24));
+  add_bands(page, in.Next(24), QStringLiteral("Righe"), QStringLiteral("Dettagli"));
   const int loose = in.Next(4);
-  for (int i = 0; i < loose && !in.Empty(); ++i) add_memo(page, in.Next(64) * 16);
+  for (int i = 0; i < loose && !in.Empty(); ++i) add_memo(page, in.Next(64) * 16, kvLooseHeight);
 
   // Other objects anywhere on the first page: shapes, pictures without a
   // picture and sub-reports showing the second page (made with the first
@@ -154,7 +185,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         if (r->Pages().Count() < 2) {
           TkvPage *inner = r->Pages().AddPage();
           inner->Columns = in.Next(3);
-          add_bands(inner, in.Next(8));
+          add_bands(inner, in.Next(8), QStringLiteral("Voci"), QStringLiteral("VociDettagli"));
         }
         page->Add<TkvSubReportView>(x, y, dx, dy)->PageIndex = in.Next(3);
         break;
@@ -162,11 +193,53 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
   }
 
+  for (const auto &v : page->Views)
+    if (dynamic_cast<TkvBandView *>(v.get()) == nullptr) KeepInItsBand(page, v.get());
+
+  // Every master row prints when the first page has one data level: a
+  // memo in the first master band counts them; group footers then total
+  // them.
+  TkvBandView *master = nullptr;
+  int masters = 0;
+  bool deeper = false, table_at_left = false;
+  for (const auto &v : page->Views) {
+    auto *band = dynamic_cast<TkvBandView *>(v.get());
+    if (band == nullptr) continue;
+    const int type = band->GetBandType();
+    if (type == btMasterData && (master == nullptr || band->y < master->y)) master = band;
+    masters += type == btMasterData;
+    deeper = deeper || type == btDetailData || type == btSubDetailData;
+    table_at_left = table_at_left || (IsVerticalBandType(type) && band->x == 0);
+  }
+  // (A band holds objects whose top lies above its last pixel.)
+  const bool counted = master != nullptr && master->dy >= 2 && !table_at_left;
+  if (counted) {
+    TkvMemoView *memo = page->Add<TkvMemoView>(0, master->y, 1, master->dy - 1);
+    SetMemoText(memo, QStringLiteral("[LINETHROUGH#]"));
+  }
+  const bool every_row = counted && !deeper;
+  report::testing::LayoutRules::Options options;
+  if (every_row && masters == 1) {
+    vcl::TField *valore = righe->FieldByName(QStringLiteral("Valore"));
+    options.totals = {{QStringLiteral("[SUM([Valore])]"), [valore] { return double(valore->AsInteger()); }},
+                      {QStringLiteral("[COUNT]"), [] { return 1.0; }}};
+  }
+  options.rows = every_row ? rows : -1;
+  report::testing::LayoutRules rules(r, options);
+
   const bool prepared = r->PrepareReport();
+
   // Cancelling stops the data loops; the bands of the row being printed,
   // the footers and the summary may still take a few pages.
   if (r->EMFPages().Count() > 2 * kPageLimit) std::abort();
   if (prepared && r->EMFPages().Count() == 0) std::abort();
   for (int i = 0; prepared && i < r->EMFPages().Count(); ++i) r->EMFPages().Page(i)->Texts();
+  if (prepared && !r->Terminated()) {
+    const QStringList broken = rules.Broken();
+    if (!broken.isEmpty()) {
+      std::fprintf(stderr, "%s\n", qPrintable(broken.join(u'\n')));
+      std::abort();
+    }
+  }
   return 0;
 }

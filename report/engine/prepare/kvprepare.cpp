@@ -11,6 +11,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include "platform/rtl/exceptions.h"
 #include "report/engine/data/kvdset.h"
@@ -71,6 +72,7 @@ class TkvPreparation {
   // The column footer closes its column once: the summary that moves on to
   // a new page afterwards does not print it again.
   bool column_closed_ = false;
+  int pages_opened_ = 0;  // by NewPage
 
   // Delayed mode (a sub-report's page): the data loops run ahead and leave
   // a queue of what to do (First and Next on a source, counters and
@@ -122,8 +124,8 @@ class TkvPreparation {
   // Whether the sub-reports running now may start a new page when they run
   // out of room: not in a band that a new page or column prints itself
   // (nor in any sub-report inside one), which would print them again on it,
-  // page after page without end. They stop where the page ends, as in the
-  // page footer.
+  // page after page without end, nor outside every band (before the first
+  // headers). They stop where the page ends, as in the page footer.
   bool subs_may_break_ = true;
   void RunSubReports(TkvBand *band);
   bool InHostChain(const TkvPage *page) const;
@@ -183,6 +185,7 @@ void TkvPreparation::FormPage() {
   p_.ColumnIndex = 0;
   p_.ColumnX = l.Left;
   column_closed_ = false;
+  const int opened = pages_opened_;
   StartMasterForTable();
   if (continuing) {
     p_.CurY = s_.KeptCurY;
@@ -194,11 +197,24 @@ void TkvPreparation::FormPage() {
   }
   fresh_y_ = continuing ? -1 : p_.CurY;
   PrintType(btReportTitle);
-  // Without a title the headers open the page as on every further page.
+  // Without a title the headers open the page as on every further page;
+  // a new page or column since the page began printed its own already.
+  bool new_page = pages_opened_ != opened;
+  bool new_column = new_page || p_.ColumnIndex != 0;
   const bool opens = p_.CurY == fresh_y_;
+  if (!opens && !new_column) {
+    // Headers that no longer fit below the title open the next page.
+    const int height =
+        (p_.HeaderOnFirstPage ? FooterHeight(p_.Band(btPageHeader)) : 0) + FooterHeight(p_.Band(btColumnHeader));
+    if (height > 0 && CheckPageBreak(p_.CurY, height, true)) {
+      ForceBreak();
+      new_page = pages_opened_ != opened;
+      new_column = true;
+    }
+  }
   opening_ = opens;
-  if (p_.HeaderOnFirstPage) PrintType(btPageHeader);
-  PrintType(btColumnHeader);
+  if (p_.HeaderOnFirstPage && !new_page) PrintType(btPageHeader);
+  if (!new_column) PrintType(btColumnHeader);
   opening_ = false;
   if (opens) fresh_y_ = p_.CurY;
 
@@ -237,6 +253,7 @@ void TkvPreparation::NewPage() {
     return;
   }
   r_.Progress(s_.CurPageIndex + 1);
+  ++pages_opened_;
   PrintType(btColumnFooter);
   const TkvPageLimits l = p_.Limits();
   p_.ColumnIndex = 0;
@@ -259,7 +276,8 @@ void TkvPreparation::NewPage() {
 bool TkvPreparation::CheckPageBreak(int y, int height, bool test_only) {
   if (p_.CurBottomY >= y + height + ColumnFooterHeight()) return false;
   if (test_only) return true;
-  if (p_.ColumnIndex < p_.Columns - 1) {
+  // Below a band taller than the page no column has room left.
+  if (p_.ColumnIndex < p_.Columns - 1 && p_.ColumnTopY < p_.CurBottomY - ColumnFooterHeight()) {
     PrintType(btColumnFooter);
     ++p_.ColumnIndex;
     p_.ColumnX += p_.ColumnWidth + p_.ColumnGap;
@@ -343,6 +361,8 @@ void TkvPreparation::DrawEmptyRow(TkvBand *band) {
 void TkvPreparation::FillEmptyRows(TkvBand *band, int reserved) {
   // A sub-report's page is formed ahead of printing: it has no room to fill.
   if (band->dy <= 0 || delayed_) return;
+  // The column footer keeps its room below every band, the footers too.
+  reserved += ColumnFooterHeight();
   while (!Failed() && p_.CurBottomY - p_.CurY - reserved >= band->dy) DrawEmptyRow(band);
 }
 
@@ -358,15 +378,22 @@ void TkvPreparation::DrawBand(TkvBand *band) {
   // The column footer closes a column: every break keeps its room, and a
   // break asked for it would print it again, column after column.
   const bool breaks = !own_place && band->Typ != btColumnFooter;
-  if (breaks && !band->Split && MayBreak()) CheckPageBreak(p_.CurY, height, false);
+  // A band holding table columns (drawn at its y afterwards) never splits.
+  const bool holds_table = std::any_of(band->Objects.begin(), band->Objects.end(), [&](const TkvView *v) {
+    return v->Parent != band && v->Parent != nullptr && IsVerticalBandType(v->Parent->Typ);
+  });
+  const bool splits = band->Split && !holds_table;
+  if (breaks && !splits && MayBreak()) CheckPageBreak(p_.CurY, height, false);
   if (!own_place) band->y = p_.CurY;
+  // Below a band taller than the page the column footer stands at its end.
+  if (band->Typ == btColumnFooter) band->y = std::min(band->y, p_.CurBottomY - height);
   if (band->Typ == btOverlay) band->y = band->View != nullptr ? band->View->y : 0;
   if (band->Typ == btNone) band->y = 0;
 
   engine.BandStretched = band->Stretched;
   engine.BandOldHeight = band->dy;
   engine.BandNewHeight = height;
-  const bool split = band->Split && breaks && CheckPageBreak(p_.CurY, height, true);
+  const bool split = splits && breaks && CheckPageBreak(p_.CurY, height, true);
   std::vector<TkvSubReportView *> outer_subs;
   outer_subs.swap(subs_);
   if (split) {
@@ -381,10 +408,7 @@ void TkvPreparation::DrawBand(TkvBand *band) {
   if (!subs_.empty()) RunSubReports(band);
   subs_.swap(outer_subs);
   engine.BandStretched = false;
-  if (!own_place && !Failed() && std::any_of(band->Objects.begin(), band->Objects.end(), [&](const TkvView *v) {
-        return v->Parent != band && IsVerticalBandType(v->Parent->Typ);
-      }))
-    PrintTable(band);
+  if (!own_place && !Failed() && holds_table) PrintTable(band);
   for (size_t i = 0; i < band->Objects.size(); ++i) {
     band->Objects[i]->x = geometry[i][0];
     band->Objects[i]->y = geometry[i][1];
@@ -393,7 +417,7 @@ void TkvPreparation::DrawBand(TkvBand *band) {
   band->Printed = true;
   if (sub_end_ >= 0) {
     // After a break the band's own rows are on an earlier page.
-    p_.CurY = sub_broke_ ? sub_end_ : std::max(sub_end_, band->y + height);
+    if (!own_place) p_.CurY = sub_broke_ ? sub_end_ : std::max(sub_end_, band->y + height);
     sub_end_ = -1;
     sub_broke_ = false;
   } else if (!own_place && !split) {
@@ -537,7 +561,7 @@ void TkvPreparation::RunSubReports(TkvBand *band) {
   std::vector<Sub> subs;
   const bool outer_may_break = subs_may_break_;
   const bool opens_or_closes = band->Typ == btPageHeader || band->Typ == btPageFooter || band->Typ == btOverlay ||
-                               band->Typ == btColumnHeader || band->Typ == btColumnFooter;
+                               band->Typ == btColumnHeader || band->Typ == btColumnFooter || band->Typ == btNone;
   subs_may_break_ = (host_ == nullptr || host_->subs_may_break_) && !opens_or_closes;
   for (TkvSubReportView *view : subs_) {
     if (Failed()) break;
@@ -552,26 +576,32 @@ void TkvPreparation::RunSubReports(TkvBand *band) {
     subs.push_back({view, page, built, std::make_unique<TkvPreparation>(*page, s_, this)});
     if (Failed()) break;
     page->CurY = band->y + view->y;
-    page->CurBottomY = p_.CurBottomY;
+    // At its own place (the page footer) a band has room to the paper's end.
+    const bool own_place = band->Typ == btPageFooter || band->Typ == btOverlay || band->Typ == btNone;
+    page->CurBottomY = own_place ? p_.Limits().Bottom : p_.CurBottomY;
     page->ColumnIndex = p_.ColumnIndex;
     page->ColumnX = p_.ColumnX + view->x;
     subs.back().prep->RunEmbedded();
   }
   subs_.clear();
 
+  int top = -1;  // where the sub-reports began on a further page
   while (!subs.empty() && !Stopped()) {
-    bool waiting = false;
+    bool waiting = false, printed = false;
     for (Sub &sub : subs) {
       if (sub.done || Stopped()) continue;
-      const int finished_page = s_.CurPageIndex;
+      const int finished_page = s_.CurPageIndex, y = sub.page->CurY;
       engine.CurPage = sub.page;
       sub.done = sub.prep->Replay();
       engine.CurPage = &p_;
       waiting = waiting || !sub.done;
+      printed = printed || sub.page->CurY != y;
       if (s_.CurPageIndex != finished_page) {
         // A sub-report inside this one moved on to a further page: the
         // others go on at the top of it too.
         sub_broke_ = true;
+        sub_end_ = -1;
+        top = p_.CurY;
         for (Sub &other : subs) {
           if (&other == &sub) continue;
           other.page->CurY = p_.CurY;
@@ -582,12 +612,14 @@ void TkvPreparation::RunSubReports(TkvBand *band) {
     }
     if (!waiting || Stopped() || !subs_may_break_) break;
     const TkvPage *first = subs.front().page;
-    if (first->ColumnIndex < first->Columns - 1) {
+    // A further column (same height) is of use when this one held a row.
+    if (first->ColumnIndex < first->Columns - 1 && printed) {
       for (Sub &sub : subs) {
         if (sub.done) continue;
+        sub_end_ = std::max(sub_end_, sub.page->CurY);  // the host goes on below the column left
         ++sub.page->ColumnIndex;
         sub.page->ColumnX += sub.page->ColumnWidth + sub.page->ColumnGap;
-        sub.page->CurY = band->y + sub.view->y;
+        sub.page->CurY = top >= 0 ? top : band->y + sub.view->y;
         sub.prep->restart_y_ = sub.page->CurY;
       }
       continue;
@@ -595,6 +627,8 @@ void TkvPreparation::RunSubReports(TkvBand *band) {
     engine.CurBand = band;
     NewPage();
     sub_broke_ = true;
+    sub_end_ = -1;
+    top = p_.CurY;
     for (Sub &sub : subs) {
       sub.page->CurY = p_.CurY;
       sub.page->CurBottomY = p_.CurBottomY;
@@ -708,6 +742,7 @@ void TkvPreparation::SplitBand(TkvBand *band) {
     int y, dy;  // band-relative, what is left of the object
     bool started = false;
     bool done = false;
+    int stuck = -1;  // 0 when it began the part and could not fit in it
   };
   std::vector<Item> items;
   int height = 0;
@@ -723,6 +758,7 @@ void TkvPreparation::SplitBand(TkvBand *band) {
     bool progress = false;
     int bottom = 0;
     for (Item &item : items) {
+      item.stuck = -1;
       if (item.done || Failed()) continue;
       const int ry = std::max(0, item.y - top);
       if (ry >= free) {
@@ -744,6 +780,7 @@ void TkvPreparation::SplitBand(TkvBand *band) {
       }
       pending = true;
       if (memo == nullptr) {
+        if (ry == 0) item.stuck = 0;
         item.y = std::max(item.y, top + free);
         continue;
       }
@@ -760,6 +797,7 @@ void TkvPreparation::SplitBand(TkvBand *band) {
       const int lh = std::max(1, memo->LineHeight());
       const int lines = (free - ry - 2 * memo->gy - 1) / lh;
       if (lines < 1) {
+        if (ry == 0) item.stuck = 0;
         item.y = std::max(item.y, top + free);
         continue;
       }
@@ -779,18 +817,31 @@ void TkvPreparation::SplitBand(TkvBand *band) {
       item.y = top + free;
       item.dy = left * lh + 2 * memo->gy + 1;
     }
+    if (!progress && p_.CurY == fresh_y_) {
+      // What begins this part and fits no empty page (all, when it has no
+      // room) prints whole past the end; the rest waits for its own part.
+      pending = false;
+      for (Item &item : items) {
+        const int ry = free > 0 ? item.stuck : std::max(0, item.y - top);
+        if (item.done || ry < 0 || Failed()) {
+          pending = pending || !item.done;
+          continue;
+        }
+        std::swap(item.view->dy, item.dy);
+        DrawObject(band, item.view, p_.CurY + ry,
+                   item.started ? TkvCustomMemoView::dmDrawContinuation : TkvCustomMemoView::dmDraw);
+        std::swap(item.view->dy, item.dy);
+        item.done = true;
+        bottom = std::max(bottom, ry + item.dy);
+      }
+    }
     if (!pending || Failed()) {
       p_.CurY += bottom;
       break;
     }
-    if (!progress && p_.CurY == fresh_y_) {
-      // Nothing fits even an empty page: what is left prints past its end.
-      for (Item &item : items)
-        if (!item.done) DrawObject(band, item.view, p_.CurY + std::max(0, item.y - top), TkvCustomMemoView::dmDraw);
-      p_.CurY += std::max(0, height - top);
-      break;
-    }
     top += free;
+    // The column footer closes the part drawn, right below it.
+    p_.CurY += bottom;
     ForceBreak();
   }
   band->CalculatedHeight = height;

@@ -153,6 +153,89 @@ TEST_F(ReportTest, SubReportInsideASubReportPagePrints) {
   EXPECT_FALSE(lines->Prepared);
 }
 
+// A sub-report outside every band prints once, where it stands on the first
+// page, as the other loose objects: down to the page's end, under the page's
+// own bands, which go on from the top as on every page.
+TEST_F(ReportTest, SubReportOutsideEveryBandPrintsWhereItStandsOnTheFirstPage) {
+  Rows(&owner, "Ottanta", 80);
+  Rows(&owner, "Sessanta", 60);
+  page->Margins[3] = BottomMarginFor(*page, 30 + 50 * 20, 0);
+  page->AddBand(btPageHeader, 0, 30);
+  AddMemo(page, 40, 0, 100, 20, "PH [PAGE#]");
+  page->AddBand(btMasterData, 40, 20)->FormatStr = "Sessanta";
+  AddMemo(page, 40, 40, 100, 20, "Riga [LINE#]");
+  page->Add<TkvSubReportView>(300, 400, 200, 20)->PageIndex = 1;  // in no band
+  InnerPage("Ottanta");
+  ASSERT_TRUE(report->PrepareReport()) << report->ErrorText().toStdString();
+  ASSERT_EQ(report->EMFPages().Count(), 2);
+  const TkvEMFPage *first = report->EMFPages().Page(0);
+  for (int i = 0; i < 2; ++i) {
+    const QStringList texts = report->EMFPages().Page(i)->Texts();
+    EXPECT_EQ(texts.filter("PH "), QStringList({QString("PH %1").arg(i + 1)})) << i;
+  }
+  EXPECT_EQ(YOf(first, "Riga 1"), YOf(first, "PH 1") + 30);
+  EXPECT_EQ(AllTexts().filter("Riga "), Numbered("Riga ", 1, 60));
+  // From y 400 of the page to its end.
+  const QStringList rows = TextsOf(PiecesOf(first, "Voce "));
+  EXPECT_EQ(rows, Numbered("Voce ", 1, int(rows.size())));
+  EXPECT_GE(rows.size(), 30);
+  EXPECT_TRUE(report->EMFPages().Page(1)->Texts().filter("Voce ").isEmpty());
+}
+
+TEST_F(ReportTest, SubReportInColumnsEndsTheHostRowBelowItsLongestColumn) {
+  Rows(&owner, "Due", 2);
+  Rows(&owner, "Otto", 8);
+  page->Margins[3] = BottomMarginFor(*page, 100, 0);
+  page->AddBand(btMasterData, 40, 20)->FormatStr = "Due";
+  AddMemo(page, 40, 40, 100, 20, "Riga [LINE#]");
+  page->Add<TkvSubReportView>(200, 40, 100, 20)->PageIndex = 1;
+  InnerPage("Otto")->Columns = 2;
+  ASSERT_TRUE(report->PrepareReport()) << report->ErrorText().toStdString();
+  ASSERT_EQ(report->EMFPages().Count(), 2);
+  // Five rows fill the first column, three go on in the second: the next
+  // host row has no room left below the first column and opens a page.
+  for (int i = 0; i < 2; ++i) {
+    const TkvEMFPage *p = report->EMFPages().Page(i);
+    EXPECT_EQ(TextsOf(PiecesOf(p, "Riga ")), QStringList({QString("Riga %1").arg(i + 1)})) << i;
+    EXPECT_EQ(TextsOf(PiecesOf(p, "Voce ")), Numbered("Voce ", 1, 8)) << i;
+    EXPECT_EQ(YOf(p, "Voce 6"), YOf(p, "Voce 1")) << i;
+  }
+
+  // A host row with no room left below it for one row of its sub-report:
+  // the rows go on at the top of the next page, not in a second column at
+  // the same height past the bottom.
+  page->Views.clear();
+  Rows(&owner, "Una", 1);
+  page->AddBand(btReportTitle, 0, 85);
+  AddMemo(page, 40, 0, 100, 20, "Titolo");
+  page->AddBand(btMasterData, 100, 10)->FormatStr = "Una";
+  page->Add<TkvSubReportView>(200, 100, 100, 10)->PageIndex = 1;
+  ASSERT_TRUE(report->PrepareReport()) << report->ErrorText().toStdString();
+  ASSERT_EQ(report->EMFPages().Count(), 2);
+  EXPECT_TRUE(PiecesOf(report->EMFPages().Page(0), "Voce ").empty());
+  EXPECT_EQ(TextsOf(PiecesOf(report->EMFPages().Page(1), "Voce ")), Numbered("Voce ", 1, 8));
+}
+
+TEST_F(ReportTest, SubReportInThePageFooterPrintsOnEveryPage) {
+  Rows(&owner, "Sessanta", 60);
+  Rows(&owner, "Due", 2);
+  page->AddBand(btMasterData, 40, 20)->FormatStr = "Sessanta";
+  AddMemo(page, 40, 40, 100, 20, "Riga [LINE#]");
+  page->AddBand(btPageFooter, 100, 60);
+  AddMemo(page, 40, 100, 100, 20, "PFMEMO");
+  page->Add<TkvSubReportView>(200, 100, 200, 20)->PageIndex = 1;
+  InnerPage("Due");
+  ASSERT_TRUE(report->PrepareReport()) << report->ErrorText().toStdString();
+  ASSERT_EQ(report->EMFPages().Count(), 2);
+  for (int i = 0; i < 2; ++i) {
+    const TkvEMFPage *p = report->EMFPages().Page(i);
+    SCOPED_TRACE(i);
+    EXPECT_EQ(TextsOf(PiecesOf(p, "Voce ")), QStringList({"Voce 1", "Voce 2"}));
+    EXPECT_EQ(YOf(p, "Voce 1"), YOf(p, "PFMEMO"));
+    EXPECT_EQ(YOf(p, "Voce 2"), YOf(p, "PFMEMO") + 20);
+  }
+}
+
 // A sub-report longer than the page in a band that every new page or
 // column prints itself (directly, or inside the page of a sub-report
 // there) stops where the page ends instead of asking for a new page, which

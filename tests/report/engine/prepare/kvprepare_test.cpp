@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
+#include <map>
 #include <memory>
 #include <set>
 
@@ -12,6 +13,7 @@
 #include "report/engine/component/kvreport.h"
 #include "report/engine/data/kvdset.h"
 #include "report/engine/model/kvglobals.h"
+#include "tests/report/engine/prepare/layout_rules.h"
 #include "tests/report/engine/prepare/prepare_fixture.h"
 #include "tests/report/engine/prepare/stock_report.h"
 
@@ -220,9 +222,11 @@ TEST_F(ReportTest, TwoColumnsFillTheFirstBeforeTheSecond) {
 
 // Every band type, alone beside the master rows and all together, in one
 // and two columns, over none, one and many rows, with and without page and
-// column headers and footers, split bands and groups: each report prepares
-// within a page limit, prints every master row once and puts the headers
-// and footers where they belong.
+// column headers and footers, split bands and groups, and the band tried
+// plain, with a new page after it (and empty rows filling the list), taller
+// than a page, or holding a sub-report of two rows: each report prepares
+// within a page limit, prints every master row once, puts the headers and
+// footers where they belong and keeps the layout rules of a printed page.
 TEST_F(ReportTest, EveryBandTypePreparesInEveryLayout) {
   const int kRows[] = {0, 1, 300};
   for (int rows : kRows) Rows(&owner, QString("Righe%1").arg(rows), rows);
@@ -234,15 +238,21 @@ TEST_F(ReportTest, EveryBandTypePreparesInEveryLayout) {
   Rows(&owner, "Tabella0", 0);
   Rows(&owner, "Tabella1", 1);
   Rows(&owner, "Tabella30", 30);
+  Rows(&owner, "Voci", 2);
   constexpr int kAll = kvBandTypeCount;  // every band type at once
   constexpr int kPageLimit = 200;
+  constexpr int kTall = 1300;  // more than an A4 page holds
+  // How the band tried is built beyond its plain form; a further trial
+  // joins before kExtras, with its setup where the bands are added.
+  enum Extra { kPlain, kNewPageAndFill, kTaller, kSubReport, kExtras };
   int prepared = 0;
   for (int tested = 0; tested <= kAll; ++tested) {
     for (int columns : {1, 2}) {
       for (int rows : kRows) {
-        for (int frame = 0; frame < 16; ++frame) {
+        for (int frame = 0; frame < 16 * kExtras; ++frame) {
           const bool page_frame = frame & 1, column_frame = frame & 2, split = frame & 4, grouped = frame & 8;
-          SCOPED_TRACE(QString("banda %1, %2 colonne, %3 righe, pagina %4, colonna %5, divisa %6, gruppi %7")
+          const int extra = frame / 16;
+          SCOPED_TRACE(QString("banda %1, %2 colonne, %3 righe, pagina %4, colonna %5, divisa %6, gruppi %7, prova %8")
                            .arg(tested)
                            .arg(columns)
                            .arg(rows)
@@ -250,6 +260,7 @@ TEST_F(ReportTest, EveryBandTypePreparesInEveryLayout) {
                            .arg(column_frame)
                            .arg(split)
                            .arg(grouped)
+                           .arg(extra)
                            .toStdString());
           std::set<int> types{btMasterData};
           auto add_if = [&](bool on, std::initializer_list<int> list) {
@@ -264,33 +275,72 @@ TEST_F(ReportTest, EveryBandTypePreparesInEveryLayout) {
           add_if(grouped, {btGroupHeader, btGroupFooter});
           add_if(types.count(btSubDetailData) != 0, {btDetailData});
 
+          // The band the extra goes to; bands printed once a row, or on
+          // every page, stay within the page limit.
+          const int target = tested == kAll ? int(btReportTitle) : tested;
+          const bool per_row = target == btMasterData || (target >= btDetailHeader && target <= btSubDetailFooter);
+          const bool few = rows <= 1 || !per_row;
+          const bool every_page = target == btPageHeader || target == btPageFooter || target == btOverlay ||
+                                  target == btColumnHeader || target == btColumnFooter;
+          const bool new_page = extra == kNewPageAndFill && few && BandOptionApplies(target, flBandNewPage);
+          const bool tall = extra == kTaller && few && !every_page && !IsVerticalBandType(target) && target != btNone;
+          const bool sub = extra == kSubReport && !IsVerticalBandType(target);
+
           auto rep = std::make_unique<TkvReport>(&owner);
           TkvPage *pg = rep->Pages().Page(0);
           pg->Columns = columns;
-          const int master_y = 40 + 30 * btMasterData;
+          // The bands one below the other, each as tall as it is tried.
+          std::map<int, int> top;
+          int y = 40;
+          for (int t : types) {
+            if (IsVerticalBandType(t) || t == btNone) continue;
+            top[t] = y;
+            y += (t == target && tall ? kTall : t == target && sub ? 40 : 20) + 10;
+          }
+          const int master_y = top[btMasterData];
+          TkvPage *inner = nullptr;
+          if (sub) {
+            inner = rep->Pages().AddPage();
+            inner->AddBand(btMasterData, 50, 20)->FormatStr = "Voci";
+            AddMemo(inner, 10, 50, 100, 20, "Voce [LINE#]");
+          }
           for (int t : types) {
             if (t == btNone) {
-              AddMemo(pg, 40, 40 + 30 * kAll, 100, 20, "B21");  // below every band
+              AddMemo(pg, 40, y, 100, 20, "B21");  // below every band
+              if (sub && t == target) pg->Add<TkvSubReportView>(200, y, 100, 20)->PageIndex = 1;
               continue;
             }
-            TkvBandView *band = pg->AddBand(t, 40 + 30 * t, 20);
+            const int dy = t == target && tall ? kTall : t == target && sub ? 40 : 20;
+            TkvBandView *band = pg->AddBand(t, IsVerticalBandType(t) ? 0 : top[t], dy);
             if (split) band->Flags |= flBandBreaked;
             if (IsVerticalBandType(t)) {
               // Across the master row: its object is a cross object.
               band->x = 300 + 30 * (t - btTableHeader);
               band->dx = 25;
+              band->dy = y;
               AddMemo(pg, band->x + 2, master_y, 20, 20, QString("B%1").arg(t));
-              if (t == btTableData) band->FormatStr = kTables[frame % 4];
+              // Thirty columns over many rows run past the page limit.
+              if (t == btTableData) band->FormatStr = kTables[rows > 1 && frame % 4 == 3 ? 0 : frame % 4];
               continue;
             }
+            if (t == target && new_page) band->Flags |= flBandNewPage;
+            // Each group fills its page: many groups, many pages.
+            if (t == btMasterData && extra == kNewPageAndFill && (types.count(btGroupHeader) == 0 || rows <= 1))
+              band->Flags |= flBandFillEmpty;
             if (t == btMasterData) band->FormatStr = QString("Righe%1").arg(rows);
             if (t == btDetailData) band->FormatStr = "Dettaglio";
             if (t == btSubDetailData) band->FormatStr = "Sotto";
-            if (t == btGroupHeader) band->FormatStr = "[LINETHROUGH#] div 7";
-            AddMemo(pg, 40, band->y, 100, 20, t == btMasterData ? "Riga [LINETHROUGH#]" : QString("B%1").arg(t));
+            if (t == btGroupHeader) band->FormatStr = "[CURRENT#] div 7";
+            const QString text = t == btMasterData    ? QString("Riga [LINETHROUGH#]")
+                                 : t == btGroupFooter ? QString("B17 [COUNT]")
+                                                      : QString("B%1").arg(t);
+            AddMemo(pg, 40, band->y, 100, 20, text)->SetAllFrames();
+            if (t == target && tall) AddMemo(pg, 40, band->y + kTall - 20, 100, 20, QString("B%1 basso").arg(t));
+            if (t == target && sub) pg->Add<TkvSubReportView>(200, band->y, 100, 20)->PageIndex = 1;
             // A font taller than its memo prints cut, as the designer shows it.
             if (t == btMasterData) AddMemo(pg, 150, band->y, 100, 12, "Alta [LINETHROUGH#]")->Font.SetSize(18);
           }
+          LayoutRules rules(rep.get(), {rows, {{"B17 [COUNT]", [] { return 1.0; }}}});
           rep->OnProgress = [&](int n, bool is_page) {
             if (is_page && n > kPageLimit) rep->SetTerminated(true);
           };
@@ -305,7 +355,12 @@ TEST_F(ReportTest, EveryBandTypePreparesInEveryLayout) {
             const TkvEMFPage *p = pages.Page(i);
             const QStringList texts = p->Texts();
             all << texts;
-            EXPECT_EQ(texts.count("B2"), types.count(btPageHeader)) << "pagina " << i + 1;
+            // A title on a page of its own (or filling it) prints before
+            // the page header.
+            const bool title_alone = i == 0 && (new_page || tall) && target == btReportTitle;
+            if (!title_alone) {
+              EXPECT_EQ(texts.count("B2"), types.count(btPageHeader)) << "pagina " << i + 1;
+            }
             EXPECT_EQ(texts.count("B3"), types.count(btPageFooter)) << "pagina " << i + 1;
             // Each column that holds rows opens with one column header
             // above them and closes with one column footer below them, at
@@ -342,7 +397,7 @@ TEST_F(ReportTest, EveryBandTypePreparesInEveryLayout) {
               EXPECT_GE(footers, 1) << "pagina " << i + 1;
             }
             EXPECT_LE(footers, columns) << "pagina " << i + 1;
-            if (types.count(btColumnHeader) != 0) {
+            if (types.count(btColumnHeader) != 0 && !title_alone) {
               EXPECT_LE(footers, texts.count("B14")) << "pagina " << i + 1;
             }
           }
@@ -358,11 +413,14 @@ TEST_F(ReportTest, EveryBandTypePreparesInEveryLayout) {
           if (types.count(btReportSummary) != 0) {
             EXPECT_EQ(all.count("B1"), 1);
           }
+          // With groups the master header and footer print again at each
+          // group, once without.
+          const qsizetype groups = types.count(btGroupHeader) != 0 ? all.count("B16") : 1;
           if (types.count(btMasterHeader) != 0) {
-            EXPECT_EQ(all.count("B4"), rows > 0 ? 1 : 0);
+            EXPECT_EQ(all.count("B4"), rows > 0 ? groups : 0);
           }
           if (types.count(btMasterFooter) != 0) {
-            EXPECT_EQ(all.count("B6"), rows > 0 ? 1 : 0);
+            EXPECT_EQ(all.count("B6"), rows > 0 ? groups : 0);
           }
           if (types.count(btDetailData) != 0) {
             EXPECT_EQ(all.count("B8"), 2 * rows);
@@ -371,15 +429,28 @@ TEST_F(ReportTest, EveryBandTypePreparesInEveryLayout) {
             EXPECT_EQ(all.count("B11"), 4 * rows);
           }
           if (types.count(btGroupHeader) != 0 && types.count(btGroupFooter) != 0) {
-            EXPECT_EQ(all.count("B16"), all.count("B17"));
+            EXPECT_EQ(all.count("B16"), all.filter(QRegularExpression("^B17 [0-9]")).size());
             EXPECT_EQ(all.count("B16") > 0, rows > 0);
           }
+          // The printings of the band tried: a taller one shows its bottom
+          // memo each time, one holding a sub-report its two rows.
+          const qsizetype tops = target == btMasterData
+                                     ? rows
+                                     : all.filter(QRegularExpression(QString("^B%1( [0-9]+)?$").arg(target))).size();
+          if (sub) {
+            EXPECT_EQ(all.count("Voce 1") > 0, tops > 0);
+            EXPECT_EQ(all.count("Voce 1"), all.count("Voce 2"));
+          }
+          if (tall) {
+            EXPECT_EQ(all.count(QString("B%1 basso").arg(target)), tops);
+          }
+          EXPECT_EQ(rules.Broken().join(u'\n').toStdString(), "");
           if (HasFailure()) return;
         }
       }
     }
   }
-  EXPECT_EQ(prepared, (kAll + 1) * 2 * 3 * 16);
+  EXPECT_EQ(prepared, (kAll + 1) * 2 * 3 * 16 * kExtras);
 }
 
 TEST_F(ReportTest, EmptyLoopsPrintNeitherHeaderNorFooter) {
@@ -765,6 +836,119 @@ TEST_F(ReportTest, DataBandWithoutItsOwnSourcePrintsWithThePreviousOne) {
   page->Views[2]->FormatStr = "Una";
   ASSERT_TRUE(report->PrepareReport());
   EXPECT_EQ(AllTexts(), QStringList({"A1", "A2", "B1", "C1"}));
+}
+
+// ---- band combinations that once laid out wrong -------------------------------------
+
+TEST_F(ReportTest, TitleOnAPageOfItsOwnLeavesOneHeaderOnTheNext) {
+  Rows(&owner, "Due", 2);
+  page->AddBand(btReportTitle, 0, 30)->Flags |= flBandNewPage;
+  Memo(page, 0, 20, "Titolo");
+  page->AddBand(btPageHeader, 40, 20);
+  Memo(page, 40, 20, "PH [PAGE#]");
+  page->AddBand(btColumnHeader, 70, 20);
+  Memo(page, 70, 20, "CH");
+  page->AddBand(btMasterData, 100, 20)->FormatStr = "Due";
+  Memo(page, 100, 20, "Riga [LINE#]");
+  ASSERT_TRUE(report->PrepareReport()) << report->ErrorText().toStdString();
+  ASSERT_EQ(report->EMFPages().Count(), 2);
+  EXPECT_EQ(report->EMFPages().Page(0)->Texts(), QStringList({"Titolo"}));
+  EXPECT_EQ(report->EMFPages().Page(1)->Texts(), QStringList({"PH 2", "CH", "Riga 1", "Riga 2"}));
+}
+
+TEST_F(ReportTest, EmptyRowsLeaveRoomForTheColumnFooterAndTheTotals) {
+  Rows(&owner, "Cinque", 5);
+  TkvBandView *data = page->AddBand(btMasterData, 100, 20);
+  data->FormatStr = "Cinque";
+  data->Flags |= flBandFillEmpty;
+  AddMemo(page, 40, 100, 100, 20, "[LINE#]")->SetAllFrames();
+  page->AddBand(btMasterFooter, 130, 20);
+  Memo(page, 130, 20, "MF [COUNT]");
+  page->AddBand(btColumnFooter, 160, 20);
+  Memo(page, 160, 20, "CF");
+  page->AddBand(btPageFooter, 190, 20);
+  Memo(page, 190, 20, "PF");
+  ASSERT_TRUE(report->PrepareReport()) << report->ErrorText().toStdString();
+  ASSERT_EQ(report->EMFPages().Count(), 1);
+  const TkvEMFPage *p = report->EMFPages().Page(0);
+  EXPECT_EQ(p->Texts(), QStringList({"1", "2", "3", "4", "5", "MF 5", "CF", "PF"}));
+  EXPECT_LE(YOf(p, "CF") + 20, YOf(p, "PF"));
+
+  // In three columns, each group on a page of its own: every group footer
+  // closes its rows in their column.
+  page->Columns = 3;
+  page->AddBand(btGroupHeader, 40, 20)->FormatStr = "[CURRENT#] div 2";
+  page->Views.back()->Flags |= flBandNewPage;
+  Memo(page, 40, 20, "GH");
+  page->AddBand(btGroupFooter, 220, 20);
+  Memo(page, 220, 20, "GF [COUNT]");
+  ASSERT_TRUE(report->PrepareReport()) << report->ErrorText().toStdString();
+  ASSERT_EQ(report->EMFPages().Count(), 3);
+  for (int i = 0; i < 3; ++i) {
+    const TkvEMFPage *g = report->EMFPages().Page(i);
+    SCOPED_TRACE(i);
+    EXPECT_EQ(XOf(g, "GH"), XOf(g, "CF"));
+    EXPECT_EQ(PiecesOf(g, "GF")[0].x, XOf(g, "GH"));
+    EXPECT_EQ(g->Texts().count("CF"), 1);
+  }
+  EXPECT_EQ(AllTexts().filter("GF"), QStringList({"GF 2", "GF 2", "GF 1"}));
+}
+
+// A split band taller than a page: memo "M n" every 100 pixels.
+void TallSplitRow(TkvPage *page, int height) {
+  TkvBandView *band = page->AddBand(btMasterData, 100, height);
+  band->FormatStr = "Una";
+  band->Flags |= flBandBreaked;
+  for (int y = 0; y + 20 <= height; y += 100) AddMemo(page, 40, 100 + y, 100, 20, QString("M %1").arg(y / 100));
+}
+
+TEST_F(ReportTest, SplitBandGoesOnBelowTheColumnFooterOfEachPage) {
+  Rows(&owner, "Una", 1);
+  TallSplitRow(page, 3000);
+  page->AddBand(btColumnFooter, 3200, 20);
+  AddMemo(page, 40, 3200, 100, 20, "CF");
+  ASSERT_TRUE(report->PrepareReport()) << report->ErrorText().toStdString();
+  ASSERT_GE(report->EMFPages().Count(), 3);
+  QStringList memos;
+  for (int i = 0; i < report->EMFPages().Count(); ++i) {
+    const TkvEMFPage *p = report->EMFPages().Page(i);
+    SCOPED_TRACE(i);
+    const std::vector<Piece> parts = PiecesOf(p, "M ");
+    memos << TextsOf(parts);
+    ASSERT_EQ(p->Texts().count("CF"), 1);
+    for (const Piece &m : parts) EXPECT_LE(m.y + 20, YOf(p, "CF")) << m.text.toStdString();
+    EXPECT_LE(YOf(p, "CF") + 20, page->Limits().Bottom);
+  }
+  EXPECT_EQ(memos, Numbered("M ", 0, 29));
+}
+
+TEST_F(ReportTest, SplitBandWithAGapTallerThanThePageStaysAboveThePageFooter) {
+  Rows(&owner, "Cinque", 5);
+  TkvBandView *band = page->AddBand(btMasterData, 100, 1323);
+  band->FormatStr = "Cinque";
+  band->Flags |= flBandBreaked;
+  AddMemo(page, 40, 100, 100, 20, "Alto [LINE#]");
+  AddMemo(page, 40, 100 + 1300, 100, 20, "Basso [LINE#]");
+  page->AddBand(btPageFooter, 1500, 20);
+  AddMemo(page, 40, 1500, 100, 20, "PF");
+  for (const bool column_footer : {false, true}) {
+    SCOPED_TRACE(column_footer);
+    if (column_footer) {
+      page->AddBand(btColumnFooter, 1450, 20);
+      AddMemo(page, 40, 1450, 100, 20, "CF");
+    }
+    ASSERT_TRUE(report->PrepareReport()) << report->ErrorText().toStdString();
+    for (int i = 0; i < report->EMFPages().Count(); ++i) {
+      const TkvEMFPage *p = report->EMFPages().Page(i);
+      for (const Piece &m : Pieces(p)) {
+        if (m.text != "PF") {
+          EXPECT_LE(m.y + 20, YOf(p, "PF")) << m.text.toStdString() << ", pagina " << i + 1;
+        }
+      }
+    }
+    EXPECT_EQ(AllTexts().filter("Basso"), Numbered("Basso ", 1, 5));
+    EXPECT_EQ(AllTexts().filter("Alto"), Numbered("Alto ", 1, 5));
+  }
 }
 
 // ---- the overlay and the objects outside every band ----------------------------------

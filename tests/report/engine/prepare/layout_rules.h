@@ -1,0 +1,307 @@
+// The rules a person checks on the printed pages of a report, for the
+// preparation tests and the preparation fuzz target alike.
+//
+// LayoutRules watches a report while it prepares: each object drawn is noted
+// with its finished page, its column, its band and where it stands. After the
+// pass, Broken() lists every rule the pages break:
+// - no object of a band stands below the top of the page footer (the bottom
+//   limit of the bands) or past the printable bottom, unless its band alone
+//   is taller than an empty page (then it prints at the top anyway);
+// - no two printings of bands overlap on a page, within a column;
+// - a page header prints at most once a page, a column header at most once
+//   a column;
+// - every master row prints once (all of them when the caller says how
+//   many there are);
+// - a group footer's total equals the sum of what it totals over the rows
+//   printed since that footer last printed.
+// It needs no test framework: the fuzz target aborts on what it returns.
+#pragma once
+
+#include <QRegularExpression>
+#include <QString>
+#include <QStringList>
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <map>
+#include <set>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "report/engine/component/kvreport.h"
+#include "report/engine/model/kvglobals.h"
+#include "report/engine/prepare/kvpass.h"
+
+namespace report::testing {
+
+class LayoutRules {
+ public:
+  // A group total: the template text of the memos that print it, and what
+  // each master row adds to it (read while the row's source stands on it).
+  struct Total {
+    QString text;
+    std::function<double()> row_value;
+  };
+  struct Options {
+    int rows = -1;  // master rows each master data band must print; -1: not checked
+    std::vector<Total> totals;
+  };
+
+  // The rows and totals are those of the report's first template page.
+  LayoutRules(TkvReport *report, Options options)
+      : report_(report), options_(std::move(options)), first_(report->Pages().Page(0)) {
+    previous_ = report->OnDrawObject;
+    report->OnDrawObject = [this](TkvView *view) {
+      if (previous_) previous_(view);
+      Note(view);
+    };
+  }
+  LayoutRules(const LayoutRules &) = delete;
+  LayoutRules &operator=(const LayoutRules &) = delete;
+
+  // The rules broken, one line each; empty when the pages hold.
+  QStringList Broken() {
+    ReadLastText();
+    QStringList out;
+    CheckPlaces(out);
+    CheckHeaders(out);
+    CheckRows(out);
+    CheckTotals(out);
+    return out;
+  }
+
+ private:
+  struct Drawn {
+    int page, column, printing;
+    int batch;              // the band of sub-reports it printed in (0: the page's own)
+    const void *band;       // identity only: the band may be gone
+    const void *template_;  // the template page of the band
+    int type;
+    bool top;    // a band of the template page being formed (not a sub-report's)
+    bool first;  // a band of the first template page
+    bool cross;  // a table column drawn across a band
+    bool split;
+    int left, top_y, right, bottom;
+    int band_y, limit, page_top;
+    int row;                     // master data: the rows printed before this one
+    QString total_text;          // template text, when it prints a group total
+    QString printed;             // the text it printed, read after it drew
+    std::vector<double> values;  // master data: what its row adds to each total
+  };
+
+  void ReadLastText() {
+    if (last_memo_ == nullptr || drawn_.empty()) return;
+    QStringList lines;
+    for (int i = 0; i < last_memo_->DisplayLines.Count(); ++i) lines << last_memo_->DisplayLines.Strings(i);
+    // A number that word wrap broke over lines reads whole again.
+    drawn_.back().printed = lines.join(QString());
+    last_memo_ = nullptr;
+  }
+
+  void Note(TkvView *view) {
+    TkvEngineState &engine = kvEngine();
+    if (engine.Counting) return;
+    ReadLastText();
+    TkvBand *band = engine.CurBand;
+    TkvPreparePass *pass = report_->Pass();
+    if (band == nullptr || pass == nullptr) return;
+    if (dynamic_cast<TkvSubReportView *>(view) != nullptr) {
+      // The sub-reports of a band run after its objects, so what they print
+      // next belongs to this one; two shown by views apart in the design
+      // may well print over one another.
+      if (last_sub_ == nullptr || last_sub_->Parent != view->Parent) ++sub_batch_;
+      last_sub_ = view;
+      return;
+    }
+    TkvPage *host = report_->Pages().Page(pass->TemplatePage);
+    const TkvPageLimits l = host->Limits();
+    Drawn d;
+    d.page = pass->CurPageIndex;
+    // A sub-report's own columns lie within the host's column.
+    d.column = host->ColumnIndex + (band->Page != host ? kSubColumn * (1 + band->Page->ColumnIndex) : 0);
+    d.band = band;
+    d.template_ = band->Page;
+    d.type = band->Typ;
+    d.top = band->Page == host;
+    d.batch = d.top ? 0 : sub_batch_;
+    d.first = band->Page == first_;
+    d.cross = IsVerticalBandType(band->Typ);
+    d.split = band->Split;
+    d.left = view->x;
+    d.top_y = view->y;
+    d.right = view->x + view->dx;
+    d.bottom = view->y + view->dy;
+    d.band_y = band->y;
+    d.limit = std::min(l.Bottom, band->Typ == btPageFooter ? band->Page->Limits().Bottom : band->Page->CurBottomY);
+    d.page_top = l.Top;
+    d.row = band->Typ == btMasterData && band->DataSource != nullptr ? band->RowThrough : -1;
+    if (d.row >= 0 && d.first)
+      for (const Total &t : options_.totals) d.values.push_back(t.row_value ? t.row_value() : 0.0);
+    if (auto *memo = dynamic_cast<TkvMemoView *>(view)) {
+      last_memo_ = memo;
+      const QString text = memo->Memo.Count() > 0 ? memo->Memo.Strings(0) : QString();
+      for (const Total &t : options_.totals)
+        if (band->Typ == btGroupFooter && d.first && text == t.text) d.total_text = text;
+    }
+    // A printing is one band drawn at one place: a new one starts with
+    // another band, page or place, or when an object drawn already comes
+    // again.
+    const bool same = !drawn_.empty() && drawn_.back().band == d.band && drawn_.back().band_y == d.band_y &&
+                      drawn_.back().page == d.page && drawn_.back().column == d.column && seen_.count(view) == 0;
+    if (!same) {
+      ++printing_;
+      seen_.clear();
+    }
+    seen_.insert(view);
+    d.printing = printing_;
+    drawn_.push_back(d);
+  }
+
+  static QString Where(const Drawn &d) {
+    return QStringLiteral("pagina %1, colonna %2, banda %3").arg(d.page + 1).arg(d.column + 1).arg(d.type);
+  }
+
+  // Printings that may run past the bottom: taller than what an empty page
+  // or column holds below its headers.
+  std::set<int> TooTall() const {
+    std::map<std::pair<int, int>, int> opened;  // page and column: below the headers
+    for (const Drawn &d : drawn_) {
+      if (!d.top || (d.type != btPageHeader && d.type != btColumnHeader)) continue;
+      int &y = opened.try_emplace({d.page, d.column}, d.page_top).first->second;
+      y = std::max(y, d.bottom);
+    }
+    std::map<int, std::pair<int, int>> extent;  // printing: top and bottom
+    std::map<int, const Drawn *> first;
+    for (const Drawn &d : drawn_) {
+      const int from = d.split || d.cross ? d.top_y : std::min(d.band_y, d.top_y);
+      auto [it, added] = extent.try_emplace(d.printing, from, d.bottom);
+      if (!added) it->second = {std::min(it->second.first, from), std::max(it->second.second, d.bottom)};
+      first.try_emplace(d.printing, &d);
+    }
+    std::set<int> out;
+    for (const auto &[printing, span] : extent) {
+      const Drawn &d = *first[printing];
+      auto it = opened.find({d.page, d.column});
+      const int room = d.limit - (it != opened.end() ? it->second : d.page_top);
+      if (span.second - span.first > room) out.insert(printing);
+    }
+    return out;
+  }
+
+  void CheckPlaces(QStringList &out) const {
+    const std::set<int> tall = TooTall();
+    for (size_t i = 0; i < drawn_.size(); ++i) {
+      const Drawn &a = drawn_[i];
+      if (a.type == btOverlay || a.type == btNone || tall.count(a.printing) != 0) continue;
+      if (a.bottom > a.limit)
+        out << QStringLiteral("%1: oggetto fino a y %2 oltre il limite %3").arg(Where(a)).arg(a.bottom).arg(a.limit);
+      if (a.cross || a.right <= a.left || a.bottom <= a.top_y) continue;
+      for (size_t j = i + 1; j < drawn_.size(); ++j) {
+        const Drawn &b = drawn_[j];
+        if (b.page != a.page || b.column != a.column || b.printing == a.printing || b.template_ != a.template_ ||
+            b.batch != a.batch)
+          continue;
+        if (b.cross || b.type == btOverlay || b.type == btNone) continue;
+        if (tall.count(b.printing) != 0 || b.right <= b.left || b.bottom <= b.top_y) continue;
+        if (a.left < b.right && b.left < a.right && a.top_y < b.bottom && b.top_y < a.bottom)
+          out << QStringLiteral("%1: oggetto su quello della banda %2 (y %3-%4 e %5-%6)")
+                     .arg(Where(a))
+                     .arg(b.type)
+                     .arg(a.top_y)
+                     .arg(a.bottom)
+                     .arg(b.top_y)
+                     .arg(b.bottom);
+      }
+    }
+  }
+
+  void CheckHeaders(QStringList &out) const {
+    std::map<std::tuple<const void *, int, int>, std::set<int>> printings;
+    for (const Drawn &d : drawn_) {
+      if (!d.top || (d.type != btPageHeader && d.type != btColumnHeader)) continue;
+      printings[{d.band, d.page, d.type == btColumnHeader ? d.column : 0}].insert(d.printing);
+    }
+    for (const auto &[key, set] : printings)
+      if (set.size() > 1)
+        out << QStringLiteral("pagina %1, colonna %2: intestazione stampata %3 volte")
+                   .arg(std::get<1>(key) + 1)
+                   .arg(std::get<2>(key) + 1)
+                   .arg(set.size());
+  }
+
+  void CheckRows(QStringList &out) const {
+    // Each master row: the places it printed at (a split row keeps its
+    // band's place on every page it goes on to).
+    std::map<const void *, std::map<int, std::set<int>>> rows;
+    std::set<const void *> first;
+    for (const Drawn &d : drawn_) {
+      if (!d.top || d.row < 0) continue;
+      rows[d.band][d.row].insert(d.band_y);
+      if (d.first) first.insert(d.band);
+    }
+    for (const auto &[band, printed] : rows) {
+      for (const auto &[row, places] : printed)
+        if (places.size() > 1) out << QStringLiteral("riga %1 stampata %2 volte").arg(row + 1).arg(places.size());
+      if (options_.rows < 0 || first.count(band) == 0) continue;
+      if (int(printed.size()) != options_.rows || (!printed.empty() && printed.rbegin()->first != options_.rows - 1))
+        out << QStringLiteral("%1 righe stampate su %2").arg(printed.size()).arg(options_.rows);
+    }
+    if (options_.rows > 0 && first.empty()) out << QStringLiteral("nessuna riga stampata");
+  }
+
+  void CheckTotals(QStringList &out) const {
+    if (options_.totals.empty()) return;
+    static const QRegularExpression number(QStringLiteral("(-?[0-9][0-9.]*(,[0-9]+)?)\\s*$"));
+    // Per group footer band and total: the sum since it last printed.
+    std::map<std::pair<const void *, size_t>, double> sums;
+    std::set<const void *> footers;
+    std::set<std::pair<const void *, int>> counted;   // master rows already added
+    std::map<const void *, int> last_place;           // a footer's last place, until a row comes between
+    std::vector<double> all(options_.totals.size());  // every row so far
+    for (const Drawn &d : drawn_) {
+      if (!d.first) continue;
+      if (d.row >= 0) {
+        if (!counted.insert({d.band, d.row}).second) continue;
+        for (const void *f : footers)
+          for (size_t t = 0; t < d.values.size(); ++t) sums[{f, t}] += d.values[t];
+        for (size_t t = 0; t < d.values.size(); ++t) all[t] += d.values[t];
+        last_place.clear();
+        continue;
+      }
+      if (d.type != btGroupFooter) continue;
+      if (footers.insert(d.band).second)
+        for (size_t t = 0; t < options_.totals.size(); ++t) sums[{d.band, t}] = all[t];
+      if (d.total_text.isEmpty()) continue;
+      auto place = last_place.find(d.band);
+      const bool continued = place != last_place.end() && place->second == d.band_y;
+      last_place[d.band] = d.band_y;
+      if (continued) continue;
+      for (size_t t = 0; t < options_.totals.size(); ++t) {
+        if (options_.totals[t].text != d.total_text) continue;
+        const QRegularExpressionMatch m = number.match(d.printed);
+        QString text = m.captured(1);
+        text.remove(u'.').replace(u',', u'.');
+        const double expected = sums[{d.band, t}];
+        if (!m.hasMatch() || std::abs(text.toDouble() - expected) > 1e-6)
+          out << QStringLiteral("%1: totale \"%2\" invece di %3").arg(Where(d), d.printed).arg(expected);
+      }
+      // The footer starts again with the rows that follow.
+      for (size_t t = 0; t < options_.totals.size(); ++t) sums[{d.band, t}] = 0;
+    }
+  }
+
+  static constexpr int kSubColumn = 100;
+  TkvReport *report_;
+  Options options_;
+  const TkvPage *first_;
+  TOnDrawObject previous_;
+  std::vector<Drawn> drawn_;
+  std::set<const TkvView *> seen_;
+  int printing_ = 0;
+  int sub_batch_ = 0;
+  const TkvView *last_sub_ = nullptr;
+  TkvMemoView *last_memo_ = nullptr;
+};
+
+}  // namespace report::testing
