@@ -17,27 +17,15 @@
 
 #include "dao/vudaoexport_files.h"
 #include "platform/jet/jetsql.h"
+#include "platform/jet/paradoxformat.h"
 #include "platform/rtl/cp1252.h"
 
 namespace dao::exportfiles {
 
 namespace {
 
-enum ParadoxType : char {
-  pxAlpha = 0x01,
-  pxDate = 0x02,
-  pxShort = 0x03,
-  pxLong = 0x04,
-  pxCurrency = 0x05,
-  pxNumber = 0x06,
-  pxLogical = 0x09,
-  pxMemo = 0x0C,
-  pxBlob = 0x0D,
-  pxTimestamp = 0x15,
-};
+using namespace jet::paradox;
 
-// The day numbers of the format count 1 January of year 1 as day 1.
-constexpr double kDayOfZeroDate = 693594;
 constexpr int kMemoLeader = 10;
 constexpr int kMbBlock = 4096;
 
@@ -59,7 +47,7 @@ QByteArray Double(double d) {
 
 struct Field {
   QByteArray name;
-  char type;
+  ParadoxType type;
   int size;  // bytes in the record
 };
 
@@ -264,7 +252,7 @@ std::vector<File> ParadoxFiles(const char *operation, const Rows &data, int vers
   }
   int at = fields_at;
   for (const Field &f : fields) {
-    head[at++] = f.type;
+    head[at++] = static_cast<char>(f.type);
     head[at++] = static_cast<char>(f.size);
   }
   at += 4 + n * 4;  // where the table name and field names sit in memory

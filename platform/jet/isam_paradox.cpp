@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "platform/jet/isamreaders.h"
+#include "platform/jet/paradoxformat.h"
 #include "platform/rtl/cp1252.h"
 #include "platform/rtl/oemcodepage.h"
 
@@ -21,26 +22,8 @@ namespace jet::isam {
 
 namespace {
 
-enum ParadoxType : unsigned char {
-  pxAlpha = 0x01,
-  pxDate = 0x02,
-  pxShort = 0x03,
-  pxLong = 0x04,
-  pxCurrency = 0x05,
-  pxNumber = 0x06,
-  pxLogical = 0x09,
-  pxMemo = 0x0C,
-  pxBlob = 0x0D,
-  pxFormattedMemo = 0x0E,
-  pxOle = 0x0F,
-  pxGraphic = 0x10,
-  pxTime = 0x14,
-  pxTimestamp = 0x15,
-  pxAutoInc = 0x16,
-  pxBytes = 0x18,
-};
+using namespace paradox;
 
-constexpr double kDayOfZeroDate = 693594;  // 30/12/1899 counted from 1 January of year 1
 constexpr double kMsPerDay = 86400000.0;
 constexpr int kMemoInfo = 10;
 constexpr int kKiB = 1024;
