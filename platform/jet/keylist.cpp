@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "platform/jet/jeterror.h"
 #include "platform/jet/recordset_impl.h"
 
 namespace jet {
@@ -142,19 +143,29 @@ bool KeyList::Has(size_t i) const {
 }
 
 std::int64_t KeyList::operator[](size_t i) const {
-  while (data_->lazy && i >= data_->head.size()) {
+  while (data_ && data_->lazy && i >= data_->head.size()) {
     const Data &d = *data_;
     if (d.rest >= 0) {
       const size_t unread_end = d.head.size() + static_cast<size_t>(d.rest);
-      if (i >= unread_end) return d.tail.at(i - unread_end);
+      if (i >= unread_end) {
+        if (i - unread_end < d.tail.size()) return d.tail[i - unread_end];
+        data_->rest = -1;  // counted before rows were deleted elsewhere
+        break;
+      }
+      // A jump to the end (the last row) reads the one id; a walk reads on
+      // in pages.
       std::int64_t key = 0;
-      if (static_cast<long long>(unread_end - 1 - i) < kNearTheEnd &&
-          ReadFromEnd(static_cast<long long>(unread_end - 1 - i), key))
-        return key;
+      if (i >= d.head.size() + d.page && static_cast<long long>(unread_end - 1 - i) < kNearTheEnd) {
+        if (ReadFromEnd(static_cast<long long>(unread_end - 1 - i), key)) return key;
+        data_->rest = -1;  // counted before rows were deleted elsewhere
+      }
     }
     ReadPage();
   }
-  return data_->head.at(i);
+  // A position past the end: the rows counted were deleted since.
+  if (!data_ || i >= data_->head.size())
+    RaiseJetError(kErrNoCurrentRecord, QStringLiteral("No current record."), QStringLiteral("DAO.Recordset"));
+  return data_->head[i];
 }
 
 KeyList::const_iterator KeyList::begin() const {

@@ -3,7 +3,9 @@
 // sorted by the table's counter takes the ids it already has and still
 // follows later writes; a clone changes its own ids only; kept translations
 // are forgotten when the catalogue changes; sets opened again see new rows.
+#include <algorithm>
 #include <functional>
+#include <iterator>
 #include <vector>
 
 #include "tests/platform/jet/engine_fixture.h"
@@ -168,6 +170,29 @@ TEST_F(Reuse, AJournalOfManyPagesIsTheSameSetAsOneReadWhole) {
   for (; !before->Eof(); before->MoveNext()) ++seen;
   EXPECT_EQ(seen, n);
   EXPECT_EQ(before->RecordCount(), n);
+  db_->Execute(QStringLiteral("DELETE FROM Giornale WHERE Barcode18 = 'elsewhere'"));
+  // Rows deleted elsewhere after the set counted them and before it reached
+  // them: the walk and the last row find the rows there are.
+  for (const bool to_the_last : {false, true}) {
+    SCOPED_TRACE(to_the_last ? "to the last" : "walked");
+    auto counted = db_->OpenRecordset(QStringLiteral("Giornale"), dbOpenDynaset);
+    ASSERT_EQ(counted->RecordCount(), static_cast<int>(ids.size()));
+    db_->Execute(QString::fromLatin1(to_the_last ? "DELETE FROM Giornale WHERE Progressivo > 1020"
+                                                 : "DELETE FROM Giornale WHERE Progressivo BETWEEN 700 AND 704"));
+    const std::vector<int> left(ids.begin(), ids.end() - (to_the_last ? 4 : 0));
+    if (to_the_last) {
+      counted->MoveLast();
+      EXPECT_EQ(id_at(*counted), left.back());
+      continue;
+    }
+    std::vector<int> walked;
+    for (counted->MoveFirst(); !counted->Eof(); counted->MoveNext()) walked.push_back(id_at(*counted));
+    std::vector<int> expected;
+    std::copy_if(ids.begin(), ids.end(), std::back_inserter(expected), [](int id) { return id < 700 || id > 704; });
+    EXPECT_EQ(walked, expected);
+    EXPECT_EQ(counted->RecordCount(), n - 5);
+    ids = expected;
+  }
 }
 
 TEST_F(Reuse, KeptTranslationsFollowTheCatalogueAndTheRows) {
