@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "platform/jet/recordset_impl.h"
 
@@ -60,13 +61,12 @@ bool BookmarkToKey(const QByteArray &b, std::int64_t &key) {
 
 int Recordset::Impl::Size() const { return static_cast<int>(keys.size()); }
 
+bool Recordset::Impl::Within(int p) const { return p >= 0 && keys.Has(static_cast<size_t>(p)); }
+
 void Recordset::Impl::InvalidatePositions() { pos_valid = false; }
 
 int Recordset::Impl::PositionOf(std::int64_t key) const {
-  if (keys_sorted) {
-    const auto it = std::lower_bound(keys.begin(), keys.end(), key);
-    return it != keys.end() && *it == key ? static_cast<int>(it - keys.begin()) : -1;
-  }
+  if (keys_sorted) return keys.FindSorted(key);
   if (!pos_valid) {
     pos_of.clear();
     pos_of.reserve(static_cast<int>(keys.size()));
@@ -177,6 +177,15 @@ void Recordset::Impl::Fill() {
     spill.reset();
     rows.reset();
   }
+  if (live && params.empty() && max_records == 0 &&
+      key_sql == QStringLiteral("SELECT rowid FROM %1 ORDER BY rowid").arg(detail::Store::Quote(table))) {
+    // A whole table in row id order: its ids are read as they are visited.
+    keys.OpenLazily(store, detail::Store::Quote(table));
+    keys_sorted = true;
+    if (!keys.empty()) pos = 0;
+    known_gen = store->Generation();
+    return;
+  }
   if (live) {
     LoadKeys();
   } else {
@@ -235,10 +244,10 @@ void Recordset::Impl::SyncTable() {
   if (type != dbOpenTable || !live || known_gen == store->Generation()) return;
   // Someone else wrote to the file: take the table's rows again and stay
   // on the same row when it is still there.
-  const bool had_row = !on_deleted && pos >= 0 && pos < Size();
+  const bool had_row = !on_deleted && Within(pos);
   const std::int64_t key = had_row ? keys[static_cast<size_t>(pos)] : 0;
   const int old_pos = pos;
-  const bool at_end = pos >= Size();
+  const bool at_end = pos >= 0 && !Within(pos);
   Fill();
   if (had_row) {
     const int p = PositionOf(key);
@@ -269,7 +278,7 @@ int Recordset::Impl::Write(detail::Stmt &st) {
 }
 
 void Recordset::Impl::Append(std::int64_t key) {
-  if (!keys.empty() && key <= keys.back()) keys_sorted = false;
+  if (!keys.AppendKeepsOrder(key)) keys_sorted = false;
   keys.push_back(key);
   if (pos_valid) pos_of.insert(key, Size() - 1);
 }
@@ -277,7 +286,7 @@ void Recordset::Impl::Append(std::int64_t key) {
 const std::vector<rtl::Variant> &Recordset::Impl::CurrentRow() const {
   store->CheckOpen();
   if (on_deleted) Deleted();
-  if (pos < 0 || pos >= Size()) NoCurrent();
+  if (!Within(pos)) NoCurrent();
   const std::int64_t key = keys[static_cast<size_t>(pos)];
   if (!live) {
     // A copy does not change: its row is made once while the cursor stays.
@@ -354,8 +363,8 @@ void Recordset::Impl::ReadBatch() const {
   detail::Stmt &st = store->Cached(sql);
   for (int i = 0; i < kBatchRows; ++i) {
     const int p = back ? pos - i : pos + i;
-    st.Bind(i + 1, p >= 0 && p < Size() ? rtl::Variant(static_cast<long long>(keys[static_cast<size_t>(p)]))
-                                        : rtl::Variant::Null());
+    st.Bind(i + 1,
+            Within(p) ? rtl::Variant(static_cast<long long>(keys[static_cast<size_t>(p)])) : rtl::Variant::Null());
   }
   try {
     while (st.Step()) {
@@ -416,7 +425,7 @@ void Recordset::CheckOpen() const {
 void Recordset::CheckCurrent() const {
   CheckOpen();
   if (d_->on_deleted) Deleted();
-  if (d_->pos < 0 || d_->pos >= d_->Size()) NoCurrent();
+  if (!d_->Within(d_->pos)) NoCurrent();
 }
 
 int Recordset::Type() const { return d_->type; }
@@ -440,7 +449,7 @@ bool Recordset::Bof() const {
 bool Recordset::Eof() const {
   CheckOpen();
   if (d_->keys.empty()) return true;
-  return !d_->on_deleted && d_->pos >= d_->Size();
+  return !d_->on_deleted && d_->pos >= 0 && !d_->Within(d_->pos);
 }
 
 bool Recordset::Bookmarkable() const { return d_ && !d_->forward_only; }
@@ -474,7 +483,7 @@ void Recordset::MoveNext() {
     d_->on_deleted = false;  // the next row slid into the deleted one's place
     return;
   }
-  if (d_->pos >= d_->Size()) NoCurrent();
+  if (d_->pos >= 0 && !d_->Within(d_->pos)) NoCurrent();
   ++d_->pos;
 }
 
@@ -503,12 +512,17 @@ void Recordset::Move(int rows, const QByteArray &start) {
     base = d_->PositionOf(key);
   } else if (d_->on_deleted) {
     if (rows > 0) --rows;  // the deleted row's place is already the next row
-  } else if (rows != 0 && (base < 0 || base >= d_->Size())) {
+  } else if (rows != 0 && !d_->Within(base)) {
     NoCurrent();
   }
   d_->on_deleted = false;
   const long long target = static_cast<long long>(base) + rows;
-  d_->pos = static_cast<int>(std::clamp<long long>(target, -1, d_->Size()));
+  if (target < 0)
+    d_->pos = -1;
+  else if (target <= std::numeric_limits<int>::max() && d_->Within(static_cast<int>(target)))
+    d_->pos = static_cast<int>(target);
+  else
+    d_->pos = d_->Size();
 }
 
 int Recordset::RecordCount() const {
@@ -520,13 +534,13 @@ int Recordset::RecordCount() const {
 
 int Recordset::AbsolutePosition() const {
   CheckOpen();
-  if (d_->on_deleted || d_->pos < 0 || d_->pos >= d_->Size()) return -1;
+  if (d_->on_deleted || !d_->Within(d_->pos)) return -1;
   return d_->pos;
 }
 
 void Recordset::SetAbsolutePosition(int position) {
   CheckOpen();
-  if (position < 0 || position >= d_->Size())
+  if (!d_->Within(position))
     Raise(kErrInvalidArgument, QStringLiteral("Invalid argument."), QStringLiteral("DAO.Recordset"));
   d_->edit_mode = dbEditNone;
   d_->on_deleted = false;

@@ -16,39 +16,68 @@ namespace jet {
 // makes one) shares them with its original until one of the two changes
 // its own: copying fifty thousand ids for a search costs more than the
 // search.
+//
+// The ids of a whole table in row id order are read lazily, a page at a
+// time as positions are asked for: a journal of millions of rows opened at
+// the start costs nothing until its rows are visited. Such a list is the
+// table's ids up to the highest one when it was opened, then the ids added
+// through it; the number of ids not yet read is counted only when the size
+// or a position from the end is asked for.
 class KeyList {
  public:
   using const_iterator = std::vector<std::int64_t>::const_iterator;
 
-  size_t size() const { return data_ ? data_->size() : 0; }
-  bool empty() const { return size() == 0; }
-  std::int64_t operator[](size_t i) const { return (*data_)[i]; }
-  std::int64_t back() const { return data_->back(); }
-  const_iterator begin() const { return data_ ? data_->cbegin() : Empty().cbegin(); }
-  const_iterator end() const { return data_ ? data_->cend() : Empty().cend(); }
+  size_t size() const;
+  bool empty() const { return !Has(0); }
+  std::int64_t operator[](size_t i) const;
+  std::int64_t back() const { return (*this)[size() - 1]; }
+  // Every id read first.
+  const_iterator begin() const;
+  const_iterator end() const;
 
-  void push_back(std::int64_t key) { Own().push_back(key); }
-  void reserve(size_t n) { Own().reserve(n); }
+  void push_back(std::int64_t key);
+  void reserve(size_t n) { Own().head.reserve(n); }
   void clear() { data_.reset(); }
-  void erase_at(size_t i) {
-    std::vector<std::int64_t> &own = Own();
-    own.erase(own.begin() + static_cast<std::ptrdiff_t>(i));
-  }
+  void erase_at(size_t i);
+
+  // The ids of `table` (its quoted name) in row id order, read lazily.
+  void OpenLazily(const std::shared_ptr<detail::Store> &store, const QString &table);
+  // Whether position `i` is in the list (read up to it, without counting
+  // the rest when it can).
+  bool Has(size_t i) const;
+  // The position of `key` in an ascending list, or -1.
+  int FindSorted(std::int64_t key) const;
+  // Whether `key` added at the end keeps the list ascending.
+  bool AppendKeepsOrder(std::int64_t key) const;
 
  private:
+  struct Data {
+    std::vector<std::int64_t> head;  // the ids read, in order
+    // Lazy: the ids above `after` up to `bound` are still to be read
+    // (`rest` of them when counted, -1 when not), and `tail` holds the ids
+    // added since the list was opened.
+    bool lazy = false;
+    std::shared_ptr<detail::Store> store;
+    QString table;
+    std::int64_t after = 0;
+    std::int64_t bound = 0;
+    long long rest = -1;
+    size_t page = 0;
+    std::vector<std::int64_t> tail;
+  };
+  Data &Own();
   static const std::vector<std::int64_t> &Empty() {
     static const std::vector<std::int64_t> none;
     return none;
   }
-  std::vector<std::int64_t> &Own() {
-    if (!data_) {
-      data_ = std::make_shared<std::vector<std::int64_t>>();
-    } else if (data_.use_count() > 1) {
-      data_ = std::make_shared<std::vector<std::int64_t>>(*data_);
-    }
-    return *data_;
-  }
-  std::shared_ptr<std::vector<std::int64_t>> data_;
+  // Reads the next page of ids; the last one ends the lazy reading.
+  void ReadPage() const;
+  // The number of ids still to be read.
+  long long Rest() const;
+  // The id `back` positions before the last one still to be read.
+  bool ReadFromEnd(long long back, std::int64_t &key) const;
+  void Complete() const;
+  std::shared_ptr<Data> data_;
 };
 
 // The rows of a copy, packed: each value as its parts (see ColumnParts)
@@ -178,6 +207,8 @@ struct Recordset::Impl {
   bool keys_taken = false;
 
   int Size() const;
+  // Whether `p` is a position of the set (without counting a lazy set).
+  bool Within(int p) const;
   int PositionOf(std::int64_t key) const;
   void InvalidatePositions();
   void Append(std::int64_t key);

@@ -3,6 +3,11 @@
 // sorted by the table's counter takes the ids it already has and still
 // follows later writes; a clone changes its own ids only; kept translations
 // are forgotten when the catalogue changes; sets opened again see new rows.
+#include <algorithm>
+#include <functional>
+#include <iterator>
+#include <vector>
+
 #include "tests/platform/jet/engine_fixture.h"
 
 namespace jet::testing {
@@ -89,6 +94,105 @@ TEST_F(Reuse, AClonesIdsAreItsOwnOnceChanged) {
   rs->Update();
   EXPECT_EQ(Count(*clone), 2);
   EXPECT_EQ(rs->RecordCount(), 4);
+}
+
+// A journal of many pages of ids, read as they are visited: every way of
+// moving, counting, marking and adding finds the rows a set reading its
+// ids whole finds, in the same places.
+TEST_F(Reuse, AJournalOfManyPagesIsTheSameSetAsOneReadWhole) {
+  Journal(45000, QStringLiteral("0"), 1, QStringLiteral("C"));
+  for (int i = 0; i < 10; ++i)  // 1,024 rows
+    db_->Execute(
+        QStringLiteral("INSERT INTO Giornale (Data, Barcode18, Quantita, Tipo) "
+                       "SELECT Data + 1, Barcode18 & 'x', Quantita, Tipo FROM Giornale"));
+  db_->Execute(QStringLiteral("DELETE FROM Giornale WHERE Progressivo IN (3, 500, 1000)"));
+  std::vector<int> ids;  // what a copy read whole gives
+  auto whole =
+      db_->OpenRecordset(QStringLiteral("SELECT Progressivo FROM Giornale ORDER BY Progressivo"), dbOpenSnapshot);
+  for (; !whole->Eof(); whole->MoveNext()) ids.push_back(whole->Fields(0).Value().AsInteger());
+  ASSERT_EQ(ids.size(), 1021U);
+  const int n = static_cast<int>(ids.size());
+  const auto id_at = [](Recordset &rs) { return rs.Fields(QStringLiteral("Progressivo")).Value().AsInteger(); };
+  const struct {
+    const char *name;
+    std::function<void(Recordset &)> go;  // leaves the cursor on a row
+    int position;
+  } moves[] = {
+      {"far on", [](Recordset &rs) { rs.Move(900); }, 900},
+      {"to a position", [](Recordset &rs) { rs.SetAbsolutePosition(700); }, 700},
+      {"to the last", [](Recordset &rs) { rs.MoveLast(); }, 1020},
+      {"to the last and back", [](Recordset &rs) { rs.MoveLast(), rs.Move(-300); }, 720},
+      {"to a percentage", [](Recordset &rs) { rs.SetPercentPosition(50); }, 510},
+      {"found", [](Recordset &rs) { rs.FindFirst(QStringLiteral("Progressivo > 1010")); }, 1007},
+      {"to a bookmark",
+       [](Recordset &rs) {
+         auto other = rs.Clone();
+         other->MoveFirst();
+         other->Move(600);
+         rs.SetBookmark(other->Bookmark());
+       },
+       600},
+  };
+  for (const auto &move : moves) {
+    SCOPED_TRACE(move.name);
+    for (const bool sorted_by_counter : {false, true}) {
+      auto table = db_->OpenRecordset(QStringLiteral("Giornale"), dbOpenDynaset);
+      if (sorted_by_counter) table->SetSort(QStringLiteral("[Progressivo]"));
+      auto rs = sorted_by_counter ? table->OpenRecordset(dbOpenDynaset) : table;
+      move.go(*rs);
+      EXPECT_EQ(rs->AbsolutePosition(), move.position);
+      EXPECT_EQ(id_at(*rs), ids[static_cast<size_t>(move.position)]);
+      // A row added through the set comes last; the set then counts it.
+      rs->AddNew();
+      rs->Fields(QStringLiteral("Barcode18")).SetValue(QStringLiteral("new"));
+      rs->Update();
+      rs->SetBookmark(rs->LastModified());
+      EXPECT_EQ(rs->AbsolutePosition(), n);
+      EXPECT_EQ(rs->RecordCount(), n + 1);
+      rs->MovePrevious();
+      EXPECT_EQ(id_at(*rs), ids.back());
+      rs->MoveNext();
+      rs->MoveNext();
+      EXPECT_TRUE(rs->Eof());
+      // Every row in order, then none, as a set read whole.
+      std::vector<int> walked;
+      for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext()) walked.push_back(id_at(*rs));
+      walked.pop_back();
+      EXPECT_EQ(walked, ids);
+      db_->Execute(QStringLiteral("DELETE FROM Giornale WHERE Barcode18 = 'new'"));
+    }
+  }
+  // A set opened before rows are added elsewhere does not list them, read
+  // whole or not, and a set that has not counted finds its end.
+  auto before = db_->OpenRecordset(QStringLiteral("Giornale"), dbOpenDynaset);
+  Journal(46000, QStringLiteral("elsewhere"), 1, QStringLiteral("C"));
+  int seen = 0;
+  for (; !before->Eof(); before->MoveNext()) ++seen;
+  EXPECT_EQ(seen, n);
+  EXPECT_EQ(before->RecordCount(), n);
+  db_->Execute(QStringLiteral("DELETE FROM Giornale WHERE Barcode18 = 'elsewhere'"));
+  // Rows deleted elsewhere after the set counted them and before it reached
+  // them: the walk and the last row find the rows there are.
+  for (const bool to_the_last : {false, true}) {
+    SCOPED_TRACE(to_the_last ? "to the last" : "walked");
+    auto counted = db_->OpenRecordset(QStringLiteral("Giornale"), dbOpenDynaset);
+    ASSERT_EQ(counted->RecordCount(), static_cast<int>(ids.size()));
+    db_->Execute(QString::fromLatin1(to_the_last ? "DELETE FROM Giornale WHERE Progressivo > 1020"
+                                                 : "DELETE FROM Giornale WHERE Progressivo BETWEEN 700 AND 704"));
+    const std::vector<int> left(ids.begin(), ids.end() - (to_the_last ? 4 : 0));
+    if (to_the_last) {
+      counted->MoveLast();
+      EXPECT_EQ(id_at(*counted), left.back());
+      continue;
+    }
+    std::vector<int> walked;
+    for (counted->MoveFirst(); !counted->Eof(); counted->MoveNext()) walked.push_back(id_at(*counted));
+    std::vector<int> expected;
+    std::copy_if(ids.begin(), ids.end(), std::back_inserter(expected), [](int id) { return id < 700 || id > 704; });
+    EXPECT_EQ(walked, expected);
+    EXPECT_EQ(counted->RecordCount(), n - 5);
+    ids = expected;
+  }
 }
 
 TEST_F(Reuse, KeptTranslationsFollowTheCatalogueAndTheRows) {
