@@ -29,6 +29,7 @@
 #include "platform/jet/jetsql.h"
 #include "platform/vcl/forms.h"
 #include "report/engine/component/kvreport.h"
+#include "report/engine/component/kvslots.h"
 #include "tools/lib/orbiscadb.h"
 
 namespace {
@@ -285,6 +286,45 @@ BENCHMARK(BM_YearListsPrepared)
     ->Arg(kYear.days)
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
+
+// The year's journal list as "Stampa" runs it, the preview closed at once:
+// the resident memory before the command and after it, when the preview
+// has closed and the list's pages and dataset are gone.
+void BM_YearListMemoryAfterThePreview(benchmark::State &state) {
+  TheLists().reset();
+  Lists year(YearDatabasePath());
+  app::TStampeLogic &stampe = *year.form->Logic;
+  stampe.selezione = {};
+  // The templates where the program finds them: the data folder.
+  for (const QString &name : app::kListTemplates)
+    QFile::copy(QStringLiteral(ORBISCA_SOURCE_DIR "/app/templates/") + name, year.logic.percorso + name);
+  report::TkvReport report(nullptr);
+  report.SetShowProgress(false);
+  report.ProcessMessages = [] {};
+  stampe.SetReport(&report);
+  stampe.Ask = [](app::TLista) { return true; };
+  // The program runs in its data folder.
+  const QString saved_dir = QDir::currentPath();
+  QDir::setCurrent(year.logic.percorso);
+  // The preview closes as soon as it would show.
+  const report::TkvPreviewFormClass saved = report::KvPreviewFormClass();
+  report::KvPreviewFormClass() = [](vcl::TComponent *) -> report::TkvPreview * { return nullptr; };
+  double before = 0, peak = 0, after = 0;
+  for (auto _ : state) {
+    before = bench::SettledMemory();
+    bench::ResetPeakMemory();
+    stampe.Stampa(app::TLista::Movimenti);
+    peak = bench::PeakMemory();
+    after = bench::StatusBytes("VmRSS");  // as the program left it
+  }
+  report::KvPreviewFormClass() = saved;
+  QDir::setCurrent(saved_dir);
+  state.counters["before_MiB"] = before / bench::kMiB;
+  state.counters["peak_MiB"] = peak / bench::kMiB;
+  state.counters["after_MiB"] = after / bench::kMiB;
+  state.counters["kept_MiB"] = (after - before) / bench::kMiB;
+}
+BENCHMARK(BM_YearListMemoryAfterThePreview)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 

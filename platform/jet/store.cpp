@@ -498,6 +498,11 @@ bool AnyStoreChangedElsewhere() {
   return any;
 }
 
+void ReleaseStoreMemory() {
+  for (Store *s : OpenStores())
+    if (s->IsOpen()) sqlite3_db_release_memory(s->Db());
+}
+
 void Store::InitConnection() {
   OpenStores().push_back(this);
   const QByteArray file = QFile::encodeName(path_);
