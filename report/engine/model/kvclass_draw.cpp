@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "platform/rtl/numbers.h"
 #include "platform/rtl/streams.h"
@@ -375,11 +376,13 @@ void TkvMemoView::Draw(vcl::TCanvas *canvas) {
     if (!bound) ExpandMemo();
   }
 
-  vcl::TFont saved_font;
-  saved_font.Assign(&Font);
+  // Only the highlight changes the font: it is kept aside for it alone.
+  std::unique_ptr<vcl::TFont> saved_font;
   const vcl::TColor saved_fill = FillColor;
   SaveHighlightOn = HighlightOn != 0;
   if (printing && mode != dmMeasure && HighlightOn) {
+    saved_font = std::make_unique<vcl::TFont>();
+    saved_font->Assign(&Font);
     bool on = false;
     try {
       if (engine.Evaluate) on = IsTrue(engine.Evaluate(HighlightCondition));
@@ -424,7 +427,7 @@ void TkvMemoView::Draw(vcl::TCanvas *canvas) {
     dy = saved_dy;
   }
 
-  Font.Assign(&saved_font);
+  if (saved_font) Font.Assign(saved_font.get());
   FillColor = saved_fill;
   HighlightOn = SaveHighlightOn ? -1 : 0;
   Flags = saved_flags;
