@@ -11,6 +11,13 @@
 // the whole journal list and the returns list prepared from their kept
 // templates in one run, each one's pages a second, the ratios of the rates
 // and the peak memory beside the bytes of the finished pages.
+//
+// Each of the four lists over the whole of a month's and of a year's
+// database, as "Stampa" prepares it, beside the bare baseline of the same
+// list (bench/bare_list.h): the same rows read with SQLite, the same texts
+// and lines drawn with QPainter into recorded pictures, in the same run.
+// And the year's journal list run as the command runs it, with the resident
+// memory before it and after its preview has closed.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
