@@ -3,6 +3,7 @@
 #include "report/engine/vars/kvvars.h"
 
 #include <QSet>
+#include <cstring>
 #include <unordered_map>
 #include <vector>
 
@@ -303,6 +304,59 @@ Variant KvResolveName(TkvReportContext &ctx, const QString &raw_name, const QStr
   return v;
 }
 
+namespace {
+
+// Numbers and dates formatted during the pass, by value, format word and
+// text and the separators in use: a list prints the same prices, counts and
+// days over and over, and the same value comes out the same.
+struct TFormatKey {
+  std::uint64_t bits = 0;
+  rtl::VarType type = rtl::VarType::Empty;
+  std::int32_t format = 0;
+  QString format_text;
+  char16_t decimal = 0, thousand = 0, date = 0;
+  bool operator==(const TFormatKey &) const = default;
+};
+struct TFormatKeyHash {
+  std::size_t operator()(const TFormatKey &k) const noexcept {
+    return std::hash<std::uint64_t>()(k.bits) ^ (std::size_t(k.format) * 31) ^ qHash(k.format_text) ^
+           (std::size_t(k.type) << 7) ^ (std::size_t(k.decimal) << 17) ^ (std::size_t(k.thousand) << 33) ^
+           (std::size_t(k.date) << 49);
+  }
+};
+constexpr std::size_t kMaxFormatted = 65536;
+std::unordered_map<TFormatKey, QString, TFormatKeyHash> &Formatted() {
+  static std::unordered_map<TFormatKey, QString, TFormatKeyHash> formatted;
+  return formatted;
+}
+
+QString FormatValue(const Variant &v, std::int32_t format, const QString &format_text) {
+  const int kind = KvFormatKindOf(format);
+  const rtl::VarType type = v.Type();
+  const bool number = type == rtl::VarType::Integer || type == rtl::VarType::Int64 || type == rtl::VarType::Double ||
+                      type == rtl::VarType::Currency || type == rtl::VarType::Date;
+  if (!number || (kind != fkNumber && kind != fkDate && kind != fkTime)) return KvFormatValue(v, format, format_text);
+  const rtl::TFormatSettings &fs = rtl::FormatSettings();
+  TFormatKey key;
+  const double d = v.AsDouble();
+  std::memcpy(&key.bits, &d, sizeof d);
+  key.type = type;
+  key.format = format;
+  key.format_text = format_text;
+  key.decimal = fs.DecimalSeparator.unicode();
+  key.thousand = fs.ThousandSeparator.unicode();
+  key.date = fs.DateSeparator.unicode();
+  auto &formatted = Formatted();
+  const auto it = formatted.find(key);
+  if (it != formatted.end()) return it->second;
+  QString text = KvFormatValue(v, format, format_text);
+  if (formatted.size() >= kMaxFormatted) formatted.clear();
+  formatted.emplace(std::move(key), text);
+  return text;
+}
+
+}  // namespace
+
 QString KvGetValue(TkvReportContext &ctx, const QString &text) {
   if (!kvEngine().ErrorText.isEmpty()) return QString();
   TkvResolveState &state = KvResolveState();
@@ -314,7 +368,7 @@ QString KvGetValue(TkvReportContext &ctx, const QString &text) {
     if (state.CurrentField != nullptr && state.CurrentField->IsNull()) v = Variant::Null();
     if (Expr().Mode() == TkvExpr::emRegistration) return QString();
     state.CurrentValue = v;
-    result = KvFormatValue(v, ctx.ObjectFormat(), ctx.ObjectFormatStr());
+    result = FormatValue(v, ctx.ObjectFormat(), ctx.ObjectFormatStr());
   } catch (const rtl::Exception &e) {
     kvSetError(QStringLiteral("Errore. ") + e.Message());
     return QString();
@@ -442,6 +496,7 @@ void KvInstallResolver(TkvReportContext *context) {
   g_context = context;
   NoMemoField().clear();
   KnownNames().clear();
+  Formatted().clear();
   TkvEngineState &engine = kvEngine();
   if (context == nullptr) {
     Expr().SetResolver(nullptr);
