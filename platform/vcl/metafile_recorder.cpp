@@ -471,10 +471,12 @@ class EmfRecorder : public QPaintEngine {
     bool advanced = false;
   };
 
-  void Emit(RecordWriter w) {
+  // The record is appended where it stands, not copied first.
+  void Emit(RecordWriter &w) {
     w.AppendTo(records_);
     ++count_;
   }
+  void Emit(RecordWriter &&w) { Emit(w); }
 
   void Touch(const QRect &logical) { bounds_ |= xf_.mapRect(logical); }
 

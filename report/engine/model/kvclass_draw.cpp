@@ -135,13 +135,17 @@ bool TkvMemoView::FindBracket(const QString &line, int from, int &open, int &clo
 QString TkvMemoView::ExpandBrackets(const QString &line) {
   const auto &expand = kvEngine().ExpandBracket;
   if (!expand) return line;
-  QString out = line;
+  // Built piece by piece: the texts between brackets and each bracket's
+  // value (a value is never searched for brackets of its own).
+  QString out;
   int from = 0, open = 0, close = 0;
-  while (FindBracket(out, from, open, close)) {
-    const QString value = expand(out.mid(open + 1, close - open - 1));
-    out.replace(open, close - open + 1, value);
-    from = open + int(value.size());
+  while (FindBracket(line, from, open, close)) {
+    out += QStringView(line).mid(from, open - from);
+    out += expand(line.mid(open + 1, close - open - 1));
+    from = close + 1;
   }
+  if (from == 0) return line;
+  out += QStringView(line).mid(from);
   return out;
 }
 
