@@ -13,9 +13,13 @@ using rtl::VarType;
 
 QString KvAggregateKey(const QString &function, const QString &argument, const QString &memo_name, int level,
                        bool table_key) {
-  QString key =
-      function.toUpper() + u'(' + argument + u')' + memo_name + QChar(static_cast<char16_t>(memo_name.size() & 0xFFFF));
-  if (!table_key) key += QChar(static_cast<char16_t>(level & 0xFF));
+  // Made on every total printed: in one buffer of its size.
+  const QString upper = function.toUpper();
+  QString key;
+  key.reserve(upper.size() + argument.size() + memo_name.size() + 4);
+  key.append(upper).append(u'(').append(argument).append(u')').append(memo_name);
+  key.append(QChar(static_cast<char16_t>(memo_name.size() & 0xFFFF)));
+  if (!table_key) key.append(QChar(static_cast<char16_t>(level & 0xFF)));
   return key;
 }
 
