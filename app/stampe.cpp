@@ -3,6 +3,7 @@
 #include "app/stampe.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -14,6 +15,7 @@
 #include <cstring>
 
 #include "app/schema/schema.h"
+#include "platform/jet/engine.h"
 #include "platform/jet/jetconst.h"
 #include "platform/jet/jetsql.h"
 #include "platform/rtl/exceptions.h"
@@ -328,6 +330,11 @@ void TStampeLogic::Stampa(TLista which) {
       SetCursor(vcl::crDefault);
       self->Status(kIdleStatus);
       rtl::IgnoreFailure("closing a dataset that did not open leaves nothing open", [this] { self->Close(which); });
+      // The list's pages and rows are freed by now: the database's cache
+      // and the allocator give the room they took back to the system
+      // instead of keeping it.
+      jet::DBEngine::ReleaseMemory();
+      malloc_trim(0);
     }
   } restore{this, which};
   SetCursor(vcl::crHourGlass);

@@ -11,6 +11,13 @@
 // the whole journal list and the returns list prepared from their kept
 // templates in one run, each one's pages a second, the ratios of the rates
 // and the peak memory beside the bytes of the finished pages.
+//
+// Each of the four lists over the whole of a month's and of a year's
+// database, as "Stampa" prepares it, beside the bare baseline of the same
+// list (bench/bare_list.h): the same rows read with SQLite, the same texts
+// and lines drawn with QPainter into recorded pictures, in the same run.
+// And the year's journal list run as the command runs it, with the resident
+// memory before it and after its preview has closed.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -25,10 +32,13 @@
 #include "app/menulogic.h"
 #include "app/selezioneform.h"
 #include "app/stampe.h"
+#include "bench/bare_list.h"
 #include "bench/memory.h"
 #include "platform/jet/jetsql.h"
+#include "platform/rtl/datetime.h"
 #include "platform/vcl/forms.h"
 #include "report/engine/component/kvreport.h"
+#include "report/engine/component/kvslots.h"
 #include "tools/lib/orbiscadb.h"
 
 namespace {
@@ -285,6 +295,138 @@ BENCHMARK(BM_YearListsPrepared)
     ->Arg(kYear.days)
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
+
+// ---- the four lists beside the bare baseline ----------------------------------------
+
+// The rows of each list for the whole selection (every article, every
+// movement, the stock expired by today, every return) in the list's
+// order, as bare SQL; %1 is today's day number.
+const char *BareSql(app::TLista which) {
+  switch (which) {
+    case app::TLista::Giacenze:
+      return "SELECT * FROM Giacenza ORDER BY Testata COLLATE JETTEXT";
+    case app::TLista::Scaduti:
+      return "SELECT * FROM Giacenza WHERE Scadenza < %1 + 1 AND Giacenza <> 0 ORDER BY Testata COLLATE JETTEXT";
+    case app::TLista::Movimenti:
+      return "SELECT g.Data, g.Tipo, g.Barcode18, s.Testata, s.Descrizione, s.Fornitore, s.CD, s.Periodo, "
+             "g.Quantita, g.Prezzo_A, g.Prezzo_V, g.Quantita * g.Prezzo_A AS Valore_A, "
+             "g.Quantita * g.Prezzo_V AS Valore_V FROM Giornale g LEFT JOIN Giacenza s ON g.Barcode18 = s.Barcode18 "
+             "ORDER BY s.Testata COLLATE JETTEXT, g.Barcode18 COLLATE JETTEXT, g.Data";
+    case app::TLista::Resi:
+      return "SELECT g.Data, g.Tipo, g.Barcode18, s.Testata, s.Descrizione, s.Fornitore, s.CD, s.Periodo, "
+             "g.Quantita, g.Prezzo_A, g.Prezzo_V, g.Quantita * g.Prezzo_A AS Valore_A, "
+             "g.Quantita * g.Prezzo_V AS Valore_V FROM Giornale g LEFT JOIN Giacenza s ON g.Barcode18 = s.Barcode18 "
+             "WHERE g.Tipo = 'R' ORDER BY s.Fornitore COLLATE JETTEXT, s.Testata COLLATE JETTEXT, "
+             "g.Barcode18 COLLATE JETTEXT, g.Data";
+  }
+  return "";
+}
+
+// The database of a size (generated once under the temporary folder) and
+// its copy for the run.
+QString SizedDatabasePath(const tools::LargeDatabaseOptions &size, const QString &name) {
+  const QString source = QDir::temp().filePath(
+      QStringLiteral("orbisca_bench_%1_%2_%3.mdb").arg(name).arg(size.stock_rows).arg(size.journal_rows));
+  if (!QFileInfo::exists(source)) tools::CreateLargeDatabase(source, size);
+  return CopyToFolder(source, QStringLiteral("orbisca_lists_") + name);
+}
+
+// Each of the four lists over the whole of a database of `size`: prepared
+// through the program's path (the selection form's dataset opened under
+// its filter, the kept template prepared), and drawn by the bare baseline
+// (bench/bare_list.h) from the same rows; each one's pages a processor
+// second and the ratio of the baseline's time to the program's.
+void ListsBesideTheBaseline(benchmark::State &state, const tools::LargeDatabaseOptions &size, const QString &name) {
+  TheLists().reset();  // one selection form at a time: the templates name it
+  const QString path = SizedDatabasePath(size, name);
+  Lists lists(path);
+  app::TStampeLogic &stampe = *lists.form->Logic;
+  stampe.selezione = {};
+  report::TkvReport report(nullptr);
+  report.SetShowProgress(false);
+  report.ProcessMessages = [] {};
+  stampe.SetReport(&report);
+  sqlite3 *db = nullptr;
+  sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+  jet::InstallSqliteExtensions(db);
+  const std::pair<app::TLista, const char *> lists_named[] = {{app::TLista::Giacenze, "stock"},
+                                                              {app::TLista::Movimenti, "journal"},
+                                                              {app::TLista::Scaduti, "expired"},
+                                                              {app::TLista::Resi, "returns"}};
+  for (auto _ : state) {
+    for (const auto &[which, label] : lists_named) {
+      const Prepared done = PrepareList(state, stampe, report, which);
+      // The baseline, from the same template's layout.
+      bench::BareList bare(report);
+      const QByteArray sql = QString::fromLatin1(BareSql(which)).arg(std::trunc(rtl::Date())).toUtf8();
+      const std::clock_t cpu_begin = std::clock();
+      const int bare_pages = bare.Run(db, sql.constData());
+      const double bare_cpu = double(std::clock() - cpu_begin) / CLOCKS_PER_SEC;
+      const std::string l(label);
+      state.counters[l + "_pages"] = done.pages;
+      state.counters[l + "_pages_per_s"] = done.PagesPerSecond();
+      state.counters[l + "_bare_pages"] = bare_pages;
+      state.counters[l + "_bare_pages_per_s"] = bare_cpu > 0 ? bare_pages / bare_cpu : 0;
+      // How many times the baseline's time per page the list takes.
+      state.counters[l + "_x_bare"] = bare_pages > 0 && done.pages > 0 && bare_cpu > 0
+                                          ? (done.cpu_seconds / done.pages) / (bare_cpu / bare_pages)
+                                          : 0;
+    }
+  }
+  sqlite3_close(db);
+}
+
+// A month of a shop: 4 000 stock rows, 40 000 journal rows over 30 days.
+const tools::LargeDatabaseOptions kMonth{4000, 40000, 30};
+
+void BM_MonthListsBesideTheBaseline(benchmark::State &state) {
+  ListsBesideTheBaseline(state, kMonth, QStringLiteral("month"));
+}
+BENCHMARK(BM_MonthListsBesideTheBaseline)->Iterations(1)->Unit(benchmark::kSecond);
+
+void BM_YearListsBesideTheBaseline(benchmark::State &state) {
+  ListsBesideTheBaseline(state, kYear, QStringLiteral("year"));
+}
+BENCHMARK(BM_YearListsBesideTheBaseline)->Iterations(1)->Unit(benchmark::kSecond);
+
+// The year's journal list as "Stampa" runs it, the preview closed at once:
+// the resident memory before the command and after it, when the preview
+// has closed and the list's pages and dataset are gone.
+void BM_YearListMemoryAfterThePreview(benchmark::State &state) {
+  TheLists().reset();
+  Lists year(YearDatabasePath());
+  app::TStampeLogic &stampe = *year.form->Logic;
+  stampe.selezione = {};
+  // The templates where the program finds them: the data folder.
+  for (const QString &name : app::kListTemplates)
+    QFile::copy(QStringLiteral(ORBISCA_SOURCE_DIR "/app/templates/") + name, year.logic.percorso + name);
+  report::TkvReport report(nullptr);
+  report.SetShowProgress(false);
+  report.ProcessMessages = [] {};
+  stampe.SetReport(&report);
+  stampe.Ask = [](app::TLista) { return true; };
+  // The program runs in its data folder.
+  const QString saved_dir = QDir::currentPath();
+  QDir::setCurrent(year.logic.percorso);
+  // The preview closes as soon as it would show.
+  const report::TkvPreviewFormClass saved = report::KvPreviewFormClass();
+  report::KvPreviewFormClass() = [](vcl::TComponent *) -> report::TkvPreview * { return nullptr; };
+  double before = 0, peak = 0, after = 0;
+  for (auto _ : state) {
+    before = bench::SettledMemory();
+    bench::ResetPeakMemory();
+    stampe.Stampa(app::TLista::Movimenti);
+    peak = bench::PeakMemory();
+    after = bench::StatusBytes("VmRSS");  // as the program left it
+  }
+  report::KvPreviewFormClass() = saved;
+  QDir::setCurrent(saved_dir);
+  state.counters["before_MiB"] = before / bench::kMiB;
+  state.counters["peak_MiB"] = peak / bench::kMiB;
+  state.counters["after_MiB"] = after / bench::kMiB;
+  state.counters["kept_MiB"] = (after - before) / bench::kMiB;
+}
+BENCHMARK(BM_YearListMemoryAfterThePreview)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 

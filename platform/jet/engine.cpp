@@ -344,6 +344,8 @@ void DBEngine::Idle(int action) {
   if ((action & dbRefreshCache) && detail::AnyStoreChangedElsewhere()) detail::BumpRefreshEpoch();
 }
 
+void DBEngine::ReleaseMemory() { detail::ReleaseStoreMemory(); }
+
 int DBEngine::ErrorCount() const { return detail::LastError() ? 1 : 0; }
 
 ErrorInfo DBEngine::Errors(int index) const {

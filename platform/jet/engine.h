@@ -136,6 +136,9 @@ class DBEngine {
   // next reached (changes of other programs show). dbFreeLocks: no lock
   // outlives a call, so there is nothing to free.
   void Idle(int action = 0);
+  // Gives back the memory the open files' caches took for rows read before
+  // (a long list) and no longer need; they read from the file again.
+  static void ReleaseMemory();
 
   int ErrorCount() const;
   ErrorInfo Errors(int index) const;

@@ -78,7 +78,7 @@ int Recordset::Impl::PositionOf(std::int64_t key) const {
 
 namespace detail {
 namespace {
-int copy_rows_in_memory = 20000;
+int copy_rows_in_memory = 4000000;
 int temp_counter = 0;
 }  // namespace
 int CopyRowsInMemory() { return copy_rows_in_memory; }
@@ -196,7 +196,8 @@ void Recordset::Impl::Fill() {
       const CachedStatement st(*store, data_sql);
       st->BindAll(copy_params);
       while (st->Step()) {
-        if (static_cast<int>(data->size()) >= detail::CopyRowsInMemory()) {
+        if (static_cast<int>(data->size()) >= detail::CopyRowsInMemory() ||
+            data->bytes() >= detail::kCopyBytesInMemory) {
           too_big = true;
           break;
         }

@@ -89,6 +89,8 @@ class PackedRows {
   // each read as its field's type).
   void Add(const detail::Stmt &st, int offset, const std::vector<FieldInfo> &infos);
   size_t size() const { return starts_.size(); }
+  // The memory the rows take.
+  size_t bytes() const { return data_.size() + starts_.size() * sizeof(size_t); }
   // Row `index`'s values.
   void Read(size_t index, size_t count, std::vector<rtl::Variant> &out) const;
   // The same in parts, pointing into the rows' buffer.
@@ -123,8 +125,9 @@ struct Recordset::Impl {
   QString row_sql;
   bool row_sql_generic = false;  // row_sql is source_sql filtered by __rowid
   // Copy: data_sql gives the rows (its first `data_offset` columns
-  // skipped), with copy_params. A copy larger than CopyRowsInMemory() goes
-  // to a temporary SQLite table instead of memory, and is then read like a
+  // skipped), with copy_params. A copy of more than CopyRowsInMemory()
+  // rows or kCopyBytesInMemory bytes goes to a temporary SQLite table
+  // instead of memory, and is then read like a
   // live set over that table (`spill` keeps the table while any recordset
   // made from this one needs it).
   bool is_copy = false;
@@ -223,6 +226,10 @@ namespace detail {
 // Rows a copy keeps in memory before it moves to a temporary table; tests
 // lower it.
 int CopyRowsInMemory();
+// The room a copy's rows may take in memory: a list over a year's journal
+// (400 000 rows, some 60 MB) stays there and is read without a seek a
+// row; larger ones move to a temporary table.
+inline constexpr std::size_t kCopyBytesInMemory = std::size_t(128) * 1024 * 1024;
 void SetCopyRowsInMemory(int rows);
 }  // namespace detail
 

@@ -513,6 +513,11 @@ bool AnyStoreChangedElsewhere() {
   return any;
 }
 
+void ReleaseStoreMemory() {
+  for (Store *s : OpenStores())
+    if (s->IsOpen()) sqlite3_db_release_memory(s->Db());
+}
+
 void Store::InitConnection() {
   OpenStores().push_back(this);
   file_backed_ = !path_.isEmpty() && path_ != QLatin1String(":memory:");

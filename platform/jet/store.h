@@ -210,6 +210,8 @@ std::uint64_t RefreshEpoch();
 void BumpRefreshEpoch();
 // Whether any open store's file was committed to since the last call.
 bool AnyStoreChangedElsewhere();
+// Frees the pages the open stores' caches hold and no statement uses.
+void ReleaseStoreMemory();
 
 // Records the error for DBEngine::Errors and throws it.
 void RecordError(const EJetError &e);

@@ -167,11 +167,14 @@ class TCanvas : public rtl::TPersistent {
   // `metrics` are the font's on this canvas's device and `width`, when not
   // negative, the text's width by them.
   virtual void PaintText(QPainter *painter, QPoint at, const QString &text, TTextAdvances &metrics, int width);
+  // TextOut without changing the painter's state, for a canvas that can
+  // (a recording one); false when it cannot and TextOut goes on as usual.
+  virtual bool TextOutDirect(int /*x*/, int /*y*/, const QString & /*text*/) { return false; }
+  void Changing();
+  void Changed();
 
  private:
   friend class CanvasPainterScope;
-  void Changing();
-  void Changed();
   void ApplyPenMode(CanvasPainterScope &scope);
 
   std::unique_ptr<TFont> font_;

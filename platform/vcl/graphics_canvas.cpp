@@ -590,6 +590,7 @@ QFontMetrics MetricsFor(const QFont &f, QPaintDevice *device) {
 }  // namespace
 
 void TCanvas::TextOut(int x, int y, const QString &text) {
+  if (TextOutDirect(x, y, text)) return;
   CanvasPainterScope p(this);
   if (!p) return;
   TTextAdvances &metrics = TextAdvances();

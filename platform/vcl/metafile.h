@@ -233,6 +233,7 @@ class TMetafileCanvas : public TCanvas {
 
  protected:
   void PaintText(QPainter *painter, QPoint at, const QString &text, TTextAdvances &metrics, int width) override;
+  bool TextOutDirect(int x, int y, const QString &text) override;
 
  private:
   TMetafile *metafile_;

@@ -381,13 +381,16 @@ class EmfRecorder : public QPaintEngine {
   // One text-out record at the base line's start `p`; `metrics` measure
   // `font` as the records always have (QFontMetricsF(font)), and `width`,
   // when not negative, is the text's width they give.
-  void Text(const QPointF &p, const QString &text, const QFont &font, TTextAdvances &metrics, int width = -1) {
+  // `color`, when valid, is the text's colour; otherwise the pen's.
+  void Text(const QPointF &p, const QString &text, const QFont &font, TTextAdvances &metrics, int width = -1,
+            const QColor &color = QColor()) {
     skip_points_ = false;  // whether or not the point reached the recorder
     if (text.isEmpty()) return;
     Prepare(nullptr, nullptr);
     SelectFont(font);
-    if (!emitted_.text_color || *emitted_.text_color != ColorRef(pen_.color())) {
-      emitted_.text_color = ColorRef(pen_.color());
+    const std::uint32_t text_color = ColorRef(color.isValid() ? color : pen_.color());
+    if (!emitted_.text_color || *emitted_.text_color != text_color) {
+      emitted_.text_color = text_color;
       Emit(RecordWriter(EMR_SETTEXTCOLOR).U32(*emitted_.text_color));
     }
     const QPoint ref = RoundPoint(p);
@@ -471,10 +474,12 @@ class EmfRecorder : public QPaintEngine {
     bool advanced = false;
   };
 
-  void Emit(RecordWriter w) {
+  // The record is appended where it stands, not copied first.
+  void Emit(RecordWriter &w) {
     w.AppendTo(records_);
     ++count_;
   }
+  void Emit(RecordWriter &&w) { Emit(w); }
 
   void Touch(const QRect &logical) { bounds_ |= xf_.mapRect(logical); }
 
@@ -749,6 +754,35 @@ void TMetafileCanvas::PaintText(QPainter *painter, QPoint at, const QString &tex
   recorder_->SkipNextPoints();
   painter->drawPoint(at);
   recorder_->Text(QPointF(at), text, font, metrics, width);
+}
+
+bool TMetafileCanvas::TextOutDirect(int x, int y, const QString &text) {
+  // Plain text (not turned, on no filled cell) is recorded without the
+  // painter's state being saved, changed and put back around it: the
+  // painter takes the font alone, and the text's colour goes to the record.
+  QPainter *painter = painter_.get();
+  if (!recorder_ || painter == nullptr || Font()->Orientation() != 0 || Brush()->Style() == bsSolid) return false;
+  if (painter->pen().style() == Qt::NoPen || painter->backgroundMode() != Qt::TransparentMode ||
+      painter->layoutDirection() == Qt::RightToLeft || painter->testRenderHint(QPainter::Antialiasing) ||
+      painter->compositionMode() != QPainter::CompositionMode_SourceOver)
+    return false;
+  TTextAdvances &metrics = TextAdvances();
+  const QFont font = TextFont();
+  if (painter->font() != font) painter->setFont(font);
+  if (!EmfRecorder::TakesTextDirectly(painter->font(), metrics, text)) return false;
+  const int width = metrics.Width(text);
+  Changing();
+  const QPoint at(x, y + metrics.Ascent());
+  // QPainter hands its transform and clip to the recorder before it draws:
+  // a point the recorder leaves out brings them there.
+  recorder_->SkipNextPoints();
+  painter->drawPoint(at);
+  QColor color = ColorToQColor(Font()->Color());
+  if (!color.isValid()) color = Qt::black;
+  recorder_->Text(QPointF(at), text, painter->font(), metrics, width, color);
+  SetPenPos({x + width, y});
+  Changed();
+  return true;
 }
 
 void TMetafileCanvas::SaveDC() {

@@ -13,9 +13,13 @@ using rtl::VarType;
 
 QString KvAggregateKey(const QString &function, const QString &argument, const QString &memo_name, int level,
                        bool table_key) {
-  QString key =
-      function.toUpper() + u'(' + argument + u')' + memo_name + QChar(static_cast<char16_t>(memo_name.size() & 0xFFFF));
-  if (!table_key) key += QChar(static_cast<char16_t>(level & 0xFF));
+  // Made on every total printed: in one buffer of its size.
+  const QString upper = function.toUpper();
+  QString key;
+  key.reserve(upper.size() + argument.size() + memo_name.size() + 4);
+  key.append(upper).append(u'(').append(argument).append(u')').append(memo_name);
+  key.append(QChar(static_cast<char16_t>(memo_name.size() & 0xFFFF)));
+  if (!table_key) key.append(QChar(static_cast<char16_t>(level & 0xFF)));
   return key;
 }
 
@@ -68,12 +72,20 @@ namespace {
 bool IsAggregateFunction(const QString &f) { return f == u"SUM" || f == u"AVG" || f == u"MIN" || f == u"MAX"; }
 }  // namespace
 
+std::size_t TkvAggregates::ArgumentIndex(const QString &argument) {
+  const auto it = std::find(arguments_.begin(), arguments_.end(), argument);
+  if (it != arguments_.end()) return std::size_t(it - arguments_.begin());
+  arguments_.push_back(argument);
+  return arguments_.size() - 1;
+}
+
 bool TkvAggregates::Register(const QString &key, bool table_key) {
-  if (!IsAggregateFunction(KvAggregateFunction(key))) return false;
+  const QString function = KvAggregateFunction(key);
+  if (!IsAggregateFunction(function)) return false;
   if (table_key) {
-    columns_.try_emplace(key);
-  } else {
-    values_.try_emplace(key, Variant(0));
+    if (columns_.try_emplace(key).second) column_arguments_[key] = ArgumentIndex(KvAggregateArgument(key, true));
+  } else if (values_.count(key) == 0) {
+    values_.emplace(key, TKey{Variant(0), function, ArgumentIndex(KvAggregateArgument(key, false))});
   }
   return true;
 }
@@ -98,10 +110,10 @@ void TkvAggregates::ResetGroups(int level) { ResetKeys(level, false); }
 
 void TkvAggregates::ResetKeys(int level, bool loop_keys_too) {
   if (kvEngine().Calculating) return;  // a layout pass must not count rows
-  for (auto &[key, value] : values_) {
+  for (auto &[key, entry] : values_) {
     const bool loop_key = IsLoopKey(key);
     if (key.isEmpty() || (loop_key ? !loop_keys_too : key.back().unicode() > level)) continue;
-    value = KvAggregateStart(KvAggregateFunction(key));
+    entry.value = KvAggregateStart(entry.function);
   }
   if (loop_keys_too) loop_rows_ = 0;
   for (size_t l = 0; l < level_rows_.size() && int(l) <= level; ++l) level_rows_[l] = 0;
@@ -111,17 +123,20 @@ void TkvAggregates::ResetKeys(int level, bool loop_keys_too) {
 
 void TkvAggregates::Accumulate(TkvExpr &expr, bool table_too) {
   if (kvEngine().Calculating) return;
-  // Keys share arguments (SUM and AVG of one field): each text once a row.
-  std::map<QString, Variant> seen;
-  auto value_of = [&](const QString &argument) -> const Variant & {
-    auto it = seen.find(argument);
-    if (it == seen.end()) it = seen.emplace(argument, expr.Evaluate(argument)).first;
-    return it->second;
+  // Keys share arguments (SUM and AVG of one field): each text once a row,
+  // when a key first needs it.
+  std::vector<Variant> seen(arguments_.size());
+  std::vector<bool> done(arguments_.size());
+  auto value_of = [&](std::size_t argument) -> const Variant & {
+    if (!done[argument]) {
+      seen[argument] = expr.Evaluate(arguments_[argument]);
+      done[argument] = true;
+    }
+    return seen[argument];
   };
-  for (auto &[key, value] : values_) {
-    const QString function = KvAggregateFunction(key);
+  for (auto &[key, entry] : values_) {
     const int count = RowCount(key.back().unicode());
-    value = KvAggregateCombine(function, value, value_of(KvAggregateArgument(key, false)), count);
+    entry.value = KvAggregateCombine(entry.function, entry.value, value_of(entry.argument), count);
   }
   if (table_too) {
     const size_t column = static_cast<size_t>(rows_);
@@ -129,7 +144,7 @@ void TkvAggregates::Accumulate(TkvExpr &expr, bool table_too) {
     for (auto &[key, list] : columns_) {
       const QString function = KvAggregateFunction(key);
       if (list.size() <= column) list.resize(column + 1, KvAggregateStart(function));
-      list[column] = KvAggregateCombine(function, list[column], value_of(KvAggregateArgument(key, true)), rows_before);
+      list[column] = KvAggregateCombine(function, list[column], value_of(column_arguments_[key]), rows_before);
     }
   }
   ++rows_;
@@ -145,7 +160,7 @@ void TkvAggregates::Step(int operation, TkvExpr &expr, bool table_too) {
 
 Variant TkvAggregates::Value(const QString &key) const {
   auto it = values_.find(key);
-  return it == values_.end() ? Variant() : it->second;
+  return it == values_.end() ? Variant() : it->second.value;
 }
 
 std::vector<Variant> TkvAggregates::Columns(const QString &key) const {
@@ -170,6 +185,8 @@ Variant TkvAggregates::TableTotal(const QString &key, int count) const {
 void TkvAggregates::Clear() {
   values_.clear();
   columns_.clear();
+  column_arguments_.clear();
+  arguments_.clear();
   rows_ = loop_rows_ = resets_ = max_columns_ = 0;
   level_rows_.fill(0);
 }

@@ -90,8 +90,20 @@ class TkvAggregates {
  private:
   void ResetKeys(int level, bool loop_keys_too);
 
-  std::map<QString, rtl::Variant> values_;
+  // A key's running value, with its function and argument read from the
+  // key once: each row combines every key.
+  struct TKey {
+    rtl::Variant value;
+    QString function;
+    std::size_t argument = 0;  // into arguments_
+  };
+  std::size_t ArgumentIndex(const QString &argument);
+
+  std::map<QString, TKey> values_;
   std::map<QString, std::vector<rtl::Variant>> columns_;
+  std::map<QString, std::size_t> column_arguments_;
+  // The argument texts of the keys, each once: evaluated once a row.
+  std::vector<QString> arguments_;
   int rows_ = 0;
   int loop_rows_ = 0;
   // Rows per group level (deeper levels than the last share its count).

@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "platform/rtl/numbers.h"
 #include "platform/rtl/streams.h"
@@ -134,13 +135,17 @@ bool TkvMemoView::FindBracket(const QString &line, int from, int &open, int &clo
 QString TkvMemoView::ExpandBrackets(const QString &line) {
   const auto &expand = kvEngine().ExpandBracket;
   if (!expand) return line;
-  QString out = line;
+  // Built piece by piece: the texts between brackets and each bracket's
+  // value (a value is never searched for brackets of its own).
+  QString out;
   int from = 0, open = 0, close = 0;
-  while (FindBracket(out, from, open, close)) {
-    const QString value = expand(out.mid(open + 1, close - open - 1));
-    out.replace(open, close - open + 1, value);
-    from = open + int(value.size());
+  while (FindBracket(line, from, open, close)) {
+    out += QStringView(line).mid(from, open - from);
+    out += expand(line.mid(open + 1, close - open - 1));
+    from = close + 1;
   }
+  if (from == 0) return line;
+  out += QStringView(line).mid(from);
   return out;
 }
 
@@ -376,11 +381,13 @@ void TkvMemoView::Draw(vcl::TCanvas *canvas) {
     if (!bound) ExpandMemo();
   }
 
-  vcl::TFont saved_font;
-  saved_font.Assign(&Font);
+  // Only the highlight changes the font: it is kept aside for it alone.
+  std::unique_ptr<vcl::TFont> saved_font;
   const vcl::TColor saved_fill = FillColor;
   SaveHighlightOn = HighlightOn != 0;
   if (printing && mode != dmMeasure && HighlightOn) {
+    saved_font = std::make_unique<vcl::TFont>();
+    saved_font->Assign(&Font);
     bool on = false;
     try {
       if (engine.Evaluate) on = IsTrue(engine.Evaluate(HighlightCondition));
@@ -425,7 +432,7 @@ void TkvMemoView::Draw(vcl::TCanvas *canvas) {
     dy = saved_dy;
   }
 
-  Font.Assign(&saved_font);
+  if (saved_font) Font.Assign(saved_font.get());
   FillColor = saved_fill;
   HighlightOn = SaveHighlightOn ? -1 : 0;
   Flags = saved_flags;

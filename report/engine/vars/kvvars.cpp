@@ -3,6 +3,8 @@
 #include "report/engine/vars/kvvars.h"
 
 #include <QSet>
+#include <cstring>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/rtl/numbers.h"
@@ -146,6 +148,85 @@ Variant FieldOrSystem(TkvReportContext &ctx, const QString &name, QString upper 
   return SystemVariable(ctx, upper);
 }
 
+// What a plain name written in a report came to when last resolved, if it
+// was a field of the band's dataset, a system value or nothing at all (an
+// expression is tried as a name first). Reports resolve the same texts on
+// every row; while the report's variables and the band's dataset with its
+// fields stay as they were, a text comes to the same thing, which is then
+// taken without looking the name up again.
+struct TKnownName {
+  enum Kind { kField, kSystem, kNothing } kind = kNothing;
+  const TkvValues *values = nullptr;
+  int value_count = 0;
+  vcl::TDataSet *dataset = nullptr;
+  int field_count = 0;
+  vcl::TField *field = nullptr;
+  int index = -1;
+  QString field_name;
+  QString upper;  // the system value's name
+};
+
+// By the text as written; emptied when it grows past any report's needs,
+// since texts built from data could otherwise fill it.
+constexpr std::size_t kMaxKnownNames = 4096;
+std::unordered_map<QString, TKnownName> &KnownNames() {
+  static std::unordered_map<QString, TKnownName> names;
+  return names;
+}
+
+int FieldCount(vcl::TDataSet *ds) { return ds != nullptr ? ds->Fields().Count() : 0; }
+
+// The known entry of `raw` while it still holds; nullptr otherwise.
+const TKnownName *Known(TkvReportContext &ctx, const QString &raw) {
+  auto &names = KnownNames();
+  const auto it = names.find(raw);
+  if (it == names.end()) return nullptr;
+  const TKnownName &k = it->second;
+  const TkvValues *values = ctx.Values();
+  if (k.values != values || k.value_count != (values != nullptr ? values->Count() : 0)) return nullptr;
+  vcl::TDataSet *ds = ctx.BandDataSet();
+  if (k.dataset != ds || k.field_count != FieldCount(ds)) return nullptr;
+  if (k.kind == TKnownName::kField &&
+      (k.index >= k.field_count || ds->Fields().Fields(k.index) != k.field || k.field->FieldName() != k.field_name))
+    return nullptr;
+  return &k;
+}
+
+// The field or system value a name without point that is no variable
+// comes to (FieldOrSystem), noted for the next time.
+Variant FieldOrSystemNoted(TkvReportContext &ctx, const QString &raw, const QString &name) {
+  TKnownName k;
+  const TkvValues *values = ctx.Values();
+  k.values = values;
+  k.value_count = values != nullptr ? values->Count() : 0;
+  vcl::TDataSet *band = ctx.BandDataSet();
+  k.dataset = band;
+  k.field_count = FieldCount(band);
+  vcl::TDataSet *ds = nullptr;
+  Variant v;
+  if (vcl::TField *f = FindFieldByName(name, ctx.ReportOwner(), band, &ds)) {
+    if (ds != band) return FieldValue(f);
+    k.kind = TKnownName::kField;
+    k.field = f;
+    k.index = band->Fields().IndexOf(f);
+    k.field_name = f->FieldName();
+    v = FieldValue(f);
+  } else {
+    const QString upper = name.toUpper();
+    if (ds != nullptr) {
+      const QString own = ds->Owner() != nullptr ? ds->Owner()->Name() + u'.' + ds->Name() : ds->Name();
+      if (upper == own.toUpper() || upper == ds->Name().toUpper()) return Variant(upper);
+    }
+    v = SystemVariable(ctx, upper);
+    k.kind = v.IsEmpty() ? TKnownName::kNothing : TKnownName::kSystem;
+    if (k.kind == TKnownName::kSystem) k.upper = upper;
+  }
+  auto &names = KnownNames();
+  if (names.size() >= kMaxKnownNames) names.clear();
+  names.insert_or_assign(raw, std::move(k));
+  return v;
+}
+
 Variant ResolvePlain(TkvReportContext &ctx, const QString &name) {
   if (TkvValues *values = ctx.Values()) {
     if (TkvValue *b = values->FindValue(name)) {
@@ -181,8 +262,20 @@ Variant KvResolveName(TkvReportContext &ctx, const QString &raw_name, const QStr
   const bool plain = params == nullptr || params->isEmpty();
 
   Variant v;
-  if (plain) {
+  const TKnownName *noted = plain ? Known(ctx, raw_name) : nullptr;
+  if (noted != nullptr && noted->kind == TKnownName::kField) {
+    v = FieldValue(noted->field);
+  } else if (noted != nullptr && noted->kind == TKnownName::kSystem) {
+    v = SystemVariable(ctx, noted->upper);
+  } else if (noted != nullptr) {
+    // Nothing by that name: what follows for an unknown name.
+  } else if (plain && !name.contains(u'.') && name.compare(u"PI", Qt::CaseInsensitive) != 0 &&
+             (ctx.Values() == nullptr || ctx.Values()->FindValue(name) == nullptr)) {
+    v = FieldOrSystemNoted(ctx, raw_name, name);
+  } else if (plain) {
     v = ResolvePlain(ctx, name);
+  }
+  if (plain) {
     if (v.IsEmpty() && name.compare(u"COUNT", Qt::CaseInsensitive) == 0) {
       bool known = false;
       v = KvBuiltInFunction(ctx, name, name.toUpper(), QStringList(), known);
@@ -211,6 +304,59 @@ Variant KvResolveName(TkvReportContext &ctx, const QString &raw_name, const QStr
   return v;
 }
 
+namespace {
+
+// Numbers and dates formatted during the pass, by value, format word and
+// text and the separators in use: a list prints the same prices, counts and
+// days over and over, and the same value comes out the same.
+struct TFormatKey {
+  std::uint64_t bits = 0;
+  rtl::VarType type = rtl::VarType::Empty;
+  std::int32_t format = 0;
+  QString format_text;
+  char16_t decimal = 0, thousand = 0, date = 0;
+  bool operator==(const TFormatKey &) const = default;
+};
+struct TFormatKeyHash {
+  std::size_t operator()(const TFormatKey &k) const noexcept {
+    return std::hash<std::uint64_t>()(k.bits) ^ (std::size_t(k.format) * 31) ^ qHash(k.format_text) ^
+           (std::size_t(k.type) << 7) ^ (std::size_t(k.decimal) << 17) ^ (std::size_t(k.thousand) << 33) ^
+           (std::size_t(k.date) << 49);
+  }
+};
+constexpr std::size_t kMaxFormatted = 65536;
+std::unordered_map<TFormatKey, QString, TFormatKeyHash> &Formatted() {
+  static std::unordered_map<TFormatKey, QString, TFormatKeyHash> formatted;
+  return formatted;
+}
+
+QString FormatValue(const Variant &v, std::int32_t format, const QString &format_text) {
+  const int kind = KvFormatKindOf(format);
+  const rtl::VarType type = v.Type();
+  const bool number = type == rtl::VarType::Integer || type == rtl::VarType::Int64 || type == rtl::VarType::Double ||
+                      type == rtl::VarType::Currency || type == rtl::VarType::Date;
+  if (!number || (kind != fkNumber && kind != fkDate && kind != fkTime)) return KvFormatValue(v, format, format_text);
+  const rtl::TFormatSettings &fs = rtl::FormatSettings();
+  TFormatKey key;
+  const double d = v.AsDouble();
+  std::memcpy(&key.bits, &d, sizeof d);
+  key.type = type;
+  key.format = format;
+  key.format_text = format_text;
+  key.decimal = fs.DecimalSeparator.unicode();
+  key.thousand = fs.ThousandSeparator.unicode();
+  key.date = fs.DateSeparator.unicode();
+  auto &formatted = Formatted();
+  const auto it = formatted.find(key);
+  if (it != formatted.end()) return it->second;
+  QString text = KvFormatValue(v, format, format_text);
+  if (formatted.size() >= kMaxFormatted) formatted.clear();
+  formatted.emplace(std::move(key), text);
+  return text;
+}
+
+}  // namespace
+
 QString KvGetValue(TkvReportContext &ctx, const QString &text) {
   if (!kvEngine().ErrorText.isEmpty()) return QString();
   TkvResolveState &state = KvResolveState();
@@ -222,7 +368,7 @@ QString KvGetValue(TkvReportContext &ctx, const QString &text) {
     if (state.CurrentField != nullptr && state.CurrentField->IsNull()) v = Variant::Null();
     if (Expr().Mode() == TkvExpr::emRegistration) return QString();
     state.CurrentValue = v;
-    result = KvFormatValue(v, ctx.ObjectFormat(), ctx.ObjectFormatStr());
+    result = FormatValue(v, ctx.ObjectFormat(), ctx.ObjectFormatStr());
   } catch (const rtl::Exception &e) {
     kvSetError(QStringLiteral("Errore. ") + e.Message());
     return QString();
@@ -349,6 +495,8 @@ void KvRemoveFunctionHandler(int id) {
 void KvInstallResolver(TkvReportContext *context) {
   g_context = context;
   NoMemoField().clear();
+  KnownNames().clear();
+  Formatted().clear();
   TkvEngineState &engine = kvEngine();
   if (context == nullptr) {
     Expr().SetResolver(nullptr);
