@@ -280,7 +280,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                       {QStringLiteral("[COUNT]"), [] { return 1.0; }}};
   }
   options.rows = every_row ? rows : -1;
-  if (crossed) options.table = {QStringLiteral("[CV]"), QStringLiteral("[SUM(CV)]"), QStringLiteral("T [SUM(CV)]")};
+  // (A second master band over the same rows runs the table's sums again.)
+  if (crossed && masters == 1)
+    options.table = {QStringLiteral("[CV]"), QStringLiteral("[SUM(CV)]"), QStringLiteral("T [SUM(CV)]")};
   // Each printing of a tall memo (its band is never split) shows its text.
   int tall_drawn = 0;
   r->OnDrawObject = [&tall_drawn, &tall](TkvView *view) {

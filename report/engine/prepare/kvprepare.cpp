@@ -524,7 +524,9 @@ void TkvPreparation::PrintTable(TkvBand *band) {
       DrawCross(band, btTableData, x);
       x += data->dx;
       ++p_.ColumnNumber;
-      if (!master_done) data->Aggregates.Accumulate(Expr(), true);
+      // The columns' sums run over the master rows; a title or a header
+      // printing the table across adds nothing to them.
+      if (!master_done && band->Typ == btMasterData) data->Aggregates.Accumulate(Expr(), true);
       source->Next();
       r_.DataSetWork(data, opNext);
     }
