@@ -2,13 +2,17 @@
 // columns and margins, bands of every type with random places, heights and
 // options, and memos with random texts over a dataset in memory of a random
 // number of rows, two nested levels of it and a table across; then shapes,
-// empty pictures and sub-reports, whose page has random bands of its own.
+// empty pictures and sub-reports, whose page has random bands of its own;
+// then (from the bytes after those) memos whose font is taller than
+// themselves, and the table's cells across the master rows with its column
+// sums and total across the summary, over a column source of random size.
 // Preparation stops at a page limit. Only a preparation error may come out;
 // when the report prepared, every page it made is drawn, and the pages keep
 // the rules a person checks on paper (tests/report/engine/prepare/
 // layout_rules.h): each object lies within its band as designed, so any
 // object out of its place, over another band, a header twice, a row lost
-// or twice, or a group total that does not add up is the preparation's.
+// or twice, a group or table total that does not add up, or a memo in a
+// font taller than itself that prints nothing is the preparation's.
 // Run with ASAN_OPTIONS=detect_leaks=0: the font database keeps its caches
 // to the end.
 #include <QApplication>
@@ -17,6 +21,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "platform/vcl/dialogs.h"
 #include "report/engine/component/kvreport.h"
@@ -36,6 +41,8 @@ constexpr int kPageLimit = 40;
 constexpr int kvSubRows = 7;
 // The tallest object outside every band.
 constexpr int kvLooseHeight = 200;
+// The text of a memo in a font taller than itself.
+const char kTallText[] = "Alta";
 
 class Bytes {
  public:
@@ -103,7 +110,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   // sub-report moved the host's own source would print what no one designed.
   Source(&owner, QStringLiteral("Voci"), Table(&owner, QStringLiteral("Voce"), kvSubRows));
   Source(&owner, QStringLiteral("VociDettagli"), Table(&owner, QStringLiteral("VoceDettaglio"), 2));
-  Source(&owner, QStringLiteral("Colonne"), Table(&owner, QStringLiteral("Colonna"), in.Next(5)));
+  testdb::TMemDataSet *colonne = Table(&owner, QStringLiteral("Colonna"), in.Next(5));
+  Source(&owner, QStringLiteral("Colonne"), colonne);
 
   auto *r = new TkvReport(&owner);
   r->SetShowProgress(false);
@@ -196,6 +204,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   for (const auto &v : page->Views)
     if (dynamic_cast<TkvBandView *>(v.get()) == nullptr) KeepInItsBand(page, v.get());
 
+  // The bands that hold what the bytes after the report's own add.
+  std::vector<TkvBandView *> unsplit;
+  TkvBandView *table = nullptr, *table_footer = nullptr, *summary = nullptr;
+  for (const auto &v : page->Views) {
+    auto *band = dynamic_cast<TkvBandView *>(v.get());
+    if (band == nullptr) continue;
+    const int type = band->GetBandType();
+    if (!IsVerticalBandType(type) && type != btOverlay && (band->Flags & flBandBreaked) == 0 && band->dy >= 2)
+      unsplit.push_back(band);
+    if (type == btTableData && table == nullptr) table = band;
+    if (type == btTableFooter && table_footer == nullptr) table_footer = band;
+    if (type == btReportSummary && (summary == nullptr || band->y < summary->y)) summary = band;
+  }
+  // Memos whose font is taller than themselves print their first line cut
+  // at their edge, as the designer shows them.
+  std::vector<const TkvView *> tall;
+  const int talls = in.Next(4);
+  for (int i = 0; i < talls && !unsplit.empty() && !in.Empty(); ++i) {
+    TkvBandView *band = unsplit[size_t(in.Next(int(unsplit.size())))];
+    const int at = in.Next(band->dy - 1);
+    TkvMemoView *memo = page->Add<TkvMemoView>(in.Next(64) * 12, band->y + at, 1 + in.Next(300),
+                                               1 + in.Next(std::max(1, std::min(band->dy - at, 20))));
+    memo->Font.SetSize(18 + in.Next(40));
+    SetMemoText(memo, QString::fromLatin1(kTallText));
+    tall.push_back(memo);
+  }
+
   // Every master row prints when the first page has one data level: a
   // memo in the first master band counts them; group footers then total
   // them.
@@ -217,6 +252,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     TkvMemoView *memo = page->Add<TkvMemoView>(0, master->y, 1, master->dy - 1);
     SetMemoText(memo, QStringLiteral("[LINETHROUGH#]"));
   }
+  // A cross table's cells across the master rows, its column sums and
+  // total across the summary: a cell holds its column's number plus its
+  // row's value.
+  const bool crossed = table != nullptr && master != nullptr && master->dy >= 2 && in.Next(2) != 0;
+  if (crossed) {
+    SetMemoText(page->Add<TkvMemoView>(table->x, master->y, table->dx, master->dy - 1), QStringLiteral("[CV]"));
+    if (summary != nullptr && summary->dy >= 2) {
+      SetMemoText(page->Add<TkvMemoView>(table->x, summary->y, table->dx, summary->dy - 1),
+                  QStringLiteral("[SUM(CV)]"));
+      if (table_footer != nullptr)
+        SetMemoText(page->Add<TkvMemoView>(table_footer->x, summary->y, table_footer->dx, summary->dy - 1),
+                    QStringLiteral("T [SUM(CV)]"));
+    }
+    vcl::TField *valore = righe->FieldByName(QStringLiteral("Valore"));
+    r->OnUserFunction = [colonne, valore](const QString &name, const rtl::Variant &, const rtl::Variant &,
+                                          const rtl::Variant &, rtl::Variant &v) {
+      if (name.compare(QStringLiteral("CV"), Qt::CaseInsensitive) == 0)
+        v = rtl::Variant(colonne->RecNo() + (valore->IsNull() ? 0 : valore->AsInteger()));
+    };
+  }
   const bool every_row = counted && !deeper;
   report::testing::LayoutRules::Options options;
   if (every_row && masters == 1) {
@@ -225,6 +280,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                       {QStringLiteral("[COUNT]"), [] { return 1.0; }}};
   }
   options.rows = every_row ? rows : -1;
+  // (A second master band over the same rows runs the table's sums again.)
+  if (crossed && masters == 1)
+    options.table = {QStringLiteral("[CV]"), QStringLiteral("[SUM(CV)]"), QStringLiteral("T [SUM(CV)]")};
+  // Each printing of a tall memo (its band is never split) shows its text.
+  int tall_drawn = 0;
+  r->OnDrawObject = [&tall_drawn, &tall](TkvView *view) {
+    if (!kvEngine().Counting && std::find(tall.begin(), tall.end(), view) != tall.end()) ++tall_drawn;
+  };
   report::testing::LayoutRules rules(r, options);
 
   const bool prepared = r->PrepareReport();
@@ -235,7 +298,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   if (prepared && r->EMFPages().Count() == 0) std::abort();
   for (int i = 0; prepared && i < r->EMFPages().Count(); ++i) r->EMFPages().Page(i)->Texts();
   if (prepared && !r->Terminated()) {
-    const QStringList broken = rules.Broken();
+    QStringList broken = rules.Broken();
+    qsizetype tall_printed = 0;
+    for (int i = 0; i < r->EMFPages().Count(); ++i)
+      tall_printed += r->EMFPages().Page(i)->Texts().count(QString::fromLatin1(kTallText));
+    if (tall_printed != tall_drawn)
+      broken << QStringLiteral("memo alto stampato %1 volte su %2").arg(tall_printed).arg(tall_drawn);
     if (!broken.isEmpty()) {
       std::fprintf(stderr, "%s\n", qPrintable(broken.join(u'\n')));
       std::abort();

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <utility>
 
@@ -293,9 +294,10 @@ bool TkvPreparation::CheckPageBreak(int y, int height, bool test_only) {
   return true;
 }
 
-// The height a band takes once its stretched memos have their text. With
-// `push`, the objects below a grown memo move down by its growth and keep
-// the new place until the band has drawn.
+// The height a band takes once its stretched memos have their text, the
+// objects below a grown memo moved down by its growth. With `push` they
+// keep the new place until the band has drawn; without, only the height
+// counts it.
 int TkvPreparation::MeasureBand(TkvBand *band, bool push) {
   int height = band->dy;
   if (!band->Stretched) return height;
@@ -318,20 +320,23 @@ int TkvPreparation::MeasureBand(TkvBand *band, bool push) {
     memo->DrawMode = TkvCustomMemoView::dmDraw;
     int dy = memo->dy;
     if ((memo->Flags & flStretched) && memo->DisplayLines.Count() > 0) dy = std::max(dy, memo->TextHeight());
-    if (push && dy != memo->dy) grown.push_back({memo, memo->dy, dy - memo->dy});
+    if (dy != memo->dy) grown.push_back({memo, memo->dy, dy - memo->dy});
     if (push) memo->dy = dy;
     height = std::max(height, memo->y + dy);
   }
   engine.Calculating = saved_calc;
+  std::map<const TkvView *, int> moved;  // without `push`: how far each object would move
   for (const Growth &g : grown) {
     const int left = g.memo->x, right = g.memo->x + g.memo->dx;
+    const int memo_y = g.memo->y + moved[g.memo];
     for (TkvView *o : band->Objects) {
       if (o == g.memo || o->Parent != band) continue;
-      const bool below = o->y >= g.memo->y + g.designed_dy;
+      const bool below = o->y + moved[o] >= memo_y + g.designed_dy;
       const bool within = (o->x >= left && o->x <= right) || (o->x + o->dx >= left && o->x + o->dx <= right);
       if (!below || !within) continue;
-      o->y += g.growth;
-      height = std::max(height, o->y + o->dy);
+      (push ? o->y : moved[o]) += g.growth;
+      const auto own = std::find_if(grown.begin(), grown.end(), [o](const Growth &h) { return h.memo == o; });
+      height = std::max(height, o->y + moved[o] + o->dy + (!push && own != grown.end() ? own->growth : 0));
     }
   }
   return height;
@@ -524,7 +529,9 @@ void TkvPreparation::PrintTable(TkvBand *band) {
       DrawCross(band, btTableData, x);
       x += data->dx;
       ++p_.ColumnNumber;
-      if (!master_done) data->Aggregates.Accumulate(Expr(), true);
+      // The columns' sums run over the master rows; a title or a header
+      // printing the table across adds nothing to them.
+      if (!master_done && band->Typ == btMasterData) data->Aggregates.Accumulate(Expr(), true);
       source->Next();
       r_.DataSetWork(data, opNext);
     }

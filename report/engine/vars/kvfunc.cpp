@@ -155,7 +155,8 @@ Variant Aggregate(TkvReportContext &ctx, const QString &upper, const QString &pa
     if (t == nullptr) return Variant();
     const std::vector<Variant> columns = t->Columns(short_key);
     const int column = ctx.ColumnNumber() - 1;
-    return column >= 0 && column < static_cast<int>(columns.size()) ? columns[static_cast<size_t>(column)] : Variant();
+    // A column no master row has reached yet (or none at all) sums nothing.
+    return column >= 0 && column < static_cast<int>(columns.size()) ? columns[static_cast<size_t>(column)] : Variant(0);
   }
   const int band = ctx.ObjectInTableFooterBand() ? 19 : AggregateBandOf(ctx.CurrentBandType());
   TkvAggregates *store = band >= 0 ? ctx.DataBandAggregates(band) : nullptr;

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "report/engine/component/kvreport.h"
+#include "tests/report/engine/prepare/layout_rules.h"
 #include "tests/report/engine/prepare/prepare_fixture.h"
 
 namespace {
@@ -293,6 +294,34 @@ TEST_F(ReportTest, SubReportInABandOfEveryPageStopsAtThePageEnd) {
       EXPECT_FALSE(PiecesOf(pages.Page(0), "Voce ").empty());
     }
     if (HasFailure()) return;
+  }
+}
+
+// A sub-report's row whose stretched memo pushes another below it is as
+// tall as it prints: a row with no room for that goes on to the next page,
+// never past the page's bottom, whatever room the page leaves.
+TEST_F(ReportTest, SubReportRowPushedByAGrownMemoStaysAboveThePageBottom) {
+  Rows(&owner, "Uno", 1);
+  Rows(&owner, "Dieci", 10);
+  for (int room = 280; room < 340; room += 4) {
+    SCOPED_TRACE(room);
+    auto rep = std::make_unique<TkvReport>(&owner);
+    TkvPage *host = rep->Pages().Page(0);
+    host->Margins[3] = BottomMarginFor(*host, room, 0);
+    host->AddBand(btMasterData, 40, 20)->FormatStr = "Uno";
+    host->Add<TkvSubReportView>(200, 40, 100, 20)->PageIndex = 1;
+    TkvPage *inner = rep->Pages().AddPage();
+    TkvBandView *rows = inner->AddBand(btMasterData, 50, 40);
+    rows->FormatStr = "Dieci";
+    rows->Flags |= flStretched;
+    AddMemo(inner, 10, 50, 100, 1, "Voce [LINE#]")->Flags |= flStretched;  // grows to its line
+    AddMemo(inner, 10, 60, 100, 30, "Sotto [LINE#]");                      // and pushes this down
+    LayoutRules rules(rep.get(), {});
+    ASSERT_TRUE(rep->PrepareReport()) << rep->ErrorText().toStdString();
+    QStringList all;
+    for (int i = 0; i < rep->EMFPages().Count(); ++i) all << rep->EMFPages().Page(i)->Texts();
+    EXPECT_EQ(all.filter("Sotto "), Numbered("Sotto ", 1, 10));
+    EXPECT_EQ(rules.Broken().join(u'\n').toStdString(), "");
   }
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
+#include <array>
 #include <map>
 #include <memory>
 #include <set>
@@ -232,12 +233,9 @@ TEST_F(ReportTest, EveryBandTypePreparesInEveryLayout) {
   for (int rows : kRows) Rows(&owner, QString("Righe%1").arg(rows), rows);
   Rows(&owner, "Dettaglio", 2);
   Rows(&owner, "Sotto", 2);
-  Rows(&owner, "Tabella", 3);
   // Cross tables also over no column, one and more than a page holds.
   const QString kTables[] = {"Tabella", "Tabella0", "Tabella1", "Tabella30"};
-  Rows(&owner, "Tabella0", 0);
-  Rows(&owner, "Tabella1", 1);
-  Rows(&owner, "Tabella30", 30);
+  for (int i = 0; i < 4; ++i) Rows(&owner, kTables[i], std::array{3, 0, 1, 30}[i]);
   Rows(&owner, "Voci", 2);
   constexpr int kAll = kvBandTypeCount;  // every band type at once
   constexpr int kPageLimit = 200;
@@ -274,6 +272,7 @@ TEST_F(ReportTest, EveryBandTypePreparesInEveryLayout) {
           add_if(column_frame, {btColumnHeader, btColumnFooter});
           add_if(grouped, {btGroupHeader, btGroupFooter});
           add_if(types.count(btSubDetailData) != 0, {btDetailData});
+          add_if(types.count(btTableData) != 0, {btReportSummary, btTableFooter});  // the table's totals
 
           // The band the extra goes to; bands printed once a row, or on
           // every page, stay within the page limit.
@@ -287,6 +286,14 @@ TEST_F(ReportTest, EveryBandTypePreparesInEveryLayout) {
           const bool sub = extra == kSubReport && !IsVerticalBandType(target);
 
           auto rep = std::make_unique<TkvReport>(&owner);
+          // A table cell: 21 in the first column, 22 in the next, and more down the rows.
+          const QString table = kTables[rows > 1 && frame % 4 == 3 ? 0 : frame % 4];
+          auto *cells = static_cast<TkvDataset *>(owner.FindComponent(table));
+          auto *masters = static_cast<TkvDataset *>(owner.FindComponent(QString("Righe%1").arg(rows)));
+          rep->OnUserFunction = [=](const QString &name, const rtl::Variant &, const rtl::Variant &,
+                                    const rtl::Variant &, rtl::Variant &v) {
+            if (name == "CV") v = rtl::Variant(21 + cells->Position() + masters->Position() % 3);
+          };
           TkvPage *pg = rep->Pages().Page(0);
           pg->Columns = columns;
           // The bands one below the other, each as tall as it is tried.
@@ -318,9 +325,13 @@ TEST_F(ReportTest, EveryBandTypePreparesInEveryLayout) {
               band->x = 300 + 30 * (t - btTableHeader);
               band->dx = 25;
               band->dy = y;
-              AddMemo(pg, band->x + 2, master_y, 20, 20, QString("B%1").arg(t));
+              AddMemo(pg, band->x + 2, master_y, 20, 20,
+                      t == btTableData ? QString("B19 [CV]") : QString("B%1").arg(t));
+              // The columns' sums and the table total in the summary.
+              if (types.count(btReportSummary) != 0 && t != btTableHeader)
+                AddMemo(pg, band->x + 2, top[btReportSummary], 20, 20, t == btTableData ? "[SUM(CV)]" : "T [SUM(CV)]");
               // Thirty columns over many rows run past the page limit.
-              if (t == btTableData) band->FormatStr = kTables[rows > 1 && frame % 4 == 3 ? 0 : frame % 4];
+              if (t == btTableData) band->FormatStr = table;
               continue;
             }
             if (t == target && new_page) band->Flags |= flBandNewPage;
@@ -340,7 +351,8 @@ TEST_F(ReportTest, EveryBandTypePreparesInEveryLayout) {
             // A font taller than its memo prints cut, as the designer shows it.
             if (t == btMasterData) AddMemo(pg, 150, band->y, 100, 12, "Alta [LINETHROUGH#]")->Font.SetSize(18);
           }
-          LayoutRules rules(rep.get(), {rows, {{"B17 [COUNT]", [] { return 1.0; }}}});
+          LayoutRules rules(rep.get(),
+                            {rows, {{"B17 [COUNT]", [] { return 1.0; }}}, {"B19 [CV]", "[SUM(CV)]", "T [SUM(CV)]"}});
           rep->OnProgress = [&](int n, bool is_page) {
             if (is_page && n > kPageLimit) rep->SetTerminated(true);
           };
@@ -1138,54 +1150,4 @@ TEST_F(StockList, GroupFootersAreExpandedOnEachRowOfTheirLoop) {
   // footer was expanded with each row before the source moved on; the
   // counter runs over the loop.
   EXPECT_EQ(seen, QStringList({"Totale=1 1 0", "Totale=1 3 10", "Totale=1 4 2", "Totale=1 5 5"}));
-}
-
-// A cross table with totals in the summary: under each column the sum of
-// its value over the master rows, under the table footer the sum of those
-// columns; a column source without rows prints no columns and a total of
-// nothing rather than refusing the report.
-TEST_F(ReportTest, CrossTableTotalsSumTheirColumns) {
-  Rows(&owner, "Righe", 3);
-  for (int columns : {0, 1, 3, 30}) {
-    SCOPED_TRACE(columns);
-    TkvDataset *source = Rows(&owner, QString("Colonne%1").arg(columns), columns);
-    auto rep = std::make_unique<TkvReport>(&owner);
-    // The column's value: 21 in the first column, 22 in the second, ...
-    rep->OnUserFunction = [&](const QString &name, const rtl::Variant &, const rtl::Variant &, const rtl::Variant &,
-                              rtl::Variant &v) {
-      if (name.compare("CV", Qt::CaseInsensitive) == 0) v = rtl::Variant(21 + source->Position());
-    };
-    TkvPage *pg = rep->Pages().Page(0);
-    TkvBandView *head = pg->AddBand(btTableHeader, 0, 500);
-    head->x = 40;
-    head->dx = 60;
-    TkvBandView *cols = pg->AddBand(btTableData, 0, 500);
-    cols->x = 100;
-    cols->dx = 15;
-    cols->FormatStr = source->Name();
-    TkvBandView *foot = pg->AddBand(btTableFooter, 0, 500);
-    foot->x = 115;
-    foot->dx = 60;
-    pg->AddBand(btMasterData, 100, 20)->FormatStr = "Righe";
-    AddMemo(pg, 40, 100, 60, 20, "Riga");
-    AddMemo(pg, 100, 100, 15, 20, "[CV]");
-    pg->AddBand(btReportSummary, 200, 20);
-    AddMemo(pg, 40, 200, 60, 20, "Totali");
-    AddMemo(pg, 100, 200, 15, 20, "[SUM(CV)]");
-    AddMemo(pg, 115, 200, 60, 20, "T [SUM(CV)]");
-    ASSERT_TRUE(rep->PrepareReport()) << rep->ErrorText().toStdString();
-    QStringList all;
-    for (int i = 0; i < rep->EMFPages().Count(); ++i) all << rep->EMFPages().Page(i)->Texts();
-    const int first = all.indexOf("Totali");
-    ASSERT_GE(first, 0);
-    QStringList expected{"Totali"};
-    int total = 0;
-    for (int c = 0; c < columns; ++c) {
-      expected << QString::number(3 * (21 + c));
-      total += 3 * (21 + c);
-    }
-    expected << QString("T %1").arg(total);  // nothing to add up gives 0
-    EXPECT_EQ(all.mid(first), expected);
-    EXPECT_EQ(all.count("Riga"), 3);
-  }
 }

@@ -13,7 +13,11 @@
 // - every master row prints once (all of them when the caller says how
 //   many there are);
 // - a group footer's total equals the sum of what it totals over the rows
-//   printed since that footer last printed.
+//   printed since that footer last printed;
+// - a cross table's column summary equals the sum of its column's cells
+//   printed since that summary last printed, and the table total the sum
+//   of every column's cells since it last printed (that is, of the column
+//   summaries it totals).
 // It needs no test framework: the fuzz target aborts on what it returns.
 #pragma once
 
@@ -43,9 +47,16 @@ class LayoutRules {
     QString text;
     std::function<double()> row_value;
   };
+  // A cross table's totals: the template texts of the memos of its table
+  // data band that print a cell and a column summary, and of the memo of
+  // its table footer band that prints the total (empty: none).
+  struct Table {
+    QString cell, column, total;
+  };
   struct Options {
     int rows = -1;  // master rows each master data band must print; -1: not checked
     std::vector<Total> totals;
+    Table table;
   };
 
   // The rows and totals are those of the report's first template page.
@@ -68,6 +79,7 @@ class LayoutRules {
     CheckHeaders(out);
     CheckRows(out);
     CheckTotals(out);
+    CheckTable(out);
     return out;
   }
 
@@ -86,6 +98,9 @@ class LayoutRules {
     int band_y, limit, page_top;
     int row;                     // master data: the rows printed before this one
     QString total_text;          // template text, when it prints a group total
+    QString table_text;          // template text, when it prints a table cell or total
+    int table_column = 0;        // the table column it printed in (COLUMN#)
+    int master_row = -1;         // the master row a table cell printed with
     QString printed;             // the text it printed, read after it drew
     std::vector<double> values;  // master data: what its row adds to each total
   };
@@ -143,6 +158,16 @@ class LayoutRules {
       const QString text = memo->Memo.Count() > 0 ? memo->Memo.Strings(0) : QString();
       for (const Total &t : options_.totals)
         if (band->Typ == btGroupFooter && d.first && text == t.text) d.total_text = text;
+      const Table &table = options_.table;
+      if (d.first &&
+          ((band->Typ == btTableData && (text == table.cell || text == table.column)) ||
+           (band->Typ == btTableFooter && text == table.total)) &&
+          !text.isEmpty()) {
+        d.table_text = text;
+        d.table_column = band->Page->ColumnNumber;
+        const TkvBand *master = band->Page->Band(btMasterData);
+        if (master != nullptr) d.master_row = master->RowThrough;
+      }
     }
     // A printing is one band drawn at one place: a new one starts with
     // another band, page or place, or when an object drawn already comes
@@ -252,7 +277,6 @@ class LayoutRules {
 
   void CheckTotals(QStringList &out) const {
     if (options_.totals.empty()) return;
-    static const QRegularExpression number(QStringLiteral("(-?[0-9][0-9.]*(,[0-9]+)?)\\s*$"));
     // Per group footer band and total: the sum since it last printed.
     std::map<std::pair<const void *, size_t>, double> sums;
     std::set<const void *> footers;
@@ -279,15 +303,73 @@ class LayoutRules {
       if (continued) continue;
       for (size_t t = 0; t < options_.totals.size(); ++t) {
         if (options_.totals[t].text != d.total_text) continue;
-        const QRegularExpressionMatch m = number.match(d.printed);
-        QString text = m.captured(1);
-        text.remove(u'.').replace(u',', u'.');
+        bool ok = false;
+        const double value = Number(d.printed, &ok);
         const double expected = sums[{d.band, t}];
-        if (!m.hasMatch() || std::abs(text.toDouble() - expected) > 1e-6)
+        if (!ok || std::abs(value - expected) > 1e-6)
           out << QStringLiteral("%1: totale \"%2\" invece di %3").arg(Where(d), d.printed).arg(expected);
       }
       // The footer starts again with the rows that follow.
       for (size_t t = 0; t < options_.totals.size(); ++t) sums[{d.band, t}] = 0;
+    }
+  }
+
+  static double Number(const QString &printed, bool *ok) {
+    static const QRegularExpression number(QStringLiteral("(-?[0-9][0-9.]*(,[0-9]+)?)\\s*$"));
+    const QRegularExpressionMatch m = number.match(printed);
+    QString text = m.captured(1);
+    text.remove(u'.').replace(u',', u'.');
+    *ok = m.hasMatch();
+    return text.toDouble();
+  }
+
+  void CheckTable(QStringList &out) const {
+    const Table &table = options_.table;
+    if (table.cell.isEmpty()) return;
+    std::map<int, double> columns;          // per column: its cells since its summary last printed
+    std::map<int, double> since_total;      // per column: its cells since the total last printed
+    std::set<std::pair<int, int>> counted;  // master row and column already added
+    std::set<int> summed;                   // columns whose summary printed since a cell came
+    std::map<int, double> summaries;        // per column: the summary last checked
+    bool total_printed = false;             // since a cell came
+    double last_total = 0;
+    for (const Drawn &d : drawn_) {
+      if (d.table_text.isEmpty()) continue;
+      bool ok = false;
+      const double value = Number(d.printed, &ok);
+      if (d.table_text == table.cell && d.type == btTableData) {
+        // A split row draws its cells again on the next page.
+        if (!counted.insert({d.master_row, d.table_column}).second) continue;
+        if (summed.erase(d.table_column) != 0) columns[d.table_column] = 0;
+        if (total_printed) since_total.clear();
+        total_printed = false;
+        if (!ok) {
+          out << QStringLiteral("%1: cella \"%2\" non numerica").arg(Where(d), d.printed);
+          continue;
+        }
+        columns[d.table_column] += value;
+        since_total[d.table_column] += value;
+      } else if (d.table_text == table.column && d.type == btTableData) {
+        // A summary printed again before another cell shows the same sum.
+        const bool again = summed.count(d.table_column) != 0;
+        const double expected = again ? summaries[d.table_column] : columns[d.table_column];
+        summed.insert(d.table_column);
+        summaries[d.table_column] = expected;
+        if (!ok || std::abs(value - expected) > 1e-6)
+          out << QStringLiteral("%1: somma della colonna %2 \"%3\" invece di %4")
+                     .arg(Where(d))
+                     .arg(d.table_column)
+                     .arg(d.printed)
+                     .arg(expected);
+      } else if (d.table_text == table.total && d.type == btTableFooter) {
+        double expected = 0;
+        for (const auto &[column, sum] : since_total) expected += sum;
+        if (total_printed) expected = last_total;
+        total_printed = true;
+        last_total = expected;
+        if (!ok || std::abs(value - expected) > 1e-6)
+          out << QStringLiteral("%1: totale della tabella \"%2\" invece di %3").arg(Where(d), d.printed).arg(expected);
+      }
     }
   }
 
