@@ -318,10 +318,14 @@ struct TFormatKey {
   bool operator==(const TFormatKey &) const = default;
 };
 struct TFormatKeyHash {
+  // Each part of the key shifted to bits of its own, so that keys that
+  // differ in one part only do not meet.
+  static constexpr std::size_t kFormatFactor = 31;
+  static constexpr int kTypeShift = 7, kDecimalShift = 17, kThousandShift = 33, kDateShift = 49;
   std::size_t operator()(const TFormatKey &k) const noexcept {
-    return std::hash<std::uint64_t>()(k.bits) ^ (std::size_t(k.format) * 31) ^ qHash(k.format_text) ^
-           (std::size_t(k.type) << 7) ^ (std::size_t(k.decimal) << 17) ^ (std::size_t(k.thousand) << 33) ^
-           (std::size_t(k.date) << 49);
+    return std::hash<std::uint64_t>()(k.bits) ^ (std::size_t(k.format) * kFormatFactor) ^ qHash(k.format_text) ^
+           (std::size_t(k.type) << kTypeShift) ^ (std::size_t(k.decimal) << kDecimalShift) ^
+           (std::size_t(k.thousand) << kThousandShift) ^ (std::size_t(k.date) << kDateShift);
   }
 };
 constexpr std::size_t kMaxFormatted = 65536;
