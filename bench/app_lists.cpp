@@ -34,6 +34,7 @@
 #include "app/stampe.h"
 #include "bench/bare_list.h"
 #include "bench/memory.h"
+#include "bench/qt_main.h"
 #include "platform/jet/jetsql.h"
 #include "platform/rtl/datetime.h"
 #include "platform/vcl/forms.h"
@@ -431,12 +432,5 @@ BENCHMARK(BM_YearListMemoryAfterThePreview)->Iterations(1)->Unit(benchmark::kSec
 }  // namespace
 
 int main(int argc, char **argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  QApplication app(argc, argv);
-  vcl::InitApplication();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  TheLists().reset();
-  return 0;
+  return bench::RunWithApplication(argc, argv, false, [] { TheLists().reset(); });
 }

@@ -30,6 +30,7 @@
 #include "app/menuform.h"
 #include "app/splashform.h"
 #include "bench/large_database.h"
+#include "bench/qt_main.h"
 #include "controls/styled/qelapp.h"
 #include "platform/jet/jetsql.h"
 #include "platform/rtl/sysutils.h"
@@ -306,11 +307,5 @@ BENCHMARK(BM_SaleThroughTheWindow)->UseManualTime()->Iterations(400)->Unit(bench
 
 int main(int argc, char **argv) {
   if (argc == 3 && std::strcmp(argv[1], "--start-child") == 0) return StartChild(argc, argv);
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  QApplication qt_app(argc, argv);
-  vcl::InitApplication();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return bench::RunWithApplication(argc, argv, true);
 }

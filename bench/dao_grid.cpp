@@ -21,6 +21,7 @@
 #include "app/archivio.h"
 #include "app/menulogic.h"
 #include "bench/large_database.h"
+#include "bench/qt_main.h"
 #include "dao/vudaodatabase.h"
 #include "dao/vudaogrid.h"
 #include "dao/vudaotable.h"
@@ -161,12 +162,4 @@ BENCHMARK(Grid_OpenLoadingAllRecords)->Unit(benchmark::kMillisecond);
 BENCHMARK(Grid_LastAndFirstShowingTheRowsThatFit)->Unit(benchmark::kMillisecond);
 BENCHMARK(Grid_LastAndFirstLoadingAllRecords)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char **argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  QApplication qt_app(argc, argv);
-  vcl::InitApplication();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char **argv) { return bench::RunWithApplication(argc, argv); }
