@@ -33,16 +33,9 @@ TEST_F(ReportTest, CrossTableTotalsSumTheirColumns) {
           if (name.compare("CV", Qt::CaseInsensitive) == 0) v = rtl::Variant(21 + source->Position());
         };
         TkvPage *pg = rep->Pages().Page(0);
-        TkvBandView *head = pg->AddBand(btTableHeader, 0, 500);
-        head->x = 40;
-        head->dx = 60;
-        TkvBandView *cols = pg->AddBand(btTableData, 0, 500);
-        cols->x = 100;
-        cols->dx = 15;
-        cols->FormatStr = source->Name();
-        TkvBandView *foot = pg->AddBand(btTableFooter, 0, 500);
-        foot->x = 115;
-        foot->dx = 60;
+        AddTableBand(pg, btTableHeader, 40, 60);
+        AddTableBand(pg, btTableData, 100, 15, source->Name());
+        AddTableBand(pg, btTableFooter, 115, 60);
         if (headed) {
           pg->AddBand(btReportTitle, 40, 20);
           AddMemo(pg, 100, 40, 15, 20, "[CV]");

@@ -730,13 +730,8 @@ TEST_F(ReportTest, PageThatPrintsOnThePreviousOneContinuesThere) {
 TEST_F(ReportTest, TableBandsPrintAcrossEachMasterRow) {
   Rows(&owner, "Due", 2);
   Rows(&owner, "Tre", 3);
-  TkvBandView *head = page->AddBand(btTableHeader, 0, 500);
-  head->x = 40;
-  head->dx = 80;
-  TkvBandView *cols = page->AddBand(btTableData, 0, 500);
-  cols->x = 130;
-  cols->dx = 50;
-  cols->FormatStr = "Tre";
+  AddTableBand(page, btTableHeader, 40, 80);
+  AddTableBand(page, btTableData, 130, 50, "Tre");
   page->AddBand(btMasterData, 100, 20)->FormatStr = "Due";
   AddMemo(page, 40, 100, 80, 20, "Testa");  // the table header's cross object
   AddMemo(page, 130, 100, 50, 20, "C[COLUMN#]");
@@ -766,13 +761,8 @@ TEST_F(ReportTest, TableColumnsPastTheRightEdgeGoOnTheNextPage) {
   Rows(&owner, "Due", 2);
   Rows(&owner, "Tre", 3);
   page->RepeatTableHeader = -1;
-  TkvBandView *head = page->AddBand(btTableHeader, 0, 500);
-  head->x = 40;
-  head->dx = 80;
-  TkvBandView *cols = page->AddBand(btTableData, 0, 500);
-  cols->x = 130;
-  cols->dx = 300;
-  cols->FormatStr = "Tre";
+  AddTableBand(page, btTableHeader, 40, 80);
+  AddTableBand(page, btTableData, 130, 300, "Tre");
   page->AddBand(btPageHeader, 20, 30);
   AddMemo(page, 500, 20, 100, 20, "Intestazione");
   page->AddBand(btMasterData, 100, 20)->FormatStr = "Due";
@@ -1004,10 +994,7 @@ TEST_F(ReportTest, PageMadeForTableColumnsInTheSecondColumnOpensAtTheLeftEdge) {
   AddMemo(page, 40, 30, 100, 20, "Titolo");
   page->AddBand(btOverlay, 110, 20);
   AddMemo(page, 40, 110, 100, 20, "Filigrana");
-  TkvBandView *cols = page->AddBand(btTableData, 0, 500);
-  cols->x = 250;
-  cols->dx = 300;
-  cols->FormatStr = "Tre";
+  AddTableBand(page, btTableData, 250, 300, "Tre");
   page->AddBand(btMasterData, 200, 20)->FormatStr = "Una";
   AddMemo(page, 250, 200, 300, 20, "C[COLUMN#]");
   ASSERT_TRUE(report->PrepareReport()) << report->ErrorText().toStdString();
@@ -1041,13 +1028,8 @@ void AddTableRows(TkvPage *page, const QString &rows, const QString &columns) {
   page->RepeatTableHeader = -1;
   page->AddBand(btPageHeader, 0, 30);
   AddMemo(page, page->Limits().Left, 0, 100, 20, "Sinistra");
-  TkvBandView *head = page->AddBand(btTableHeader, 0, 500);
-  head->x = 40;
-  head->dx = 60;
-  TkvBandView *cols = page->AddBand(btTableData, 0, 500);
-  cols->x = 100;
-  cols->dx = 120;
-  cols->FormatStr = columns;
+  AddTableBand(page, btTableHeader, 40, 60);
+  AddTableBand(page, btTableData, 100, 120, columns);
   page->AddBand(btMasterData, 100, 20)->FormatStr = rows;
   AddMemo(page, 40, 100, 60, 20, "Testa");
   AddMemo(page, 100, 100, 120, 20, "C[COLUMN#]");
@@ -1116,10 +1098,7 @@ TEST_F(ReportTest, TableInALaterColumnBeginsThereAndGoesOnAtTheLeftLimit) {
 TEST_F(ReportTest, TableAboveTheMasterBandRunsWhileTheMasterHasRows) {
   Rows(&owner, "Due", 2);
   Rows(&owner, "Tre", 3);
-  TkvBandView *cols = page->AddBand(btTableData, 0, 500);
-  cols->x = 130;
-  cols->dx = 50;
-  cols->FormatStr = "Tre";
+  AddTableBand(page, btTableData, 130, 50, "Tre");
   page->AddBand(btReportTitle, 40, 20);
   AddMemo(page, 130, 40, 50, 20, "C[COLUMN#]");  // the table in the title
   page->AddBand(btMasterData, 100, 20)->FormatStr = "Due";

@@ -47,6 +47,16 @@ inline int BottomMarginFor(const TkvPage &page, int room, int footer) {
   return page.HeightPixels() - page.Margins[1] - room - footer;
 }
 
+// A band of a cross table (header, data or footer): it stands across the
+// page from `x`, `dx` wide; a data band names its column source.
+inline TkvBandView *AddTableBand(TkvPage *page, int type, int x, int dx, const QString &source = {}) {
+  TkvBandView *band = page->AddBand(type, 0, 500);
+  band->x = x;
+  band->dx = dx;
+  if (!source.isEmpty()) band->FormatStr = source;
+  return band;
+}
+
 class ReportTest : public ::testing::Test {
  protected:
   TkvEngineStateGuard engine_;
