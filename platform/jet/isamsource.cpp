@@ -2,6 +2,8 @@
 // are tables, and the store in memory that holds them.
 #include "platform/jet/isamsource.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,6 +12,7 @@
 #include "platform/jet/jeterror.h"
 #include "platform/jet/store.h"
 #include "platform/rtl/failurekind.h"
+#include "platform/rtl/sysutils.h"
 
 namespace jet {
 
@@ -148,8 +151,18 @@ void Unreadable(const QString &file, const QString &format, const QString &reaso
 }
 
 QByteArray ReadWhole(const QString &file, const QString &format) {
+  // Only a regular file is read: a FIFO under a table's or a memo's name
+  // would hold the opening for ever.
+  const QString kind = rtl::NotRegularFile(file);
+  if (!kind.isEmpty()) Unreadable(file, format, QStringLiteral("sotto quel nome c'è %1").arg(kind));
   QFile f(file);
-  if (!f.open(QIODevice::ReadOnly)) Unreadable(file, format, f.errorString());
+  const int fd = rtl::OpenRegularFile(file, O_RDONLY);
+  if (fd < 0 || !f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    if (fd >= 0) ::close(fd);
+    QFile named(file);
+    Unreadable(file, format,
+               named.exists() ? QStringLiteral("il file non si apre") : QStringLiteral("il file non c'è"));
+  }
   return f.readAll();
 }
 

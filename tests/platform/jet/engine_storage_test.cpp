@@ -510,6 +510,41 @@ TEST_F(Storage, SourcesOfOtherProgramsReadAsTheirFilesSay) {
     EXPECT_EQ(ErrorOf([&] { source->Execute(QStringLiteral("DELETE FROM [%1]").arg(k.table)); }), kErrReadOnly);
     EXPECT_EQ(ErrorOf([&] { source->DeleteTableDef(k.table); }), kErrReadOnly);
   }
+  // A FIFO put among the tables or under the text folder's schema name is
+  // never opened: the source opens at once with the tables that are files.
+  // One under a table's memo name is no memo: the table is refused.
+  const QString special = dir_.filePath(QStringLiteral("speciali"));
+  const QString memo_fifo = dir_.filePath(QStringLiteral("memo_fifo"));
+  for (const QString &folder : {special, memo_fifo}) {
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile f(QDir(folder).filePath(QStringLiteral("clienti.dbf")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(dbf);
+  }
+  QFile memo(QDir(special).filePath(QStringLiteral("clienti.dbt")));
+  ASSERT_TRUE(memo.open(QIODevice::WriteOnly));
+  memo.write(dbt);
+  memo.close();
+  auto make_fifo = [](const QString &folder, const char *name) {
+    return ::mkfifo(QFile::encodeName(QDir(folder).filePath(QLatin1String(name))).constData(), 0600);
+  };
+  for (const char *fifo : {"coda.dbf", "schema.ini", "coda.txt"}) ASSERT_EQ(make_fifo(special, fifo), 0);
+  ASSERT_EQ(make_fifo(memo_fifo, "clienti.dbt"), 0);
+  for (const char *format : {"dBase IV;", "Text;"}) {
+    SCOPED_TRACE(format);
+    DatabasePtr source = engine_.OpenDatabase(special, false, false, QLatin1String(format));
+    QStringList names;
+    for (const auto &t : source->TableDefs())
+      if ((t->Attributes() & dbSystemObject) == 0) names << t->Name();
+    EXPECT_EQ(names, format[0] == 'd' ? QStringList{QStringLiteral("clienti")} : QStringList{});
+  }
+  try {
+    engine_.OpenDatabase(memo_fifo, false, false, QStringLiteral("dBase IV;"));
+    ADD_FAILURE() << "a table whose memo is a FIFO opened";
+  } catch (const EJetError &e) {
+    EXPECT_EQ(e.Number(), kErrExternalFormat);
+    EXPECT_TRUE(e.Description().contains(QStringLiteral("clienti.dbf»"))) << e.Description().toStdString();
+  }
 }
 
 }  // namespace
