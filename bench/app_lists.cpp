@@ -356,10 +356,15 @@ void ListsBesideTheBaseline(benchmark::State &state, const tools::LargeDatabaseO
                                                               {app::TLista::Resi, "returns"}};
   for (auto _ : state) {
     for (const auto &[which, label] : lists_named) {
+      // ORBISCA_BENCH_LIST=journal (or stock, expired, returns) runs that list alone, to profile it.
+      const QByteArray only = qgetenv("ORBISCA_BENCH_LIST");
+      if (!only.isEmpty() && only != label) continue;
       const Prepared done = PrepareList(state, stampe, report, which);
       // The baseline, from the same template's layout.
       bench::BareList bare(report);
-      const QByteArray sql = QString::fromLatin1(BareSql(which)).arg(std::trunc(rtl::Date())).toUtf8();
+      QString sql_text = QString::fromLatin1(BareSql(which));
+      if (sql_text.contains(QStringLiteral("%1"))) sql_text = sql_text.arg(std::trunc(rtl::Date()));
+      const QByteArray sql = sql_text.toUtf8();
       const std::clock_t cpu_begin = std::clock();
       const int bare_pages = bare.Run(db, sql.constData());
       const double bare_cpu = double(std::clock() - cpu_begin) / CLOCKS_PER_SEC;

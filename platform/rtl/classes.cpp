@@ -452,6 +452,12 @@ void TStringList::Delete(int index) {
 void TStringList::Clear() {
   if (items_.empty()) return;
   Changing();
+  if (!owns_objects_) {
+    // Nothing to free but the texts: the room stays for the next fill.
+    items_.clear();
+    Changed();
+    return;
+  }
   std::vector<Item> old;
   old.swap(items_);
   if (owns_objects_) {

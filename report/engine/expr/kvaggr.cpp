@@ -125,8 +125,11 @@ void TkvAggregates::Accumulate(TkvExpr &expr, bool table_too) {
   if (kvEngine().Calculating) return;
   // Keys share arguments (SUM and AVG of one field): each text once a row,
   // when a key first needs it.
-  std::vector<Variant> seen(arguments_.size());
-  std::vector<bool> done(arguments_.size());
+  // Kept from row to row, so a row allocates nothing.
+  std::vector<Variant> &seen = seen_;
+  std::vector<bool> &done = done_;
+  seen.resize(arguments_.size());
+  done.assign(arguments_.size(), false);
   auto value_of = [&](std::size_t argument) -> const Variant & {
     if (!done[argument]) {
       seen[argument] = expr.Evaluate(arguments_[argument]);
@@ -187,6 +190,7 @@ void TkvAggregates::Clear() {
   columns_.clear();
   column_arguments_.clear();
   arguments_.clear();
+  seen_.clear();
   rows_ = loop_rows_ = resets_ = max_columns_ = 0;
   level_rows_.fill(0);
 }

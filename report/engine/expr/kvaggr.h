@@ -102,8 +102,11 @@ class TkvAggregates {
   std::map<QString, TKey> values_;
   std::map<QString, std::vector<rtl::Variant>> columns_;
   std::map<QString, std::size_t> column_arguments_;
-  // The argument texts of the keys, each once: evaluated once a row.
+  // The argument texts of the keys, each once: evaluated once a row, into
+  // the values of the row being combined.
   std::vector<QString> arguments_;
+  std::vector<rtl::Variant> seen_;
+  std::vector<bool> done_;
   int rows_ = 0;
   int loop_rows_ = 0;
   // Rows per group level (deeper levels than the last share its count).

@@ -2,6 +2,7 @@
 #include "report/engine/expr/kvexpr.h"
 
 #include <QLocale>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -9,6 +10,7 @@
 
 #include "platform/rtl/numbers.h"
 #include "platform/rtl/sysutils.h"
+#include "report/engine/model/kvbybuffer.h"
 #include "report/engine/model/kvglobals.h"
 
 namespace report {
@@ -241,7 +243,10 @@ struct TkvExprProgram {
     Variant value;     // kPush
     QString name;      // kVariable, kName
     QStringList args;  // kName
-    QString message;   // kVariable, kName (an unknown name), kRaise
+    // kName: each argument read as its own text would be (none where the
+    // calls nest too deep to read them ahead).
+    std::vector<std::shared_ptr<const TkvExprProgram>> arg_programs;
+    QString message;  // kVariable, kName (an unknown name), kRaise
   };
   std::vector<Step> steps;
   std::size_t max_stack = 1;
@@ -252,7 +257,7 @@ namespace {
 // Reads a text into its steps; nothing is resolved or computed here.
 class TkvExprCompiler {
  public:
-  TkvExprCompiler(TkvExprProgram &out, const QString &text) : out_(out), s_(text) {}
+  TkvExprCompiler(TkvExprProgram &out, const QString &text, int calls = 0) : out_(out), s_(text), calls_(calls) {}
 
   void Run() {
     try {
@@ -270,6 +275,7 @@ class TkvExprCompiler {
   using Step = TkvExprProgram::Step;
   TkvExprProgram &out_;
   const QString &s_;
+  int calls_;  // the calls this text is an argument of
   int pos_ = 0;
   std::size_t stack_ = 0;
 
@@ -532,6 +538,13 @@ class TkvExprCompiler {
     SkipBlanks();
     if (!AtEnd() && Cur() == u'(') {
       step.args = Arguments();
+      if (calls_ < kMaxEvaluateDepth) {
+        for (const QString &arg : step.args) {
+          auto program = std::make_shared<TkvExprProgram>();
+          TkvExprCompiler(*program, arg, calls_ + 1).Run();
+          step.arg_programs.push_back(std::move(program));
+        }
+      }
     } else {
       pos_ = after_name;
     }
@@ -596,21 +609,33 @@ constexpr std::size_t kMaxKeptPrograms = 8192;
 class TkvExprCache {
  public:
   std::shared_ptr<const TkvExprProgram> Get(const QString &text) {
-    auto it = programs_.find(text);
-    if (it != programs_.end()) return it->second;
-    auto program = std::make_shared<TkvExprProgram>();
-    TkvExprCompiler(*program, text).Run();
-    if (programs_.size() >= kMaxKeptPrograms) programs_.clear();
-    programs_.emplace(text, program);
+    if (const auto *kept = by_buffer_.Find(text)) return *kept;
+    std::shared_ptr<const TkvExprProgram> program;
+    const auto it = programs_.find(text);
+    if (it != programs_.end()) {
+      program = it->second;
+    } else {
+      auto read = std::make_shared<TkvExprProgram>();
+      TkvExprCompiler(*read, text).Run();
+      program = std::move(read);
+      if (programs_.size() >= kMaxKeptPrograms) programs_.clear();
+      programs_.emplace(text, program);
+    }
+    by_buffer_.Put(text, program);
     return program;
   }
 
  private:
   std::unordered_map<QString, std::shared_ptr<const TkvExprProgram>> programs_;
+  TkvByBuffer<std::shared_ptr<const TkvExprProgram>> by_buffer_;
 };
 
 Variant TkvExpr::Run(const TkvExprProgram &program, const QString &text) {
-  std::vector<Variant> stack;
+  // One stack per nesting depth, kept from run to run (RunNested counts
+  // the depth and keeps it within the stacks made here).
+  if (stacks_.empty()) stacks_.resize(kMaxEvaluateDepth + 1);
+  std::vector<Variant> &stack = stacks_[static_cast<std::size_t>(std::clamp(depth_, 0, kMaxEvaluateDepth))];
+  stack.clear();
   stack.reserve(program.max_stack);
   for (const TkvExprProgram::Step &step : program.steps) {
     switch (step.kind) {
@@ -620,7 +645,19 @@ Variant TkvExpr::Run(const TkvExprProgram &program, const QString &text) {
       case TkvExprProgram::kVariable:
       case TkvExprProgram::kName: {
         Variant v;
-        if (resolver_) v = resolver_(step.name, step.kind == TkvExprProgram::kName ? &step.args : nullptr);
+        if (resolver_) {
+          const bool call = step.kind == TkvExprProgram::kName;
+          // The call's own arguments for EvaluateArgument, until it returns.
+          struct CallScope {
+            TCall &current;
+            TCall saved;
+            CallScope(TCall &c, TCall next) : current(c), saved(c) { current = next; }
+            ~CallScope() { current = saved; }
+            CallScope(const CallScope &) = delete;
+            CallScope &operator=(const CallScope &) = delete;
+          } scope(call_, call ? TCall{&step.args, &step.arg_programs} : call_);
+          v = resolver_(step.name, call ? &step.args : nullptr);
+        }
         if (v.IsEmpty()) throw EkvExprError(step.message);
         stack.push_back(std::move(v));
         break;
@@ -641,23 +678,36 @@ Variant TkvExpr::Run(const TkvExprProgram &program, const QString &text) {
         throw EkvExprError(step.message);
     }
   }
-  return stack.front();
+  Variant result = std::move(stack.front());
+  stack.clear();
+  return result;
 }
 
-Variant TkvExpr::Evaluate(const QString &text) {
+Variant TkvExpr::RunNested(const TkvExprProgram &program, const QString &text) {
   if (depth_ >= kMaxEvaluateDepth) throw EkvExprError(kDepthError + text);
   struct DepthScope {
     int &d;
     explicit DepthScope(int &depth) : d(depth) { ++d; }
     ~DepthScope() { --d; }
   } scope(depth_);
+  Variant v = Run(program, text);
+  if (v.Type() == VarType::Boolean) return Variant(v.AsBoolean() ? 1 : 0);
+  return v;
+}
+
+Variant TkvExpr::Evaluate(const QString &text) {
+  if (depth_ >= kMaxEvaluateDepth) throw EkvExprError(kDepthError + text);
   if (!cache_) cache_ = std::make_shared<TkvExprCache>();
   // Held for the run: a name's resolution may evaluate other texts, and
   // those may empty the store.
   const std::shared_ptr<const TkvExprProgram> program = cache_->Get(text);
-  Variant v = Run(*program, text);
-  if (v.Type() == VarType::Boolean) return Variant(v.AsBoolean() ? 1 : 0);
-  return v;
+  return RunNested(*program, text);
+}
+
+Variant TkvExpr::EvaluateArgument(const QStringList &args, int i) {
+  if (call_.args != &args || i < 0 || i >= static_cast<int>(call_.programs->size())) return Evaluate(args.at(i));
+  // The step holding the call is kept by the program running it.
+  return RunNested(*(*call_.programs)[static_cast<std::size_t>(i)], args.at(i));
 }
 
 TkvExpr &Expr() {

@@ -71,6 +71,11 @@ class TkvExpr {
 
   // Evaluates `text`; raises EkvExprError.
   rtl::Variant Evaluate(const QString &text);
+  // Evaluates argument `i` of `args`, the argument list the evaluator has
+  // just handed to the resolver: read with the expression that holds it,
+  // it is not looked up again by its text. Any other list is evaluated as
+  // Evaluate(args.at(i)) would.
+  rtl::Variant EvaluateArgument(const QStringList &args, int i);
 
   const TkvResolver &Resolver() const { return resolver_; }
   void SetResolver(TkvResolver resolver) { resolver_ = std::move(resolver); }
@@ -90,9 +95,18 @@ class TkvExpr {
 
  private:
   rtl::Variant Run(const TkvExprProgram &program, const QString &text);
+  rtl::Variant RunNested(const TkvExprProgram &program, const QString &text);
+
+  // The call whose arguments the resolver is being asked for.
+  struct TCall {
+    const QStringList *args = nullptr;
+    const std::vector<std::shared_ptr<const TkvExprProgram>> *programs = nullptr;
+  };
 
   TkvResolver resolver_;
-  std::shared_ptr<TkvExprCache> cache_;  // texts already read, by text
+  TCall call_;
+  std::vector<std::vector<rtl::Variant>> stacks_;  // Run's, by depth
+  std::shared_ptr<TkvExprCache> cache_;            // texts already read, by text
   TMode mode_ = emNormal;
   QString last_error_;
   int depth_ = 0;  // nested Evaluate calls through the resolver

@@ -11,12 +11,14 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "platform/rtl/numbers.h"
 #include "platform/rtl/streams.h"
 #include "platform/vcl/db/db.h"
 #include "platform/vcl/menus.h"
 #include "platform/vcl/metafile.h"
+#include "report/engine/model/kvbybuffer.h"
 #include "report/engine/model/kvclass.h"
 #include "report/engine/model/kvservices.h"
 
@@ -132,20 +134,47 @@ bool TkvMemoView::FindBracket(const QString &line, int from, int &open, int &clo
   return false;
 }
 
+namespace {
+
+// A memo line read into its pieces: the texts around its brackets and the
+// text inside each. The pieces are the same strings every time the line is
+// expanded, so what the engine keeps by them is found by their buffers.
+struct TBracketPieces {
+  std::vector<QString> around;  // one more than inside
+  std::vector<QString> inside;
+};
+
+std::shared_ptr<const TBracketPieces> PiecesOf(const QString &line) {
+  static TkvByBuffer<std::shared_ptr<const TBracketPieces>> kept;
+  if (const auto *pieces = kept.Find(line)) return *pieces;
+  auto pieces = std::make_shared<TBracketPieces>();
+  int from = 0, open = 0, close = 0;
+  while (TkvMemoView::FindBracket(line, from, open, close)) {
+    pieces->around.push_back(line.mid(from, open - from));
+    pieces->inside.push_back(line.mid(open + 1, close - open - 1));
+    from = close + 1;
+  }
+  pieces->around.push_back(line.mid(from));
+  kept.Put(line, pieces);
+  return pieces;
+}
+
+}  // namespace
+
 QString TkvMemoView::ExpandBrackets(const QString &line) {
   const auto &expand = kvEngine().ExpandBracket;
   if (!expand) return line;
+  if (!line.contains(u'[')) return line;
   // Built piece by piece: the texts between brackets and each bracket's
   // value (a value is never searched for brackets of its own).
+  const std::shared_ptr<const TBracketPieces> pieces = PiecesOf(line);
+  if (pieces->inside.empty()) return line;
   QString out;
-  int from = 0, open = 0, close = 0;
-  while (FindBracket(line, from, open, close)) {
-    out += QStringView(line).mid(from, open - from);
-    out += expand(line.mid(open + 1, close - open - 1));
-    from = close + 1;
+  for (std::size_t i = 0; i < pieces->inside.size(); ++i) {
+    out += pieces->around[i];
+    out += expand(pieces->inside[i]);
   }
-  if (from == 0) return line;
-  out += QStringView(line).mid(from);
+  out += pieces->around.back();
   return out;
 }
 

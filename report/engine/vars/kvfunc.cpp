@@ -39,7 +39,7 @@ const QChar kEuro(0x20AC);
 // The parameters of one call, evaluated on demand.
 struct Args {
   const QStringList &texts;
-  Variant Value(int i) const { return Expr().Evaluate(texts.at(i)); }
+  Variant Value(int i) const { return Expr().EvaluateArgument(texts, i); }
   double Number(int i) const { return Value(i).AsDouble(); }
   QString Text(int i) const { return rtl::VarToStr(Value(i)); }
 };

@@ -13,6 +13,7 @@
 #include "platform/vcl/db/db.h"
 #include "report/engine/data/kvdset.h"
 #include "report/engine/expr/kvexpr.h"
+#include "report/engine/model/kvbybuffer.h"
 #include "report/engine/model/kvclass.h"
 #include "report/engine/model/kvglobals.h"
 #include "report/engine/vars/kvfunc.h"
@@ -166,11 +167,21 @@ struct TKnownName {
   QString upper;  // the system value's name
 };
 
-// By the text as written; emptied when it grows past any report's needs,
-// since texts built from data could otherwise fill it.
+// By the text as written, and in front of that by the text's own buffer
+// (the same strings come back on every row); emptied when they grow past
+// any report's needs, since texts built from data could otherwise fill
+// them.
 constexpr std::size_t kMaxKnownNames = 4096;
-std::unordered_map<QString, TKnownName> &KnownNames() {
-  static std::unordered_map<QString, TKnownName> names;
+struct TKnownNames {
+  std::unordered_map<QString, TKnownName> by_text;
+  TkvByBuffer<TKnownName> by_buffer;
+  void Clear() {
+    by_text.clear();
+    by_buffer.Clear();
+  }
+};
+TKnownNames &KnownNames() {
+  static TKnownNames names;
   return names;
 }
 
@@ -179,9 +190,14 @@ int FieldCount(vcl::TDataSet *ds) { return ds != nullptr ? ds->Fields().Count() 
 // The known entry of `raw` while it still holds; nullptr otherwise.
 const TKnownName *Known(TkvReportContext &ctx, const QString &raw) {
   auto &names = KnownNames();
-  const auto it = names.find(raw);
-  if (it == names.end()) return nullptr;
-  const TKnownName &k = it->second;
+  const TKnownName *known = names.by_buffer.Find(raw);
+  if (known == nullptr) {
+    const auto it = names.by_text.find(raw);
+    if (it == names.by_text.end()) return nullptr;
+    names.by_buffer.Put(raw, it->second);
+    known = &it->second;
+  }
+  const TKnownName &k = *known;
   const TkvValues *values = ctx.Values();
   if (k.values != values || k.value_count != (values != nullptr ? values->Count() : 0)) return nullptr;
   vcl::TDataSet *ds = ctx.BandDataSet();
@@ -222,8 +238,9 @@ Variant FieldOrSystemNoted(TkvReportContext &ctx, const QString &raw, const QStr
     if (k.kind == TKnownName::kSystem) k.upper = upper;
   }
   auto &names = KnownNames();
-  if (names.size() >= kMaxKnownNames) names.clear();
-  names.insert_or_assign(raw, std::move(k));
+  if (names.by_text.size() >= kMaxKnownNames) names.Clear();
+  names.by_buffer.Put(raw, k);
+  names.by_text.insert_or_assign(raw, std::move(k));
   return v;
 }
 
@@ -258,11 +275,18 @@ Variant ResolvePlain(TkvReportContext &ctx, const QString &name) {
 
 Variant KvResolveName(TkvReportContext &ctx, const QString &raw_name, const QStringList *params) {
   if (!kvEngine().ErrorText.isEmpty()) return Variant();
-  const QString name = rtl::Trim(raw_name);
   const bool plain = params == nullptr || params->isEmpty();
+  const TKnownName *noted = plain ? Known(ctx, raw_name) : nullptr;
+  if (noted != nullptr && noted->kind == TKnownName::kField) {
+    // The common case, a field of the band's dataset read on every row.
+    Variant v = FieldValue(noted->field);
+    if (!kvEngine().ErrorText.isEmpty()) return Variant();
+    if (v.Type() == rtl::VarType::Boolean) return Variant(v.AsBoolean() ? 1 : 0);
+    if (!v.IsEmpty()) return v;
+  }
+  const QString name = rtl::Trim(raw_name);
 
   Variant v;
-  const TKnownName *noted = plain ? Known(ctx, raw_name) : nullptr;
   if (noted != nullptr && noted->kind == TKnownName::kField) {
     v = FieldValue(noted->field);
   } else if (noted != nullptr && noted->kind == TKnownName::kSystem) {
@@ -289,8 +313,9 @@ Variant KvResolveName(TkvReportContext &ctx, const QString &raw_name, const QStr
 
   if (v.IsEmpty()) {
     Variant p[3];
-    for (int i = 0; params != nullptr && i < params->size() && i < 3; ++i) p[i] = Expr().Evaluate(params->at(i));
-    const std::vector<Handler> handlers = Handlers();  // a handler may add or remove others
+    for (int i = 0; params != nullptr && i < params->size() && i < 3; ++i) p[i] = Expr().EvaluateArgument(*params, i);
+    // A handler may add or remove others: they are asked from a copy.
+    const std::vector<Handler> handlers = Handlers().empty() ? std::vector<Handler>() : Handlers();
     for (const Handler &h : handlers) {
       Variant r;
       if (h.fn && h.fn(name, p[0], p[1], p[2], r) && !r.IsEmpty()) {
@@ -308,7 +333,9 @@ namespace {
 
 // Numbers and dates formatted during the pass, by value, format word and
 // text and the separators in use: a list prints the same prices, counts and
-// days over and over, and the same value comes out the same.
+// days over and over, and the same value comes out the same. A fixed
+// number of places, each chosen by the key's hash: a key finds its text in
+// one step, or is formatted and drives out the one that was there.
 struct TFormatKey {
   std::uint64_t bits = 0;
   rtl::VarType type = rtl::VarType::Empty;
@@ -316,21 +343,34 @@ struct TFormatKey {
   QString format_text;
   char16_t decimal = 0, thousand = 0, date = 0;
   bool operator==(const TFormatKey &) const = default;
-};
-struct TFormatKeyHash {
   // Each part of the key shifted to bits of its own, so that keys that
-  // differ in one part only do not meet.
-  static constexpr std::size_t kFormatFactor = 31;
-  static constexpr int kTypeShift = 7, kDecimalShift = 17, kThousandShift = 33, kDateShift = 49;
-  std::size_t operator()(const TFormatKey &k) const noexcept {
-    return std::hash<std::uint64_t>()(k.bits) ^ (std::size_t(k.format) * kFormatFactor) ^ qHash(k.format_text) ^
-           (std::size_t(k.type) << kTypeShift) ^ (std::size_t(k.decimal) << kDecimalShift) ^
-           (std::size_t(k.thousand) << kThousandShift) ^ (std::size_t(k.date) << kDateShift);
+  // differ in one part only do not meet; the format text by its length
+  // alone (a report has few).
+  std::uint64_t Hash() const {
+    constexpr std::uint64_t kSpread = 0x9E3779B97F4A7C15ULL;  // 2^64 divided by the golden ratio
+    constexpr int kTypeShift = 7, kLengthShift = 13, kDecimalShift = 17, kThousandShift = 33, kDateShift = 49;
+    const std::uint64_t parts = std::uint64_t(format) ^ (std::uint64_t(type) << kTypeShift) ^
+                                (std::uint64_t(format_text.size()) << kLengthShift) ^
+                                (std::uint64_t(decimal) << kDecimalShift) ^
+                                (std::uint64_t(thousand) << kThousandShift) ^ (std::uint64_t(date) << kDateShift);
+    return ((bits * kSpread) ^ parts) * kSpread;
   }
 };
-constexpr std::size_t kMaxFormatted = 65536;
-std::unordered_map<TFormatKey, QString, TFormatKeyHash> &Formatted() {
-  static std::unordered_map<TFormatKey, QString, TFormatKeyHash> formatted;
+struct TFormatted {
+  static constexpr int kPlaceBits = 12;
+  struct Place {
+    TFormatKey key;
+    QString text;
+    bool used = false;
+  };
+  std::vector<Place> places = std::vector<Place>(std::size_t(1) << kPlaceBits);
+  Place &PlaceOf(const TFormatKey &key) { return places[std::size_t(key.Hash() >> (64 - kPlaceBits))]; }
+  void Clear() {
+    for (Place &place : places) place = Place();
+  }
+};
+TFormatted &Formatted() {
+  static TFormatted formatted;
   return formatted;
 }
 
@@ -350,12 +390,12 @@ QString FormatValue(const Variant &v, std::int32_t format, const QString &format
   key.decimal = fs.DecimalSeparator.unicode();
   key.thousand = fs.ThousandSeparator.unicode();
   key.date = fs.DateSeparator.unicode();
-  auto &formatted = Formatted();
-  const auto it = formatted.find(key);
-  if (it != formatted.end()) return it->second;
+  TFormatted::Place &place = Formatted().PlaceOf(key);
+  if (place.used && place.key == key) return place.text;
   QString text = KvFormatValue(v, format, format_text);
-  if (formatted.size() >= kMaxFormatted) formatted.clear();
-  formatted.emplace(std::move(key), text);
+  place.key = std::move(key);
+  place.text = text;
+  place.used = true;
   return text;
 }
 
@@ -499,8 +539,8 @@ void KvRemoveFunctionHandler(int id) {
 void KvInstallResolver(TkvReportContext *context) {
   g_context = context;
   NoMemoField().clear();
-  KnownNames().clear();
-  Formatted().clear();
+  KnownNames().Clear();
+  Formatted().Clear();
   TkvEngineState &engine = kvEngine();
   if (context == nullptr) {
     Expr().SetResolver(nullptr);

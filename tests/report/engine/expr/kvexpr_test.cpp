@@ -152,6 +152,43 @@ TEST_F(ExprTest, RepeatedTextsResolveAfreshEachTime) {
   EXPECT_EQ(Error("[Q]*2"), QStringLiteral("Identificatore sconosciuto: [Q]*2"));
 }
 
+// A function's arguments are read with the text that calls it; each
+// call's own arguments are evaluated, nested calls and calls whose
+// arguments are the same texts included, and calls nested deeper than the
+// evaluator goes stop with its message instead of exhausting the stack.
+TEST_F(ExprTest, ArgumentsAreEvaluatedWithTheirOwnCall) {
+  names[QStringLiteral("Q")] = Variant(2);
+  e.SetResolver([this](const QString &name, const QStringList *args) -> Variant {
+    if (args == nullptr) return names[name.toUpper()];
+    if (args->isEmpty()) return Variant();
+    const double first = e.EvaluateArgument(*args, 0).AsDouble();
+    if (name == u"DIECI") return Variant(first * 10);
+    if (name == u"SE") return e.EvaluateArgument(*args, first != 0 ? 1 : 2);
+    // Another list than the call's own is read by its texts.
+    const QStringList copy = *args;
+    return Variant(first + e.EvaluateArgument(copy, copy.size() - 1).AsDouble());
+  });
+  struct Case {
+    const char *text;
+    double with_2, with_3;  // the value with [Q] 2, then 3
+  };
+  const Case cases[] = {
+      {"DIECI([Q])", 20, 30},         {"DIECI([Q]) + SOMMA([Q], 1)", 23, 34},
+      {"SE([Q] = 2, 7, 9)", 7, 9},    {"SE([Q] = 3, 7, DIECI(DIECI([Q])))", 200, 7},
+      {"SOMMA(DIECI(1), 5)", 15, 15}, {"DIECI(SE(0, 1, SOMMA([Q], [Q])))", 40, 60},
+  };
+  for (int q : {2, 3}) {
+    names[QStringLiteral("Q")] = Variant(q);
+    for (const Case &c : cases) EXPECT_EQ(D(QString::fromLatin1(c.text)), q == 2 ? c.with_2 : c.with_3) << c.text;
+  }
+  QString deep = QStringLiteral("1");
+  for (int i = 0; i < 40; ++i) deep = QStringLiteral("DIECI(") + deep + u')';
+  EXPECT_TRUE(Error(deep).startsWith(QStringLiteral("Espressione troppo annidata: "))) << Error(deep).toStdString();
+  QString shallow = QStringLiteral("1");
+  for (int i = 0; i < 5; ++i) shallow = QStringLiteral("DIECI(") + shallow + u')';
+  EXPECT_EQ(D(shallow), 100000);
+}
+
 TEST_F(ExprTest, RegistrationModeTurnsTypeErrorsIntoZero) {
   e.SetMode(TkvExpr::emRegistration);
   EXPECT_EQ(D("'a'*2+1"), 1);
