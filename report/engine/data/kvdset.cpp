@@ -259,10 +259,7 @@ vcl::TComponent *FindGlobalComponent(const QString &name) {
   return found != nullptr ? found->FindComponent(rest) : nullptr;
 }
 
-vcl::TDataSet *KvSourceDataSet(TkvDataset *source) {
-  auto *db = dynamic_cast<TkvDBDataSet *>(source);
-  return db != nullptr ? db->DataSet() : nullptr;
-}
+vcl::TDataSet *KvSourceDataSet(TkvDataset *source) { return source != nullptr ? source->SourceDataSet() : nullptr; }
 
 namespace {
 vcl::TDataSet *AsDataSet(vcl::TComponent *c) {

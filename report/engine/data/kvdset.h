@@ -43,6 +43,8 @@ class TkvDataset : public vcl::TComponent {
   virtual void Prior();
   virtual void Next();
   virtual bool Eof();
+  // The dataset whose rows this source walks, if any (KvSourceDataSet).
+  virtual vcl::TDataSet *SourceDataSet() const { return nullptr; }
 
   TRangeBegin RangeBegin() const { return range_begin_; }
   void SetRangeBegin(TRangeBegin v) { range_begin_ = v; }
@@ -94,6 +96,7 @@ class TkvDBDataSet : public TkvDataset {
   virtual void ApplyFilter(bool forward);
 
   vcl::TDataSet *DataSet() const { return dataset_; }
+  vcl::TDataSet *SourceDataSet() const override { return dataset_; }
   void SetDataSet(vcl::TDataSet *dataset);
   const QString &Filter() const { return filter_; }
   void SetFilter(const QString &v) { filter_ = v; }
