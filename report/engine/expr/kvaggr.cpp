@@ -85,7 +85,8 @@ bool TkvAggregates::Register(const QString &key, bool table_key) {
   if (table_key) {
     if (columns_.try_emplace(key).second) column_arguments_[key] = ArgumentIndex(KvAggregateArgument(key, true));
   } else if (values_.count(key) == 0) {
-    values_.emplace(key, TKey{Variant(0), function, ArgumentIndex(KvAggregateArgument(key, false))});
+    values_.emplace(key, TKey{Variant(0), function, ArgumentIndex(KvAggregateArgument(key, false)),
+                              key.isEmpty() ? 0 : int(key.back().unicode())});
   }
   return true;
 }
@@ -138,7 +139,7 @@ void TkvAggregates::Accumulate(TkvExpr &expr, bool table_too) {
     return seen[argument];
   };
   for (auto &[key, entry] : values_) {
-    const int count = RowCount(key.back().unicode());
+    const int count = RowCount(entry.level);
     entry.value = KvAggregateCombine(entry.function, entry.value, value_of(entry.argument), count);
   }
   if (table_too) {

@@ -96,6 +96,7 @@ class TkvAggregates {
     rtl::Variant value;
     QString function;
     std::size_t argument = 0;  // into arguments_
+    int level = 0;             // the key's last character
   };
   std::size_t ArgumentIndex(const QString &argument);
 
