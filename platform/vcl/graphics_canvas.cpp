@@ -115,6 +115,8 @@ void ForLinePixels(TPoint a, TPoint b, TPenStyle style, Put put) {
 }
 
 void LinePixels(TPoint a, TPoint b, TPenStyle style, QPolygon &out) {
+  // At most one pixel a step along the longer side.
+  out.reserve(out.size() + std::max(std::abs(b.X - a.X), std::abs(b.Y - a.Y)));
   ForLinePixels(a, b, style, [&out](int x, int y) { out << QPoint(x, y); });
 }
 
