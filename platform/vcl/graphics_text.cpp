@@ -291,8 +291,27 @@ std::shared_ptr<TTextAdvances> TTextAdvances::For(const QFont &font, QPaintDevic
 TTextAdvances &TFont::Advances(QPaintDevice *device, TTextMetrics metrics) const {
   AdvancesKey key{name_, height_, style_.Bits(), int(pitch_), DeviceDpi(device), metrics};
   if (advances_ != nullptr && key == advances_key_) return *advances_;
+  // The sets of the last fonts asked for, by what makes the Qt font: a
+  // canvas whose font goes back and forth between a page's few fonts finds
+  // each without naming it by its Qt key. Never freed, as For's sets.
+  constexpr size_t kRecent = 8;
+  struct Recent {
+    AdvancesKey key;
+    std::shared_ptr<TTextAdvances> advances;
+  };
+  static auto &recent = *new std::array<Recent, kRecent>;
+  static size_t next = 0;
+  for (const Recent &r : recent) {
+    if (r.advances != nullptr && r.key == key) {
+      advances_ = r.advances;
+      advances_key_ = key;
+      return *advances_;
+    }
+  }
   advances_ = TTextAdvances::For(ToQFont(metrics), device);
   advances_key_ = key;
+  recent[next] = {key, advances_};
+  next = (next + 1) % kRecent;
   return *advances_;
 }
 

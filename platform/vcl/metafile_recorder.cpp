@@ -114,6 +114,13 @@ QRect RoundRect(const QRectF &r) {
 
 QPoint RoundPoint(const QPointF &p) { return QPoint(int(std::lround(p.x())), int(std::lround(p.y()))); }
 
+// The whole pixels that a rectangle at (x, y) of w x h touches, as
+// QRectF::toAlignedRect gives them.
+QRect AlignedRect(qreal x, qreal y, qreal w, qreal h) {
+  const int left = int(std::floor(x)), top = int(std::floor(y));
+  return QRect(left, top, int(std::ceil(x + w)) - left, int(std::ceil(y + h)) - top);
+}
+
 }  // namespace
 
 // The paint device the recording painter draws on.
@@ -397,7 +404,7 @@ class EmfRecorder : public QPaintEngine {
     }
     const QPoint ref = RoundPoint(p);
     const qreal advance = width >= 0 ? width : metrics.WidthF(text);
-    const QRect box = QRectF(p.x(), p.y() - metrics.AscentF(), advance, metrics.HeightF()).toAlignedRect();
+    const QRect box = AlignedRect(p.x(), p.y() - metrics.AscentF(), advance, metrics.HeightF());
     const auto n = std::uint32_t(text.size());
     constexpr std::uint32_t kOffString = 76;
     const std::uint32_t string_bytes = (n * 2 + 3) & ~3u;

@@ -134,6 +134,15 @@ TEST(TextWidths, FollowTheFontAndTheDevice) {
   EXPECT_GT(c->TextWidth(text), small);
   c->Font()->SetStyle({fsBold});
   EXPECT_EQ(c->TextWidth(text), QFontMetrics(c->Font()->ToQFont(), c->Device()).horizontalAdvance(text));
+  // Back and forth between fonts met before: each measures as its own.
+  const int bold = c->TextWidth(text);
+  for (int round = 0; round < 2; ++round) {
+    c->Font()->SetStyle({});
+    EXPECT_EQ(c->TextWidth(text), QFontMetrics(c->Font()->ToQFont(), c->Device()).horizontalAdvance(text));
+    EXPECT_NE(c->TextWidth(text), bold);
+    c->Font()->SetStyle({fsBold});
+    EXPECT_EQ(c->TextWidth(text), bold);
+  }
   // A colour is no other font; a copy of the font measures the same.
   c->Font()->SetColor(clRed);
   TFont copy;
