@@ -41,18 +41,31 @@ int TkvPage::HeightPixels() const {
   return int(std::lround(h * 100.0 / std::max(1, ScaleY)));
 }
 
+namespace {
+
+// The layout printer's borders, for a page whose printer told none.
+constexpr int kLayoutBorder = 18;
+
+}  // namespace
+
+int TkvPage::LeftLimit() const {
+  if (!UseMargins) return 0;
+  if (Margins[0] != 0) return Margins[0];
+  return PrinterGeometry == TPageGeometry{} ? kLayoutBorder : PrinterGeometry.OffsetLeft96;
+}
+
 TkvPageLimits TkvPage::Limits() const {
   const int w = WidthPixels(), h = HeightPixels();
   if (!UseMargins) return {0, 0, w, h};
   TPageGeometry g = PrinterGeometry;
   if (g == TPageGeometry{}) {
     // No printer told us its borders: the layout printer's 18 pixels.
-    g.OffsetLeft96 = g.OffsetTop96 = 18;
-    g.PrintWidth96 = std::max(0, w - 36);
-    g.PrintHeight96 = std::max(0, h - 36);
+    g.OffsetLeft96 = g.OffsetTop96 = kLayoutBorder;
+    g.PrintWidth96 = std::max(0, w - 2 * kLayoutBorder);
+    g.PrintHeight96 = std::max(0, h - 2 * kLayoutBorder);
   }
   TkvPageLimits l;
-  l.Left = Margins[0] != 0 ? Margins[0] : g.OffsetLeft96;
+  l.Left = LeftLimit();
   l.Top = Margins[1] != 0 ? Margins[1] : g.OffsetTop96;
   l.Right = Margins[2] != 0 ? w - Margins[2] : g.OffsetLeft96 + g.PrintWidth96;
   l.Bottom = Margins[3] != 0 ? h - Margins[3] : g.OffsetTop96 + g.PrintHeight96;

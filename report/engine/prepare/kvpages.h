@@ -92,6 +92,9 @@ class TkvPage {
   int HeightPixels() const;
   // Where bands may print; Bottom leaves the page footer's room.
   TkvPageLimits Limits() const;
+  // Limits().Left alone, without measuring the paper (each object drawn
+  // asks for it).
+  int LeftLimit() const;
   int BottomLimit() const;
 
   // Preparation of the page within a pass (kvprepare.cpp).

@@ -345,7 +345,7 @@ int TkvPreparation::MeasureBand(TkvBand *band, bool push) {
 void TkvPreparation::DrawEmptyRow(TkvBand *band) {
   TkvEMFPage *page = Current();
   if (page == nullptr || page->Canvas == nullptr) return;
-  const int shift = p_.ColumnX - p_.Limits().Left;
+  const int shift = p_.ColumnX - p_.LeftLimit();
   for (TkvView *v : band->Objects) {
     if (v->Parent != band) continue;
     const int sx = v->x, sy = v->y;
@@ -376,6 +376,7 @@ void TkvPreparation::DrawBand(TkvBand *band) {
   TkvEngineState &engine = E();
   engine.CurBand = band;
   std::vector<std::array<int, 3>> geometry;
+  geometry.reserve(band->Objects.size());
   for (TkvView *v : band->Objects) geometry.push_back({v->x, v->y, v->dy});
   const int height = MeasureBand(band, true);
   band->CalculatedHeight = height;
@@ -458,7 +459,7 @@ void TkvPreparation::DrawCross(TkvBand *band, int table_type, int x) {
   for (TkvView *v : band->Objects) {
     if (v->Parent != table || Failed()) continue;
     const int sx = v->x;
-    v->x += x - (p_.ColumnX - p_.Limits().Left);
+    v->x += x - (p_.ColumnX - p_.LeftLimit());
     DrawObject(table, v, band->y + v->y, TkvCustomMemoView::dmDraw);
     v->x = sx;
   }
@@ -718,7 +719,7 @@ void TkvPreparation::DrawObject(TkvBand *band, TkvView *v, int y, int mode) {
   auto *memo = dynamic_cast<TkvCustomMemoView *>(v);
   if (memo != nullptr) memo->DrawMode = std::uint8_t(mode);
   const int sx = v->x, sy = v->y;
-  v->x += p_.ColumnX - p_.Limits().Left;
+  v->x += p_.ColumnX - p_.LeftLimit();
   v->y = y;
   engine.CurView = v;
   engine.CurBand = band;
