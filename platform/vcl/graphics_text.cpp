@@ -164,7 +164,7 @@ int TTextAdvances::MeasurePair(QChar c, QChar next) {
   return Measure(QString(pair, 2)) - Last(next);
 }
 
-int TTextAdvances::Before(QChar c, QChar next) {
+int TTextAdvances::MeasuredBefore(QChar c, QChar next) {
   const char16_t first = c.unicode(), second = next.unicode();
   if (first < kPairRowSize && second < kPairRowSize) {
     std::unique_ptr<int[]> &row = pair_rows_[first];

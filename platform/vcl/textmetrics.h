@@ -53,7 +53,14 @@ class TTextAdvances {
   bool InFont(QStringView text);
   // The advance of `c` followed by `next` (kerning included), and of `c`
   // at the end of a text, in 64ths of a pixel. Only for summable text.
-  int Before(QChar c, QChar next);
+  int Before(QChar c, QChar next) {
+    const char16_t first = c.unicode(), second = next.unicode();
+    if (first < kPairRowSize && second < kPairRowSize) {
+      const int *row = pair_rows_[first].get();
+      if (row != nullptr && row[second] != kUnknownPair) return row[second];
+    }
+    return MeasuredBefore(c, next);
+  }
   int Last(QChar c);
   // The whole-pixel advance of each character of `text` where the text's
   // layout places it (each character's start rounded), so that they add up
@@ -70,6 +77,8 @@ class TTextAdvances {
   bool SelfCheck();
   int Measure(const QString &text);
   int MeasurePair(QChar c, QChar next);
+  // Before for a pair not in the flat table yet, or beyond it.
+  int MeasuredBefore(QChar c, QChar next);
   // The width of summable, non-empty `text` in 64ths of a pixel.
   int Units(QStringView text);
 
