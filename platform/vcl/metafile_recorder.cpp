@@ -431,8 +431,9 @@ class EmfRecorder : public QPaintEngine {
     put(std::uint32_t(ref.y()));
     put(n);
     put(kOffString);
-    for (int i = 0; i < 5; ++i) put(0);  // no options, no rectangle
-    put(kOffString + string_bytes);      // advances follow the characters
+    constexpr int kOptionsAndRectangle = 5;  // no options, an empty rectangle
+    for (int i = 0; i < kOptionsAndRectangle; ++i) put(0);
+    put(kOffString + string_bytes);  // advances follow the characters
     const QChar *chars = text.constData();
     for (std::uint32_t i = 0; i < n; ++i) qToLittleEndian(std::uint16_t(chars[i].unicode()), out + 2 * i);
     std::memset(out + 2 * n, 0, string_bytes - 2 * n);
