@@ -115,6 +115,20 @@ void ForLinePixels(TPoint a, TPoint b, TPenStyle style, Put put) {
 }
 
 void LinePixels(TPoint a, TPoint b, TPenStyle style, QPolygon &out) {
+  const int dx = b.X - a.X, dy = b.Y - a.Y;
+  if ((dx == 0 || dy == 0) && DashPattern(style).empty()) {
+    // A solid straight line (frames, rules): each pixel from `a` on, `b`
+    // left out, as ForLinePixels steps along it.
+    const int n = std::abs(dx + dy);
+    const int sx = dx > 0 ? 1 : dx < 0 ? -1 : 0, sy = dy > 0 ? 1 : dy < 0 ? -1 : 0;
+    const qsizetype start = out.size();
+    out.resize(start + n);
+    QPoint *at = out.data() + start;
+    for (int i = 0; i < n; ++i) at[i] = QPoint(a.X + i * sx, a.Y + i * sy);
+    return;
+  }
+  // At most one pixel a step along the longer side.
+  out.reserve(out.size() + std::max(std::abs(dx), std::abs(dy)));
   ForLinePixels(a, b, style, [&out](int x, int y) { out << QPoint(x, y); });
 }
 

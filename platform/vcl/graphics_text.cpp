@@ -8,6 +8,7 @@
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <unordered_map>
 
 #include "platform/vcl/graphics.h"
@@ -83,8 +84,12 @@ int DeviceDpi(QPaintDevice *device) { return device != nullptr ? device->logical
 // pixel, so sums of them are exact.
 constexpr int kUnitsPerPixel = 64;
 
-// A width in units, rounded to whole pixels as Qt rounds a width.
-int ToPixels(int units) { return int(std::lround(double(units) / kUnitsPerPixel)); }
+// A width in units, rounded to whole pixels as Qt rounds a width (halves
+// away from zero, as std::lround rounds units / 64).
+int ToPixels(int units) {
+  constexpr int kHalf = kUnitsPerPixel / 2;
+  return units >= 0 ? (units + kHalf) / kUnitsPerPixel : -((kHalf - units) / kUnitsPerPixel);
+}
 
 }  // namespace
 
@@ -154,33 +159,53 @@ int TTextAdvances::Last(QChar c) {
   return width;
 }
 
-int TTextAdvances::Before(QChar c, QChar next) {
-  const std::uint32_t key = (std::uint32_t(c.unicode()) << 16) | next.unicode();
+int TTextAdvances::MeasurePair(QChar c, QChar next) {
+  const QChar pair[2] = {c, next};
+  return Measure(QString(pair, 2)) - Last(next);
+}
+
+int TTextAdvances::MeasuredBefore(QChar c, QChar next) {
+  const char16_t first = c.unicode(), second = next.unicode();
+  if (first < kPairRowSize && second < kPairRowSize) {
+    std::unique_ptr<int[]> &row = pair_rows_[first];
+    if (!row) {
+      row = std::make_unique<int[]>(kPairRowSize);
+      std::fill_n(row.get(), kPairRowSize, kUnknownPair);
+    }
+    int &slot = row[second];
+    if (slot == kUnknownPair) slot = MeasurePair(c, next);
+    return slot;
+  }
+  const std::uint32_t key = (std::uint32_t(first) << 16) | second;
   const auto found = before_.constFind(key);
   if (found != before_.cend()) return *found;
   if (before_.size() >= kMaxPairs) before_.clear();
-  const QChar pair[2] = {c, next};
-  const int width = Measure(QString(pair, 2)) - Last(next);
+  const int width = MeasurePair(c, next);
   before_.insert(key, width);
   return width;
+}
+
+bool TTextAdvances::SummedAdvances(QStringView text, int *out, int *width) {
+  if (text.isEmpty() || !Summable(text)) return false;
+  int units = 0, before = 0;
+  const qsizetype last = text.size() - 1;
+  for (qsizetype i = 0; i < last; ++i) {
+    units += Before(text[i], text[i + 1]);
+    const int edge = ToPixels(units);
+    out[i] = edge - before;
+    before = edge;
+  }
+  *width = ToPixels(units + Last(text[last]));
+  out[last] = *width - before;
+  // A finer advance met on the way: the text goes to Qt.
+  return simple_;
 }
 
 std::vector<int> TTextAdvances::CharAdvances(QStringView text) {
   std::vector<int> out(size_t(text.size()), 0);
   if (text.isEmpty()) return out;
-  if (Summable(text)) {
-    int units = 0, before = 0;
-    const qsizetype last = text.size() - 1;
-    for (qsizetype i = 0; i < last; ++i) {
-      units += Before(text[i], text[i + 1]);
-      const int edge = ToPixels(units);
-      out[size_t(i)] = edge - before;
-      before = edge;
-    }
-    out[size_t(last)] = ToPixels(units + Last(text[last])) - before;
-    // A finer advance met on the way: the text goes to Qt's layout.
-    if (simple_) return out;
-  }
+  int width = 0;
+  if (SummedAdvances(text, out.data(), &width)) return out;
   {
     // Each character where Qt's layout of the whole text places it.
     QTextLayout layout(text.toString(), font_);
@@ -200,14 +225,11 @@ std::vector<int> TTextAdvances::CharAdvances(QStringView text) {
 }
 
 bool TTextAdvances::InFont(QStringView text) {
-  QRawFont raw;
-  bool have_raw = false;
+  // Made only for a character not met before.
+  std::optional<QRawFont> raw;
   auto supports = [&](QChar c) {
-    if (!have_raw) {
-      raw = QRawFont::fromFont(font_, QFontDatabase::Latin);
-      have_raw = true;
-    }
-    return raw.isValid() && raw.supportsCharacter(c);
+    if (!raw) raw = QRawFont::fromFont(font_, QFontDatabase::Latin);
+    return raw->isValid() && raw->supportsCharacter(c);
   };
   for (const QChar c : text) {
     const char16_t code = c.unicode();
@@ -269,8 +291,27 @@ std::shared_ptr<TTextAdvances> TTextAdvances::For(const QFont &font, QPaintDevic
 TTextAdvances &TFont::Advances(QPaintDevice *device, TTextMetrics metrics) const {
   AdvancesKey key{name_, height_, style_.Bits(), int(pitch_), DeviceDpi(device), metrics};
   if (advances_ != nullptr && key == advances_key_) return *advances_;
+  // The sets of the last fonts asked for, by what makes the Qt font: a
+  // canvas whose font goes back and forth between a page's few fonts finds
+  // each without naming it by its Qt key. Never freed, as For's sets.
+  constexpr size_t kRecent = 8;
+  struct Recent {
+    AdvancesKey key;
+    std::shared_ptr<TTextAdvances> advances;
+  };
+  static auto &recent = *new std::array<Recent, kRecent>;
+  static size_t next = 0;
+  for (const Recent &r : recent) {
+    if (r.advances != nullptr && r.key == key) {
+      advances_ = r.advances;
+      advances_key_ = key;
+      return *advances_;
+    }
+  }
   advances_ = TTextAdvances::For(ToQFont(metrics), device);
   advances_key_ = key;
+  recent[next] = {key, advances_};
+  next = (next + 1) % kRecent;
   return *advances_;
 }
 

@@ -241,6 +241,7 @@ class TMetafileCanvas : public TCanvas {
   std::unique_ptr<EmfRecorder> recorder_;
   std::unique_ptr<QPaintDevice> device_;
   std::unique_ptr<QPainter> painter_;
+  std::vector<int> advances_;  // of the text being recorded, kept between texts
 };
 
 }  // namespace vcl

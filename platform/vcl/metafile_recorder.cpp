@@ -114,6 +114,13 @@ QRect RoundRect(const QRectF &r) {
 
 QPoint RoundPoint(const QPointF &p) { return QPoint(int(std::lround(p.x())), int(std::lround(p.y()))); }
 
+// The whole pixels that a rectangle at (x, y) of w x h touches, as
+// QRectF::toAlignedRect gives them.
+QRect AlignedRect(qreal x, qreal y, qreal w, qreal h) {
+  const int left = int(std::floor(x)), top = int(std::floor(y));
+  return QRect(left, top, int(std::ceil(x + w)) - left, int(std::ceil(y + h)) - top);
+}
+
 }  // namespace
 
 // The paint device the recording painter draws on.
@@ -382,8 +389,10 @@ class EmfRecorder : public QPaintEngine {
   // `font` as the records always have (QFontMetricsF(font)), and `width`,
   // when not negative, is the text's width they give.
   // `color`, when valid, is the text's colour; otherwise the pen's.
+  // `advances`, when given, are the characters' advances as
+  // TTextAdvances::CharAdvances gives them.
   void Text(const QPointF &p, const QString &text, const QFont &font, TTextAdvances &metrics, int width = -1,
-            const QColor &color = QColor()) {
+            const QColor &color = QColor(), const int *advances = nullptr) {
     skip_points_ = false;  // whether or not the point reached the recorder
     if (text.isEmpty()) return;
     Prepare(nullptr, nullptr);
@@ -395,21 +404,46 @@ class EmfRecorder : public QPaintEngine {
     }
     const QPoint ref = RoundPoint(p);
     const qreal advance = width >= 0 ? width : metrics.WidthF(text);
-    const QRect box = QRectF(p.x(), p.y() - metrics.AscentF(), advance, metrics.HeightF()).toAlignedRect();
-    const std::uint32_t n = std::uint32_t(text.size());
-    const std::uint32_t off_string = 76;
+    const QRect box = AlignedRect(p.x(), p.y() - metrics.AscentF(), advance, metrics.HeightF());
+    const auto n = std::uint32_t(text.size());
+    constexpr std::uint32_t kOffString = 76;
     const std::uint32_t string_bytes = (n * 2 + 3) & ~3u;
     constexpr std::uint32_t kAdvanceBytes = 4;
-    RecordWriter w(EMR_EXTTEXTOUTW, size_t(off_string) + string_bytes + size_t(n) * kAdvanceBytes);
-    w.Rect(box).U32(1).F32(0).F32(0);  // compatible mode, no scaling
-    w.I32(ref.x()).I32(ref.y()).U32(n).U32(off_string).U32(0).I32(0).I32(0).I32(0).I32(0);
-    w.U32(off_string + string_bytes);  // advances follow the characters
-    QByteArray chars(qsizetype(string_bytes), '\0');
-    for (std::uint32_t i = 0; i < n; ++i)
-      qToLittleEndian(std::uint16_t(text.at(qsizetype(i)).unicode()), chars.data() + 2 * i);
-    w.Bytes(chars);
-    for (const int dx : metrics.CharAdvances(text)) w.I32(dx);
-    Emit(w);
+    const std::uint32_t size = kOffString + string_bytes + n * kAdvanceBytes;
+    // Written where it stands in the page's records: the size is known.
+    const qsizetype start = records_.size();
+    records_.resize(start + qsizetype(size));
+    uchar *out = reinterpret_cast<uchar *>(records_.data()) + start;
+    auto put = [&out](std::uint32_t v) {
+      qToLittleEndian(v, out);
+      out += sizeof v;
+    };
+    put(EMR_EXTTEXTOUTW);
+    put(size);
+    put(std::uint32_t(box.left()));  // the bounds, inclusive corners
+    put(std::uint32_t(box.top()));
+    put(std::uint32_t(box.right()));
+    put(std::uint32_t(box.bottom()));
+    put(1);  // compatible mode, no scaling
+    put(0);
+    put(0);
+    put(std::uint32_t(ref.x()));
+    put(std::uint32_t(ref.y()));
+    put(n);
+    put(kOffString);
+    constexpr int kOptionsAndRectangle = 5;  // no options, an empty rectangle
+    for (int i = 0; i < kOptionsAndRectangle; ++i) put(0);
+    put(kOffString + string_bytes);  // advances follow the characters
+    const QChar *chars = text.constData();
+    for (std::uint32_t i = 0; i < n; ++i) qToLittleEndian(std::uint16_t(chars[i].unicode()), out + 2 * i);
+    std::memset(out + 2 * n, 0, string_bytes - 2 * n);
+    out += string_bytes;
+    if (advances != nullptr) {
+      for (std::uint32_t i = 0; i < n; ++i) put(std::uint32_t(advances[i]));
+    } else {
+      for (const int dx : metrics.CharAdvances(text)) put(std::uint32_t(dx));
+    }
+    ++count_;
     Touch(box);
   }
 
@@ -770,7 +804,11 @@ bool TMetafileCanvas::TextOutDirect(int x, int y, const QString &text) {
   const QFont font = TextFont();
   if (painter->font() != font) painter->setFont(font);
   if (!EmfRecorder::TakesTextDirectly(painter->font(), metrics, text)) return false;
-  const int width = metrics.Width(text);
+  // Measured once: the width is the sum of the advances the record lists.
+  advances_.resize(size_t(text.size()));
+  int width = 0;
+  const bool summed = metrics.SummedAdvances(text, advances_.data(), &width);
+  if (!summed) width = metrics.Width(text);
   Changing();
   const QPoint at(x, y + metrics.Ascent());
   // QPainter hands its transform and clip to the recorder before it draws:
@@ -779,7 +817,7 @@ bool TMetafileCanvas::TextOutDirect(int x, int y, const QString &text) {
   painter->drawPoint(at);
   QColor color = ColorToQColor(Font()->Color());
   if (!color.isValid()) color = Qt::black;
-  recorder_->Text(QPointF(at), text, painter->font(), metrics, width, color);
+  recorder_->Text(QPointF(at), text, painter->font(), metrics, width, color, summed ? advances_.data() : nullptr);
   SetPenPos({x + width, y});
   Changed();
   return true;

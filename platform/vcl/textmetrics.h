@@ -7,6 +7,7 @@
 #include <QFontMetricsF>
 #include <QHash>
 #include <QString>
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -52,18 +53,32 @@ class TTextAdvances {
   bool InFont(QStringView text);
   // The advance of `c` followed by `next` (kerning included), and of `c`
   // at the end of a text, in 64ths of a pixel. Only for summable text.
-  int Before(QChar c, QChar next);
+  int Before(QChar c, QChar next) {
+    const char16_t first = c.unicode(), second = next.unicode();
+    if (first < kPairRowSize && second < kPairRowSize) {
+      const int *row = pair_rows_[first].get();
+      if (row != nullptr && row[second] != kUnknownPair) return row[second];
+    }
+    return MeasuredBefore(c, next);
+  }
   int Last(QChar c);
   // The whole-pixel advance of each character of `text` where the text's
   // layout places it (each character's start rounded), so that they add up
   // to the text's width; metafile text records list them.
   std::vector<int> CharAdvances(QStringView text);
+  // The same into `out` (room for text.size() of them), with the text's
+  // width (their sum, as Width gives it), when `text` is summable; false
+  // when it is not, and `out` holds nothing to rely on.
+  bool SummedAdvances(QStringView text, int *out, int *width);
   // Qt's own measurement.
   int Shaped(QStringView text) const;
 
  private:
   bool SelfCheck();
   int Measure(const QString &text);
+  int MeasurePair(QChar c, QChar next);
+  // Before for a pair not in the flat table yet, or beyond it.
+  int MeasuredBefore(QChar c, QChar next);
   // The width of summable, non-empty `text` in 64ths of a pixel.
   int Units(QStringView text);
 
@@ -78,6 +93,12 @@ class TTextAdvances {
   // in hashes.
   std::vector<int> last_;
   QHash<char16_t, int> last_other_;
+  // Pairs of Latin-1 characters by first and second character, a row for
+  // each first character made when first met (kUnknownPair: not measured
+  // yet); the other pairs in a hash.
+  static constexpr int kPairRowSize = 0x100;
+  static constexpr int kUnknownPair = -0x7FFFFFFF;
+  std::array<std::unique_ptr<int[]>, kPairRowSize> pair_rows_;
   QHash<std::uint32_t, int> before_;
   std::vector<signed char> in_font_;
   QHash<char16_t, bool> in_font_other_;

@@ -202,16 +202,18 @@ void TkvMemoView::PrepareLines() {
     font->SetHeight(int(rtl::Round(double(font->Height()) * engine.PrintPixelsPerInch / vcl::kScreenPixelsPerInch)));
   }
 
-  QStringList lines = DisplayLines.ToStringList();
+  // The lines to lay out: DisplayLines', or, when a value brought line
+  // breaks of its own, the pieces between them.
+  QStringList split;
   if (LineBreak) {
-    QStringList split;
-    for (const QString &line : lines) split.append(line.split(QLatin1String("\r\n")));
-    lines = split;
+    for (int i = 0; i < DisplayLines.Count(); ++i) split.append(DisplayLines.Strings(i).split(QLatin1String("\r\n")));
   }
+  const int line_count = LineBreak ? int(split.size()) : DisplayLines.Count();
+  auto line_at = [&](int i) { return LineBreak ? split[i] : DisplayLines.Strings(i); };
 
   if ((Flags & flAutoWidth) && printing) {
     int widest = 0;
-    for (const QString &line : lines) widest = std::max(widest, Canvas->TextWidth(line));
+    for (int i = 0; i < line_count; ++i) widest = std::max(widest, Canvas->TextWidth(line_at(i)));
     dx = 2 * gx + widest;
     CalcDrawRect();
   }
@@ -223,19 +225,28 @@ void TkvMemoView::PrepareLines() {
   if (rotated) font->SetOrientation(900);
   const int avail = rotated ? dy - 2 * gy : dx - 2 * gx;
 
+  // The laid-out lines, made only when they are not DisplayLines' own:
+  // from the first line split on.
   QStringList laid;
+  bool relaid = LineBreak != 0;
+  if (relaid && !(Flags & flWordWrap)) laid = split;
   if (Flags & flWordWrap) {
     auto is_break = [](QChar c) {
       return c == QLatin1Char(' ') || c == QLatin1Char(',') || c == QLatin1Char('-') || c == QLatin1Char('.');
     };
-    for (const QString &line : lines) {
+    for (int i = 0; i < line_count; ++i) {
+      const QString line = line_at(i);
       // Each piece measured on its own, without shaping it again.
       const vcl::TTextRuler ruler(Canvas, line);
       const int n = int(line.size());
       auto width = [&](int from, int to) { return ruler.Width(from, to); };
       if (n < 2 || width(0, n) < avail) {
-        laid.append(line);
+        if (relaid) laid.append(line);
         continue;
+      }
+      if (!relaid) {
+        for (int k = 0; k < i; ++k) laid.append(line_at(k));
+        relaid = true;
       }
       // Each piece ends at the first character where the text from the
       // piece's start reaches the width (found by halving, the width growing
@@ -269,11 +280,9 @@ void TkvMemoView::PrepareLines() {
         start = end;
       }
     }
-  } else {
-    laid = lines;
   }
 
-  const int count = int(laid.size());
+  const int count = relaid ? int(laid.size()) : line_count;
   text_height_ = count * line_height_ + 2 * gy;
   if (printing && (Flags & flStretched)) {
     if (rotated) {
@@ -284,7 +293,7 @@ void TkvMemoView::PrepareLines() {
       CalcDrawRect();
     }
   }
-  DisplayLines.AssignStrings(laid);
+  if (relaid) DisplayLines.AssignStrings(laid);
 }
 
 // ---------------------------------------------------------------------------

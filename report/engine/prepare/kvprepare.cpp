@@ -376,6 +376,7 @@ void TkvPreparation::DrawBand(TkvBand *band) {
   TkvEngineState &engine = E();
   engine.CurBand = band;
   std::vector<std::array<int, 3>> geometry;
+  geometry.reserve(band->Objects.size());
   for (TkvView *v : band->Objects) geometry.push_back({v->x, v->y, v->dy});
   const int height = MeasureBand(band, true);
   band->CalculatedHeight = height;

@@ -345,6 +345,11 @@ TEST(Canvas, ThinLinesAreTheSamePixelsOnEveryRoad) {
           c->LineTo(50 + dx, 50 + dy);
         }
       }
+      // Straight across and down, both ways (frames and rules).
+      for (const TPoint end : {Point(83, 50), Point(11, 50), Point(50, 88), Point(50, 7)}) {
+        c->MoveTo(50, 50);
+        c->LineTo(end.X, end.Y);
+      }
     }
     c->Pen()->SetStyle(psSolid);
     c->MoveTo(-20, 3);  // partly outside the image

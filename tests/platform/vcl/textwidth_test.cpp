@@ -23,6 +23,11 @@ QStringList Texts() {
           "Pagina 12 di 186 \u00ABQuotidiano\u00BB \u2018citazione\u2019 \u201Cdoppie\u201D \u2026 \u2014 \u2013"),
       QStringLiteral(
           "tab\there, soft\u00ADhyphen, combining e\u0301, Greek \u03A9\u03BC\u03B5\u03B3\u03B1, \U0001F600"),
+      // Pairs of Latin-1 characters (kept in a table) beside pairs with a
+      // character beyond it (kept apart), at the edge between them too.
+      QStringLiteral(
+          "AV Ta Yo \u00FF\u0100\u00FF \u0152uvre \u20AC1,00 1\u20AC \u2018A\u2019 \u00C0V\u00C0 \u0178\u00FDT\u00FF "
+          "\u2026 W\u2122 \u00E8\u2014\u00E9"),
   };
   // Random texts over letters, digits, punctuation and accents.
   const QString alphabet = QStringLiteral(
@@ -61,6 +66,14 @@ TEST_P(TextWidths, AreQtsOwnMeasurementOfEachTextAndPiece) {
           SCOPED_TRACE(
               QStringLiteral("%1 %2 %3: %4").arg(QLatin1String(name)).arg(height).arg(style).arg(text).toStdString());
           ASSERT_EQ(c->TextWidth(text), qt.horizontalAdvance(text));
+          // A recorded text's advances, summed with its width in one pass,
+          // are the ones laid out apart and add up to Qt's width.
+          std::vector<int> each(size_t(text.size()));
+          int width = -1;
+          if (c->TextAdvances().SummedAdvances(text, each.data(), &width)) {
+            ASSERT_EQ(width, qt.horizontalAdvance(text));
+            ASSERT_EQ(each, c->TextAdvances().CharAdvances(text));
+          }
           const TTextRuler ruler(c, text);
           const int n = int(text.size());
           for (int from = 0; from < n; from += 5) {
@@ -121,6 +134,15 @@ TEST(TextWidths, FollowTheFontAndTheDevice) {
   EXPECT_GT(c->TextWidth(text), small);
   c->Font()->SetStyle({fsBold});
   EXPECT_EQ(c->TextWidth(text), QFontMetrics(c->Font()->ToQFont(), c->Device()).horizontalAdvance(text));
+  // Back and forth between fonts met before: each measures as its own.
+  const int bold = c->TextWidth(text);
+  for (int round = 0; round < 2; ++round) {
+    c->Font()->SetStyle({});
+    EXPECT_EQ(c->TextWidth(text), QFontMetrics(c->Font()->ToQFont(), c->Device()).horizontalAdvance(text));
+    EXPECT_NE(c->TextWidth(text), bold);
+    c->Font()->SetStyle({fsBold});
+    EXPECT_EQ(c->TextWidth(text), bold);
+  }
   // A colour is no other font; a copy of the font measures the same.
   c->Font()->SetColor(clRed);
   TFont copy;

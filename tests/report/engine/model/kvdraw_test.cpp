@@ -149,6 +149,11 @@ TEST_F(MemoDrawTest, WordWrapBreaksAfterBlanksCommasAndNeverLoopsOnANarrowMemo) 
   words->Canvas->SetFont(&words->Font);
   for (const QString &line : lines)
     EXPECT_LT(words->Canvas->TextWidth(line.trimmed()), 100 - 2 * words->gx) << line.toStdString();
+  // Lines that fit stay before and after the pieces of one that does not.
+  auto *mixed = NewMemo(0, 0, 100, 150, "uno\nla bella estate del sessanta\ndue");
+  mixed->Flags |= flWordWrap;
+  mixed->Draw(page.Canvas());
+  EXPECT_EQ(mixed->DisplayLines.ToStringList(), QStringList() << "uno" << lines << "due");
 
   auto *narrow = NewMemo(0, 0, 4, 150, "abc");
   narrow->Flags |= flWordWrap;
