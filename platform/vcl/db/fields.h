@@ -33,7 +33,7 @@ class TField : public TComponent {
   // Adds the field to the dataset's Fields (persistent fields are declared
   // this way before the dataset opens). Refused while the dataset is open.
   void SetDataSet(TDataSet *dataset);
-  QString FieldName() const { return field_name_; }
+  const QString &FieldName() const { return field_name_; }
   void SetFieldName(const QString &name);
   // 1-based column number once bound; 0 for fields that are not data fields.
   int FieldNo() const { return field_no_; }
