@@ -41,11 +41,13 @@ Decimal ToDecimal(double v, int precision) {
   // Always 15 digits first, then the requested precision by the decimal
   // rule: 1234.5 in four digits is 1235, not the binary tie to even.
   const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific, kMaxPrecision - 1);
-  const std::string text(buf, res.ptr);
-  const auto e = text.find('e');
-  for (std::size_t i = 0; i < e; ++i)
-    if (text[i] >= '0' && text[i] <= '9') d.digits += text[i];
-  d.exponent = std::stoi(text.substr(e + 1)) + 1;
+  // "d.dddde±xx", read in place: lists format thousands of numbers a page.
+  const char *p = buf;
+  for (; p < res.ptr && *p != 'e'; ++p)
+    if (*p >= '0' && *p <= '9') d.digits += *p;
+  int exponent = 0;
+  if (p < res.ptr) std::from_chars(p + (p[1] == '+' ? 2 : 1), res.ptr, exponent);
+  d.exponent = exponent + 1;
   StripTrailingZeros(d);
   RoundDigits(d, precision);
   return d;
