@@ -53,11 +53,12 @@ class TkvByBuffer {
   static constexpr int kPlaceBits = 10;
   static constexpr std::size_t kPlaces = std::size_t(1) << kPlaceBits;
   static constexpr std::uint64_t kSpread = 0x9E3779B97F4A7C15ULL;  // 2^64 divided by the golden ratio
+  static constexpr int kHashBits = 64;                             // the top kPlaceBits of the product choose
 
   static bool Keepable(const QString &text) { return text.data_ptr().isMutable(); }
   static std::size_t PlaceOf(const QString &text) {
     const auto address = reinterpret_cast<std::uintptr_t>(text.constData());
-    return std::size_t(((std::uint64_t(address) ^ std::uint64_t(text.size())) * kSpread) >> (64 - kPlaceBits));
+    return std::size_t(((std::uint64_t(address) ^ std::uint64_t(text.size())) * kSpread) >> (kHashBits - kPlaceBits));
   }
 
   struct Place {

@@ -358,13 +358,14 @@ struct TFormatKey {
 };
 struct TFormatted {
   static constexpr int kPlaceBits = 12;
+  static constexpr int kHashBits = 64;  // the top kPlaceBits of the hash choose
   struct Place {
     TFormatKey key;
     QString text;
     bool used = false;
   };
   std::vector<Place> places = std::vector<Place>(std::size_t(1) << kPlaceBits);
-  Place &PlaceOf(const TFormatKey &key) { return places[std::size_t(key.Hash() >> (64 - kPlaceBits))]; }
+  Place &PlaceOf(const TFormatKey &key) { return places[std::size_t(key.Hash() >> (kHashBits - kPlaceBits))]; }
   void Clear() {
     for (Place &place : places) place = Place();
   }
