@@ -614,6 +614,12 @@ rtl::Variant Recordset::ValueAt(int field) const {
   return d_->CurrentRow()[static_cast<size_t>(field)];
 }
 
+const std::vector<rtl::Variant> &Recordset::CurrentValues() const {
+  CheckOpen();
+  if (d_->edit_mode != dbEditNone) return d_->buf;
+  return d_->CurrentRow();
+}
+
 void Recordset::SetValueAt(int field, const rtl::Variant &value) {
   CheckOpen();
   if (d_->edit_mode == dbEditNone)

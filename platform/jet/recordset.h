@@ -123,6 +123,10 @@ class Recordset : public std::enable_shared_from_this<Recordset> {
   // the derived one opened with `type` and `options`.
   static RecordsetPtr Create(std::unique_ptr<Impl> impl, const RowSelection &selection, int type, int options);
   rtl::Variant ValueAt(int field) const;
+  // Every field's value at once, as ValueAt gives them: the current row's,
+  // the pending Edit/AddNew's while one is in progress. Valid until the
+  // cursor moves or the row changes.
+  const std::vector<rtl::Variant> &CurrentValues() const;
   void SetValueAt(int field, const rtl::Variant &value);
   // The distinct values each of `fields` (ordinals) takes over the rows of
   // the set, one list per field in no particular order, read in one pass
