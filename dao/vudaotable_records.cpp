@@ -192,12 +192,13 @@ bool TVuDaoTable::ReadRecord(TVuRecInfo *b, bool own_recordset, jet::Recordset *
   } catch (const rtl::Exception &) {
     row = nullptr;
   }
+  QString *texts = b->Values.data();
   for (int i = 0; i < count; ++i) {
     const auto slot = static_cast<size_t>(i);
-    const vcl::TFieldType type = FieldDefs()[i]->DataType();
+    const vcl::TFieldType type = ColumnType(i);
     const bool memo = type == vcl::ftMemo || type == vcl::ftFmtMemo;
     const bool blob = type == vcl::ftBlob || type == vcl::ftGraphic;
-    QString &text = b->Values[i];
+    QString &text = texts[i];
     if ((memo && !cache_memos_) || (blob && !cache_blobs_)) {
       jet::Field &f = own_recordset && slot < field_objects_.size() ? *field_objects_[slot] : rs.Fields(i);
       int size = 0;
@@ -247,7 +248,7 @@ const QString &TVuDaoTable::ValueText(TVuRecInfo *b, int k) {
   const auto i = static_cast<size_t>(k);
   if (i < b->Pending.size() && b->Pending[i]) {
     const bool guid = i < guid_fields_.size() && guid_fields_[i];
-    b->Values[k] = TextFromValue(b->Read[i], FieldDefs()[k]->DataType(), guid);
+    b->Values[k] = TextFromValue(b->Read[i], ColumnType(k), guid);
     b->Pending[i] = false;
     b->Read[i] = rtl::Variant();
   }
@@ -533,22 +534,29 @@ bool TVuDaoTable::GetFieldData(vcl::TField *field, rtl::Variant *value) {
   TVuRecInfo *b = Rec(buffer);
   if (k >= b->Values.size()) return false;
   const auto slot = static_cast<size_t>(k);
+  const vcl::TFieldType type = ColumnType(k);
   if (slot < b->Pending.size() && b->Pending[slot]) {
-    // A value read and not made text yet: numbers, flags and dates are
-    // given without the round trip through their text.
-    const vcl::TFieldType type = FieldDefs()[k]->DataType();
-    if (std::optional<rtl::Variant> native = NativeFromRead(b->Read[slot], type)) {
+    // A value read and not made text yet is given without the round trip
+    // through its text.
+    const rtl::Variant &read = b->Read[slot];
+    if ((type == vcl::ftString || type == vcl::ftFixedChar || type == vcl::ftWideString) &&
+        read.Type() == rtl::VarType::String) {
+      // The text is the value; an empty one is none.
+      if (read.AsString().isEmpty()) return false;
+      if (value) *value = translation_ ? TranslatedText(field, read, false) : read;
+      return true;
+    }
+    if (std::optional<rtl::Variant> native = NativeFromRead(read, type)) {
       // The text of such a value is never empty, even where it does not
       // read back.
       if (!value) return true;
       if (native->IsEmpty()) return false;
-      *value = TranslatedText(field, *native, false);
+      *value = translation_ ? TranslatedText(field, *native, false) : std::move(*native);
       return true;
     }
   }
   const QString &text = ValueText(b, k);
   if (text.isEmpty()) return false;
-  const vcl::TFieldType type = FieldDefs()[k]->DataType();
   if (!value) return true;
   if (IsBlobType(type)) {
     // Not cached or not: the blob stream knows where the content is.
@@ -565,7 +573,7 @@ bool TVuDaoTable::GetFieldData(vcl::TField *field, rtl::Variant *value) {
   const rtl::Variant v =
       ValueFromText(text, type, k < static_cast<int>(guid_fields_.size()) && guid_fields_[static_cast<size_t>(k)], &ok);
   if (!ok) return false;
-  *value = TranslatedText(field, v, false);
+  *value = translation_ ? TranslatedText(field, v, false) : v;
   return true;
 }
 
