@@ -181,17 +181,33 @@ bool TVuDaoTable::ReadRecord(TVuRecInfo *b, bool own_recordset, jet::Recordset *
   const bool deferred = !use_encrypter_ || !encrypter_;
   b->Read.resize(deferred ? static_cast<size_t>(n) : 0);
   b->Pending.assign(deferred ? static_cast<size_t>(n) : 0, false);
-  // The row's values are taken at once; a row the engine cannot give reads
-  // as Nulls, as each of its fields would.
+  // The row's values are taken at once, into the buffer where they wait; a
+  // row the engine cannot give reads as Nulls, as each of its fields would.
+  // Columns read by their size only leave the engine's own row to be read
+  // from (the size is asked of the field).
   const int count = std::min(n, rs.FieldCount());
-  const std::vector<rtl::Variant> *row = nullptr;
+  bool sized = false;
+  for (int i = 0; i < count && !sized; ++i) {
+    const vcl::TFieldType type = ColumnType(i);
+    sized = ((type == vcl::ftMemo || type == vcl::ftFmtMemo) && !cache_memos_) ||
+            ((type == vcl::ftBlob || type == vcl::ftGraphic) && !cache_blobs_);
+  }
+  std::vector<rtl::Variant> made_now;
+  std::vector<rtl::Variant> &row = deferred ? b->Read : made_now;
   try {
-    if (count > 0) row = &rs.CurrentValues();
+    if (count > 0) {
+      if (sized)
+        row = rs.CurrentValues();
+      else
+        rs.ReadCurrentValues(row);
+    }
   } catch (const jet::EJetError &e) {
     if (e.Number() == jet::kErrRecordDeleted) return false;
+    row.clear();
   } catch (const rtl::Exception &) {
-    row = nullptr;
+    row.clear();
   }
+  row.resize(static_cast<size_t>(n));
   QString *texts = b->Values.data();
   for (int i = 0; i < count; ++i) {
     const auto slot = static_cast<size_t>(i);
@@ -199,6 +215,7 @@ bool TVuDaoTable::ReadRecord(TVuRecInfo *b, bool own_recordset, jet::Recordset *
     const bool memo = type == vcl::ftMemo || type == vcl::ftFmtMemo;
     const bool blob = type == vcl::ftBlob || type == vcl::ftGraphic;
     QString &text = texts[i];
+    rtl::Variant &v = row[slot];
     if ((memo && !cache_memos_) || (blob && !cache_blobs_)) {
       jet::Field &f = own_recordset && slot < field_objects_.size() ? *field_objects_[slot] : rs.Fields(i);
       int size = 0;
@@ -208,22 +225,17 @@ bool TVuDaoTable::ReadRecord(TVuRecInfo *b, bool own_recordset, jet::Recordset *
         if (e.Number() == jet::kErrRecordDeleted) return false;
       }
       text = size > 0 ? QString::number(size) : QString();
-      if (deferred) b->Read[slot] = rtl::Variant();
+      v = rtl::Variant();
       continue;
     }
-    static const rtl::Variant kNull = rtl::Variant::Null();
-    const rtl::Variant &v = row != nullptr && slot < row->size() ? (*row)[slot] : kNull;
     if (deferred && !memo && !blob) {
       if (!text.isNull()) text = QString();
-      if (v.IsEmptyOrNull()) {
-        b->Read[slot] = rtl::Variant();
-      } else {
-        b->Read[slot] = v;
+      if (v.IsEmptyOrNull())
+        v = rtl::Variant();
+      else
         b->Pending[slot] = true;
-      }
       continue;
     }
-    if (deferred) b->Read[slot] = rtl::Variant();
     QString made;
     if (!v.IsEmptyOrNull()) {
       if (memo) {
@@ -238,9 +250,11 @@ bool TVuDaoTable::ReadRecord(TVuRecInfo *b, bool own_recordset, jet::Recordset *
       }
     }
     text = made;
+    v = rtl::Variant();
   }
   // Fields the recordset does not have keep no value.
-  for (int i = count; i < n && deferred; ++i) b->Read[static_cast<size_t>(i)] = rtl::Variant();
+  for (size_t i = static_cast<size_t>(count); i < row.size(); ++i) row[i] = rtl::Variant();
+  if (!deferred) b->Read.clear();
   return true;
 }
 

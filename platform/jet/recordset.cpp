@@ -284,6 +284,21 @@ void Recordset::Impl::Append(std::int64_t key) {
   if (pos_valid) pos_of.insert(key, Size() - 1);
 }
 
+void Recordset::Impl::ReadCurrentRow(std::vector<rtl::Variant> &out) const {
+  if (live || !rows) {
+    out = CurrentRow();
+    return;
+  }
+  store->CheckOpen();
+  if (on_deleted) Deleted();
+  if (!Within(pos)) NoCurrent();
+  const std::int64_t key = keys[static_cast<size_t>(pos)];
+  if (cached_key == key)
+    out = cached;
+  else
+    rows->Read(static_cast<size_t>(key - 1), infos.size(), out);
+}
+
 const std::vector<rtl::Variant> &Recordset::Impl::CurrentRow() const {
   store->CheckOpen();
   if (on_deleted) Deleted();
@@ -618,6 +633,14 @@ const std::vector<rtl::Variant> &Recordset::CurrentValues() const {
   CheckOpen();
   if (d_->edit_mode != dbEditNone) return d_->buf;
   return d_->CurrentRow();
+}
+
+void Recordset::ReadCurrentValues(std::vector<rtl::Variant> &out) const {
+  CheckOpen();
+  if (d_->edit_mode != dbEditNone)
+    out = d_->buf;
+  else
+    d_->ReadCurrentRow(out);
 }
 
 void Recordset::SetValueAt(int field, const rtl::Variant &value) {

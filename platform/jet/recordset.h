@@ -127,6 +127,9 @@ class Recordset : public std::enable_shared_from_this<Recordset> {
   // the pending Edit/AddNew's while one is in progress. Valid until the
   // cursor moves or the row changes.
   const std::vector<rtl::Variant> &CurrentValues() const;
+  // The same values into `out`; a copy's row is made there directly, not
+  // through the row ValueAt keeps.
+  void ReadCurrentValues(std::vector<rtl::Variant> &out) const;
   void SetValueAt(int field, const rtl::Variant &value);
   // The distinct values each of `fields` (ordinals) takes over the rows of
   // the set, one list per field in no particular order, read in one pass

@@ -162,6 +162,27 @@ TEST_F(TableEdit, ReadValuesFollowEditsAndNullsOfEachKind) {
     kinds->Next();
   }
   EXPECT_TRUE(kinds->Eof());
+  // A copy of the rows, as the lists read them, gives the same, forwards
+  // and back.
+  TVuDaoTable *copy = Table(QStringLiteral("Tipi"), jet::dbOpenSnapshot);
+  copy->SetSortedBy({"[Id] ASC"});
+  copy->Open();
+  for (const bool forwards : {true, false}) {
+    for (int k = 0; k < static_cast<int>(std::size(rows)); ++k) {
+      const auto &r = rows[forwards ? k : std::size(rows) - 1 - k];
+      SCOPED_TRACE(copy->RecNo());
+      const rtl::Variant values[] = {r.number, r.whole, r.price, r.when, r.yes, r.text};
+      for (int i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(copy->FieldByName(names[i])->IsNull(), expected(values[i], names[i]).IsNull());
+        EXPECT_EQ(copy->FieldByName(names[i])->AsVariant(), expected(values[i], names[i]));
+      }
+      if (forwards)
+        copy->Next();
+      else
+        copy->Prior();
+    }
+    if (forwards) copy->Last();
+  }
   // A posted Null reads as Null from the row the engine gives back.
   kinds->First();
   kinds->Edit();
