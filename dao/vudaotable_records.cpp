@@ -149,8 +149,10 @@ QString TVuDaoTable::EncodeText(const QString &text, bool encode) const {
 }
 
 bool TVuDaoTable::ReadRecord(TVuRecInfo *b, bool own_recordset, jet::Recordset *source) {
-  database_->Idle();
   jet::Recordset &rs = source ? *source : *recordset_;
+  // Rows read from the file are read anew when another program changed it;
+  // the rows of a copy are the same whatever the file became.
+  if (!rs.IsCopy()) database_->Idle();
   // The row's bookmark replaces the buffer's old one (none away from a row).
   if (!bookmarkable_) {
     b->Bookmark.clear();

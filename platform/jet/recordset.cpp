@@ -470,6 +470,8 @@ bool Recordset::Eof() const {
 
 bool Recordset::Bookmarkable() const { return d_ && !d_->forward_only; }
 
+bool Recordset::IsCopy() const { return d_ && d_->is_copy; }
+
 void Recordset::MoveFirst() {
   CheckOpen();
   d_->SyncTable();

@@ -50,6 +50,9 @@ class Recordset : public std::enable_shared_from_this<Recordset> {
   const QString &Name() const;  // the source: table name, query name or SQL
   bool Updatable() const;
   bool Bookmarkable() const;  // all but forward-only
+  // The rows were copied when the recordset opened: a change of the file
+  // by another connection never shows in them (Requery copies them again).
+  bool IsCopy() const;
   bool IsOpen() const;
   void Close();
 
