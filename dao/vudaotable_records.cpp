@@ -557,8 +557,10 @@ bool TVuDaoTable::GetFieldData(vcl::TField *field, rtl::Variant *value) {
     const rtl::Variant &read = b->Read[slot];
     if ((type == vcl::ftString || type == vcl::ftFixedChar || type == vcl::ftWideString) &&
         read.Type() == rtl::VarType::String) {
-      // The text is the value; an empty one is none.
-      if (read.AsString().isEmpty()) return false;
+      // The text is the value; an empty one is none (told apart without a
+      // copy of the text).
+      static const rtl::Variant kNoText{QString()};
+      if (rtl::Variant::Compare(read, kNoText) == 0) return false;
       if (value) *value = translation_ ? TranslatedText(field, read, false) : read;
       return true;
     }
