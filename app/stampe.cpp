@@ -128,6 +128,24 @@ QString EngineCriteria(TLista lista, const TSelezione &s) {
   return terms.join(QStringLiteral(" AND "));
 }
 
+// Whether the record filter can refuse a row of the list: the expired and
+// returns lists always judge theirs, the others only under a criterion.
+bool RecordFilterJudges(TLista lista, const TSelezione &s) {
+  const auto any = [](const TCriteri &c) {
+    return c.da != 0 || c.a != 0 || !c.fornitore.isEmpty() || !c.periodo.isEmpty() || c.deposito != TDeposito::Tutti;
+  };
+  switch (lista) {
+    case TLista::Giacenze:
+      return any(s.giacenze) || s.giacenze.solo_giacenza;
+    case TLista::Movimenti:
+      return any(s.giornale);
+    case TLista::Scaduti:
+    case TLista::Resi:
+      break;
+  }
+  return true;
+}
+
 }  // namespace
 
 const TListaUse &UseOf(TLista lista) {
@@ -187,11 +205,9 @@ TStampeLogic::TStampeLogic(vcl::TComponent *form, TMenuLogic *menu) : Menu(menu)
   stampa_giornaleValore_V = Field<vcl::TFloatField>(stampa_giornale, S::Valore_V);
 
   stampa_giacenze->SetFiltered(true);
-  stampa_giacenze->SetOnFilterRecord(
-      [this](vcl::TDataSet *ds, bool &accept) { stampa_giacenzeFilterRecord(ds, accept); });
   stampa_giornale->SetFiltered(true);
-  stampa_giornale->SetOnFilterRecord(
-      [this](vcl::TDataSet *ds, bool &accept) { stampa_giornaleFilterRecord(ds, accept); });
+  SetRecordFilter(stampa_giacenze, true);
+  SetRecordFilter(stampa_giornale, true);
   stampa_giornale->OnCalcFields = [this](vcl::TDataSet *ds) { stampa_giornaleCalcFields(ds); };
 }
 
@@ -242,6 +258,16 @@ void TStampeLogic::stampa_giornaleCalcFields(vcl::TDataSet *) {
   stampa_giornaleValore_V->SetAsFloat(quantita * stampa_giornalePrezzo_V->AsFloat());
 }
 
+void TStampeLogic::SetRecordFilter(dao::TVuDaoTable *ds, bool on) {
+  if (!on) {
+    ds->SetOnFilterRecord(nullptr);
+  } else if (ds == stampa_giacenze) {
+    ds->SetOnFilterRecord([this](vcl::TDataSet *d, bool &accept) { stampa_giacenzeFilterRecord(d, accept); });
+  } else {
+    ds->SetOnFilterRecord([this](vcl::TDataSet *d, bool &accept) { stampa_giornaleFilterRecord(d, accept); });
+  }
+}
+
 dao::TVuDaoTable *TStampeLogic::DataSetOf(TLista which) const {
   return UseOf(which).journal ? stampa_giornale : stampa_giacenze;
 }
@@ -258,6 +284,9 @@ bool TStampeLogic::Open(TLista which) {
                      SortedAscending(schema::Giornale::Barcode18), SortedAscending(schema::Giornale::Data)});
   }
   ds->SetFilterText(EngineCriteria(which, selezione));
+  // A selection the record filter would refuse no row for goes without it:
+  // each row then has its values computed once, not once more for it.
+  SetRecordFilter(ds, RecordFilterJudges(which, selezione));
   ds->Open();
   return !ds->IsEmpty();
 }
@@ -266,6 +295,7 @@ void TStampeLogic::Close(TLista which) {
   dao::TVuDaoTable *ds = DataSetOf(which);
   ds->Close();
   ds->SetFilterText(QString());
+  SetRecordFilter(ds, true);
   if (which == TLista::Resi) {
     namespace G = schema::Giacenza;
     ds->SetSortedBy({SortedAscending(G::Testata), SortedAscending(schema::Giornale::Barcode18),

@@ -161,6 +161,8 @@ class TStampeLogic {
 
  private:
   void Status(const QString &text);
+  // Gives the dataset its record filter, or takes it away.
+  void SetRecordFilter(dao::TVuDaoTable *ds, bool on);
   bool AcceptCommon(const TCriteri &c, const vcl::TField *day, const vcl::TField *fornitore, const vcl::TField *periodo,
                     const vcl::TField *cd) const;
   report::TkvReport *report_ = nullptr;

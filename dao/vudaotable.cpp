@@ -986,6 +986,7 @@ void TVuDaoTable::InternalInitFieldDefs() {
   captions_.clear();
   engine_types_.clear();
   guid_fields_.clear();
+  column_types_.clear();
   const bool opened_here = !recordset_;
   if (opened_here) OpenDaoRecordset();
   try {
@@ -1032,6 +1033,8 @@ void TVuDaoTable::InternalInitFieldDefs() {
       guid_fields_.push_back(guid);
       engine_types_.push_back(type);
     }
+    column_types_.clear();
+    for (int i = 0; i < FieldDefs().Count(); ++i) column_types_.push_back(FieldDefs()[i]->DataType());
     if (!table_name_.isEmpty())
       IgnoreFailure("a table without index definitions still opens", [&] { UpdateIndexDefs(); });
   } catch (...) {

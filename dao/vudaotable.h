@@ -401,9 +401,16 @@ class TVuDaoTable : public vcl::TDataSet {
   int FieldIndex(const vcl::TField *field) const;  // 0-based definition index, -1 none
   rtl::Variant ValueFromText(const QString &text, vcl::TFieldType type, bool guid, bool *ok) const;
   QString TextFromValue(const rtl::Variant &value, vcl::TFieldType type, bool guid) const;
+  static std::optional<rtl::Variant> NativeFromRead(const rtl::Variant &v, vcl::TFieldType type);
   rtl::Variant EngineValueFromText(int field_index, const QString &text, bool *write) const;
   QString EncodeText(const QString &text, bool encode) const;
   vcl::TFieldDefs &Defs() const { return const_cast<TVuDaoTable *>(this)->FieldDefs(); }
+  // The type of field definition `k`, kept beside the definitions for the
+  // reading of rows.
+  vcl::TFieldType ColumnType(int k) const {
+    const auto i = static_cast<size_t>(k);
+    return column_types_.size() == static_cast<size_t>(Defs().Count()) ? column_types_[i] : Defs()[k]->DataType();
+  }
   TVuRecInfo *Rec(vcl::TRecordBuffer buffer) const { return static_cast<TVuRecInfo *>(buffer); }
 
   // Editing.
@@ -485,6 +492,7 @@ class TVuDaoTable : public vcl::TDataSet {
   QStringList captions_;
   std::vector<int> engine_types_;
   std::vector<bool> guid_fields_;
+  std::vector<vcl::TFieldType> column_types_;  // the field definitions' types
   QStringList field_names_, non_blob_field_names_, field_type_names_;
   int records_affected_ = 0;
   bool bookmarkable_ = false;

@@ -93,6 +93,7 @@ void TVuDaoTable::SetFieldDefsText(const QString &text) {
         QStringLiteral("TVuDaoTable.F_Set_FieldDefs: Cannot set FieldDefs while Table is Active!"));
   vcl::TFieldDefs &defs = FieldDefs();
   defs.Clear();
+  column_types_.clear();
   for (const QString &line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
     const qsizetype eq = line.indexOf(QLatin1Char('=')), colon = line.indexOf(QLatin1Char(':'), eq + 1);
     if (eq <= 0 || colon < 0) continue;

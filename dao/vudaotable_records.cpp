@@ -3,6 +3,7 @@
 // numbers and the record count.
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 #include "dao/vudaodatabase.h"
 #include "dao/vudaotable.h"
@@ -148,14 +149,25 @@ QString TVuDaoTable::EncodeText(const QString &text, bool encode) const {
 }
 
 bool TVuDaoTable::ReadRecord(TVuRecInfo *b, bool own_recordset, jet::Recordset *source) {
-  database_->Idle();
   jet::Recordset &rs = source ? *source : *recordset_;
-  b->Bookmark.clear();
-  if (bookmarkable_) {
+  // Rows read from the file are read anew when another program changed it;
+  // the rows of a copy are the same whatever the file became.
+  if (!rs.IsCopy()) database_->Idle();
+  // The row's bookmark replaces the buffer's old one (none away from a row).
+  if (!bookmarkable_) {
+    b->Bookmark.clear();
+  } else {
     try {
-      if (!rs.Bof() && !rs.Eof()) b->Bookmark = rs.Bookmark().left(4);
+      if (!rs.Bof() && !rs.Eof())
+        b->Bookmark = rs.Bookmark().left(4);
+      else
+        b->Bookmark.clear();
     } catch (const jet::EJetError &e) {
+      b->Bookmark.clear();
       if (e.Number() == jet::kErrRecordDeleted) return false;
+    } catch (...) {
+      b->Bookmark.clear();
+      throw;
     }
   }
   b->Position = current_position_;
@@ -169,58 +181,82 @@ bool TVuDaoTable::ReadRecord(TVuRecInfo *b, bool own_recordset, jet::Recordset *
   // Plain values wait as they came until their text is asked for; with an
   // encrypter, which decodes texts as they are read, every text is made now.
   const bool deferred = !use_encrypter_ || !encrypter_;
-  b->Read.assign(deferred ? static_cast<size_t>(n) : 0, rtl::Variant());
+  b->Read.resize(deferred ? static_cast<size_t>(n) : 0);
   b->Pending.assign(deferred ? static_cast<size_t>(n) : 0, false);
-  for (int i = 0; i < n && i < rs.FieldCount(); ++i) {
-    jet::Field &f = own_recordset && i < static_cast<int>(field_objects_.size())
-                        ? *field_objects_[static_cast<size_t>(i)]
-                        : rs.Fields(i);
-    const vcl::TFieldType type = FieldDefs()[i]->DataType();
+  // The row's values are taken at once, into the buffer where they wait; a
+  // row the engine cannot give reads as Nulls, as each of its fields would.
+  // Columns read by their size only leave the engine's own row to be read
+  // from (the size is asked of the field).
+  const int count = std::min(n, rs.FieldCount());
+  bool sized = false;
+  for (int i = 0; i < count && !sized; ++i) {
+    const vcl::TFieldType type = ColumnType(i);
+    sized = ((type == vcl::ftMemo || type == vcl::ftFmtMemo) && !cache_memos_) ||
+            ((type == vcl::ftBlob || type == vcl::ftGraphic) && !cache_blobs_);
+  }
+  std::vector<rtl::Variant> made_now;
+  std::vector<rtl::Variant> &row = deferred ? b->Read : made_now;
+  try {
+    if (count > 0) {
+      if (sized)
+        row = rs.CurrentValues();
+      else
+        rs.ReadCurrentValues(row);
+    }
+  } catch (const jet::EJetError &e) {
+    if (e.Number() == jet::kErrRecordDeleted) return false;
+    row.clear();
+  } catch (const rtl::Exception &) {
+    row.clear();
+  }
+  row.resize(static_cast<size_t>(n));
+  QString *texts = b->Values.data();
+  for (int i = 0; i < count; ++i) {
+    const auto slot = static_cast<size_t>(i);
+    const vcl::TFieldType type = ColumnType(i);
     const bool memo = type == vcl::ftMemo || type == vcl::ftFmtMemo;
     const bool blob = type == vcl::ftBlob || type == vcl::ftGraphic;
+    QString &text = texts[i];
+    rtl::Variant &v = row[slot];
     if ((memo && !cache_memos_) || (blob && !cache_blobs_)) {
+      jet::Field &f = own_recordset && slot < field_objects_.size() ? *field_objects_[slot] : rs.Fields(i);
       int size = 0;
       try {
         size = f.FieldSize();
       } catch (const jet::EJetError &e) {
         if (e.Number() == jet::kErrRecordDeleted) return false;
       }
-      b->Values[i] = size > 0 ? QString::number(size) : QString();
+      text = size > 0 ? QString::number(size) : QString();
+      v = rtl::Variant();
       continue;
-    }
-    rtl::Variant v;
-    try {
-      v = f.Value();
-    } catch (const jet::EJetError &e) {
-      if (e.Number() == jet::kErrRecordDeleted) return false;
-      v = rtl::Variant::Null();
-    } catch (const rtl::Exception &) {
-      v = rtl::Variant::Null();
     }
     if (deferred && !memo && !blob) {
-      b->Values[i] = QString();
-      if (!v.IsEmptyOrNull()) {
-        b->Read[static_cast<size_t>(i)] = v;
-        b->Pending[static_cast<size_t>(i)] = true;
-      }
+      if (!text.isNull()) text = QString();
+      if (v.IsEmptyOrNull())
+        v = rtl::Variant();
+      else
+        b->Pending[slot] = true;
       continue;
     }
-    QString text;
+    QString made;
     if (!v.IsEmptyOrNull()) {
       if (memo) {
-        text = v.Type() == rtl::VarType::Bytes ? rtl::FromCp1252(v.AsBytes()) : v.AsString();
-        text = EncodeText(text, false);
+        made = v.Type() == rtl::VarType::Bytes ? rtl::FromCp1252(v.AsBytes()) : v.AsString();
+        made = EncodeText(made, false);
       } else if (blob) {
-        text = QString::fromLatin1(v.AsBytes());
-        text = EncodeText(text, false);
+        made = QString::fromLatin1(v.AsBytes());
+        made = EncodeText(made, false);
       } else {
-        text =
-            TextFromValue(v, type, i < static_cast<int>(guid_fields_.size()) && guid_fields_[static_cast<size_t>(i)]);
-        if (type == vcl::ftString) text = EncodeText(text, false);
+        made = TextFromValue(v, type, slot < guid_fields_.size() && guid_fields_[slot]);
+        if (type == vcl::ftString) made = EncodeText(made, false);
       }
     }
-    b->Values[i] = text;
+    text = made;
+    v = rtl::Variant();
   }
+  // Fields the recordset does not have keep no value.
+  for (size_t i = static_cast<size_t>(count); i < row.size(); ++i) row[i] = rtl::Variant();
+  if (!deferred) b->Read.clear();
   return true;
 }
 
@@ -228,7 +264,7 @@ const QString &TVuDaoTable::ValueText(TVuRecInfo *b, int k) {
   const auto i = static_cast<size_t>(k);
   if (i < b->Pending.size() && b->Pending[i]) {
     const bool guid = i < guid_fields_.size() && guid_fields_[i];
-    b->Values[k] = TextFromValue(b->Read[i], FieldDefs()[k]->DataType(), guid);
+    b->Values[k] = TextFromValue(b->Read[i], ColumnType(k), guid);
     b->Pending[i] = false;
     b->Read[i] = rtl::Variant();
   }
@@ -450,6 +486,61 @@ vcl::TRecordBuffer TVuDaoTable::GetActiveRecordBuffer() const {
   }
 }
 
+// The native value a field gives for engine value `v` of a row read and
+// not yet made text, straight from `v`: the same value as going through
+// the value text and back (a number's text reads back to the same number,
+// a time stamp's text to the same day and milliseconds). Nothing where the
+// text could tell otherwise (text values, which may be empty, values given
+// as text, numbers out of the plain range): those take the text's road.
+std::optional<rtl::Variant> TVuDaoTable::NativeFromRead(const rtl::Variant &v, vcl::TFieldType type) {
+  const rtl::VarType kind = v.Type();
+  const bool number = kind == rtl::VarType::Integer || kind == rtl::VarType::Int64 || kind == rtl::VarType::Double ||
+                      kind == rtl::VarType::Currency;
+  switch (type) {
+    case vcl::ftFloat:
+    case vcl::ftCurrency:
+    case vcl::ftBCD: {
+      if (!number) return std::nullopt;
+      const double d = v.AsDouble();
+      if (d != 0 && !std::isnormal(d)) return std::nullopt;
+      return rtl::Variant(d);
+    }
+    case vcl::ftSmallint:
+    case vcl::ftInteger:
+    case vcl::ftWord:
+    case vcl::ftAutoInc:
+    case vcl::ftLargeint: {
+      if (!number) return std::nullopt;
+      qint64 i = 0;
+      if (kind == rtl::VarType::Double || kind == rtl::VarType::Currency) {
+        const double d = v.AsDouble();
+        if (!std::isfinite(d) || std::fabs(d) > std::numeric_limits<int>::max()) return std::nullopt;
+        i = std::llround(d);
+      } else {
+        i = v.AsInt64();
+      }
+      if (i < std::numeric_limits<int>::min() || i > std::numeric_limits<int>::max()) return std::nullopt;
+      return rtl::Variant(static_cast<int>(i));
+    }
+    case vcl::ftBoolean:
+      if (kind == rtl::VarType::String) return std::nullopt;
+      return rtl::Variant(v.AsBoolean());
+    case vcl::ftDate:
+    case vcl::ftTime:
+    case vcl::ftDateTime: {
+      if (kind == rtl::VarType::String) return std::nullopt;
+      rtl::TTimeStamp ts = rtl::DateTimeToTimeStamp(v.AsDateTime());
+      if (type == vcl::ftTime) ts.Date = rtl::DateDelta;
+      if (type == vcl::ftDate) ts.Time = 0;
+      // What the text would not read back as a time stamp is no value.
+      if (ts.Date <= 0 || ts.Time < 0 || ts.Time >= rtl::MSecsPerDay) return rtl::Variant();
+      return rtl::Variant::FromDate(rtl::TimeStampToDateTime(ts));
+    }
+    default:
+      return std::nullopt;
+  }
+}
+
 bool TVuDaoTable::GetFieldData(vcl::TField *field, rtl::Variant *value) {
   if (field->FieldKind() == vcl::fkCalculated || field->FieldKind() == vcl::fkLookup)
     return vcl::TDataSet::GetFieldData(field, value);
@@ -458,9 +549,32 @@ bool TVuDaoTable::GetFieldData(vcl::TField *field, rtl::Variant *value) {
   if (!buffer || k < 0) return false;
   TVuRecInfo *b = Rec(buffer);
   if (k >= b->Values.size()) return false;
+  const auto slot = static_cast<size_t>(k);
+  const vcl::TFieldType type = ColumnType(k);
+  if (slot < b->Pending.size() && b->Pending[slot]) {
+    // A value read and not made text yet is given without the round trip
+    // through its text.
+    const rtl::Variant &read = b->Read[slot];
+    if ((type == vcl::ftString || type == vcl::ftFixedChar || type == vcl::ftWideString) &&
+        read.Type() == rtl::VarType::String) {
+      // The text is the value; an empty one is none (told apart without a
+      // copy of the text).
+      static const rtl::Variant kNoText{QString()};
+      if (rtl::Variant::Compare(read, kNoText) == 0) return false;
+      if (value) *value = translation_ ? TranslatedText(field, read, false) : read;
+      return true;
+    }
+    if (std::optional<rtl::Variant> native = NativeFromRead(read, type)) {
+      // The text of such a value is never empty, even where it does not
+      // read back.
+      if (!value) return true;
+      if (native->IsEmpty()) return false;
+      *value = translation_ ? TranslatedText(field, *native, false) : std::move(*native);
+      return true;
+    }
+  }
   const QString &text = ValueText(b, k);
   if (text.isEmpty()) return false;
-  const vcl::TFieldType type = FieldDefs()[k]->DataType();
   if (!value) return true;
   if (IsBlobType(type)) {
     // Not cached or not: the blob stream knows where the content is.
@@ -477,7 +591,7 @@ bool TVuDaoTable::GetFieldData(vcl::TField *field, rtl::Variant *value) {
   const rtl::Variant v =
       ValueFromText(text, type, k < static_cast<int>(guid_fields_.size()) && guid_fields_[static_cast<size_t>(k)], &ok);
   if (!ok) return false;
-  *value = TranslatedText(field, v, false);
+  *value = translation_ ? TranslatedText(field, v, false) : v;
   return true;
 }
 
@@ -485,8 +599,9 @@ bool TVuDaoTable::GetFieldData(vcl::TField *field, rtl::Variant *value) {
 // engine gives is read as OEM and shown in ANSI, what is written goes to
 // the engine in OEM.
 rtl::Variant TVuDaoTable::TranslatedText(vcl::TField *field, const rtl::Variant &value, bool to_oem) {
+  if (!translation_ || value.IsEmptyOrNull()) return value;
   auto *text_field = dynamic_cast<vcl::TStringField *>(field);
-  if (!translation_ || text_field == nullptr || !text_field->Transliterate() || value.IsEmptyOrNull()) return value;
+  if (text_field == nullptr || !text_field->Transliterate()) return value;
   QByteArray out;
   Translate(rtl::ToCp1252(value.AsString()), out, to_oem);
   return rtl::Variant(rtl::FromCp1252(out));

@@ -284,6 +284,21 @@ void Recordset::Impl::Append(std::int64_t key) {
   if (pos_valid) pos_of.insert(key, Size() - 1);
 }
 
+void Recordset::Impl::ReadCurrentRow(std::vector<rtl::Variant> &out) const {
+  if (live || !rows) {
+    out = CurrentRow();
+    return;
+  }
+  store->CheckOpen();
+  if (on_deleted) Deleted();
+  if (!Within(pos)) NoCurrent();
+  const std::int64_t key = keys[static_cast<size_t>(pos)];
+  if (cached_key == key)
+    out = cached;
+  else
+    rows->Read(static_cast<size_t>(key - 1), infos.size(), out);
+}
+
 const std::vector<rtl::Variant> &Recordset::Impl::CurrentRow() const {
   store->CheckOpen();
   if (on_deleted) Deleted();
@@ -455,6 +470,8 @@ bool Recordset::Eof() const {
 
 bool Recordset::Bookmarkable() const { return d_ && !d_->forward_only; }
 
+bool Recordset::IsCopy() const { return d_ && d_->is_copy; }
+
 void Recordset::MoveFirst() {
   CheckOpen();
   d_->SyncTable();
@@ -612,6 +629,20 @@ rtl::Variant Recordset::ValueAt(int field) const {
   CheckOpen();
   if (d_->edit_mode != dbEditNone) return d_->buf[static_cast<size_t>(field)];
   return d_->CurrentRow()[static_cast<size_t>(field)];
+}
+
+const std::vector<rtl::Variant> &Recordset::CurrentValues() const {
+  CheckOpen();
+  if (d_->edit_mode != dbEditNone) return d_->buf;
+  return d_->CurrentRow();
+}
+
+void Recordset::ReadCurrentValues(std::vector<rtl::Variant> &out) const {
+  CheckOpen();
+  if (d_->edit_mode != dbEditNone)
+    out = d_->buf;
+  else
+    d_->ReadCurrentRow(out);
 }
 
 void Recordset::SetValueAt(int field, const rtl::Variant &value) {

@@ -50,6 +50,9 @@ class Recordset : public std::enable_shared_from_this<Recordset> {
   const QString &Name() const;  // the source: table name, query name or SQL
   bool Updatable() const;
   bool Bookmarkable() const;  // all but forward-only
+  // The rows were copied when the recordset opened: a change of the file
+  // by another connection never shows in them (Requery copies them again).
+  bool IsCopy() const;
   bool IsOpen() const;
   void Close();
 
@@ -123,6 +126,13 @@ class Recordset : public std::enable_shared_from_this<Recordset> {
   // the derived one opened with `type` and `options`.
   static RecordsetPtr Create(std::unique_ptr<Impl> impl, const RowSelection &selection, int type, int options);
   rtl::Variant ValueAt(int field) const;
+  // Every field's value at once, as ValueAt gives them: the current row's,
+  // the pending Edit/AddNew's while one is in progress. Valid until the
+  // cursor moves or the row changes.
+  const std::vector<rtl::Variant> &CurrentValues() const;
+  // The same values into `out`; a copy's row is made there directly, not
+  // through the row ValueAt keeps.
+  void ReadCurrentValues(std::vector<rtl::Variant> &out) const;
   void SetValueAt(int field, const rtl::Variant &value);
   // The distinct values each of `fields` (ordinals) takes over the rows of
   // the set, one list per field in no particular order, read in one pass

@@ -220,6 +220,8 @@ struct Recordset::Impl {
   bool InRowIdOrder(const QString &order) const;
   void Spill();
   const std::vector<rtl::Variant> &CurrentRow() const;
+  // The current row's values into `out`: a copy's are made there directly.
+  void ReadCurrentRow(std::vector<rtl::Variant> &out) const;
 };
 
 namespace detail {

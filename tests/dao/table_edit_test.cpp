@@ -88,6 +88,110 @@ TEST_F(TableEdit, ValuesNotLookedAtBeforeAnEditStayTheRowsOwn) {
   EXPECT_DOUBLE_EQ(journal->FieldByName(QStringLiteral("Prezzo_A"))->AsFloat(), 2);
 }
 
+// Each kind of value a row gives as it came from the file, as its field's
+// value and as a Null; an edit's value and Null replace it, a cancel
+// brings it back, and the next row's values are that row's own.
+TEST_F(TableEdit, ReadValuesFollowEditsAndNullsOfEachKind) {
+  database_->DaoDatabase()->Execute(
+      QStringLiteral("CREATE TABLE Tipi (Id LONG, Numero DOUBLE, Intero LONG, Prezzo CURRENCY, Quando DATETIME, "
+                     "Vero YESNO, Testo TEXT(20))"));
+  const rtl::TDateTime evening = rtl::EncodeDate(2025, 1, 1) + 0.75;
+  const struct {
+    rtl::Variant number, whole, price, when, yes, text;
+  } rows[] = {
+      {rtl::Variant(0.1), rtl::Variant(7), rtl::Variant(1.5), rtl::Variant::FromDate(evening), rtl::Variant(true),
+       rtl::Variant("AVATAR")},
+      {rtl::Variant(-0.000123), rtl::Variant(-2147483647), rtl::Variant(-99999.99),
+       rtl::Variant::FromDate(rtl::EncodeDate(1899, 12, 30)), rtl::Variant(false), rtl::Variant("")},
+      {rtl::Variant::Null(), rtl::Variant::Null(), rtl::Variant::Null(), rtl::Variant::Null(), rtl::Variant::Null(),
+       rtl::Variant::Null()},
+      {rtl::Variant(1e300), rtl::Variant(0), rtl::Variant(0.0), rtl::Variant::FromDate(rtl::EncodeDate(1, 1, 1)),
+       rtl::Variant(true), rtl::Variant("0")},
+  };
+  {
+    auto rs = database_->DaoDatabase()->OpenRecordset(QStringLiteral("Tipi"), jet::dbOpenDynaset);
+    int id = 0;
+    for (const auto &r : rows) {
+      rs->AddNew();
+      rs->Fields(QStringLiteral("Id")).SetValue(++id);
+      rs->Fields(QStringLiteral("Numero")).SetValue(r.number);
+      rs->Fields(QStringLiteral("Intero")).SetValue(r.whole);
+      rs->Fields(QStringLiteral("Prezzo")).SetValue(r.price);
+      rs->Fields(QStringLiteral("Quando")).SetValue(r.when);
+      rs->Fields(QStringLiteral("Vero")).SetValue(r.yes);
+      rs->Fields(QStringLiteral("Testo")).SetValue(r.text);
+      rs->Update();
+    }
+  }
+  database_->RefreshDefinitions();
+  TVuDaoTable *kinds = Table(QStringLiteral("Tipi"));
+  kinds->SetSortedBy({"[Id] ASC"});
+  kinds->Open();
+  const QStringList names{"Numero", "Intero", "Prezzo", "Quando", "Vero", "Testo"};
+  // What each field gives of a value as the file has it: a Yes/No column
+  // keeps no Null, an empty text is none.
+  auto expected = [&](const rtl::Variant &v, const QString &name) -> rtl::Variant {
+    if (name == QLatin1String("Vero")) return rtl::Variant(!v.IsNull() && v.AsBoolean());
+    if (v.IsNull() || (v.Type() == rtl::VarType::String && v.AsString().isEmpty())) return rtl::Variant::Null();
+    return v;
+  };
+  for (const auto &r : rows) {
+    SCOPED_TRACE(kinds->RecNo());
+    const rtl::Variant values[] = {r.number, r.whole, r.price, r.when, r.yes, r.text};
+    for (int i = 0; i < names.size(); ++i) {
+      SCOPED_TRACE(names[i].toStdString());
+      vcl::TField *f = kinds->FieldByName(names[i]);
+      const rtl::Variant want = expected(values[i], names[i]);
+      // Asked first whether it is Null, then for the value, then again.
+      EXPECT_EQ(f->IsNull(), want.IsNull());
+      EXPECT_EQ(f->AsVariant(), want);
+      EXPECT_EQ(f->AsVariant(), want);
+    }
+    kinds->Edit();
+    kinds->FieldByName(QStringLiteral("Numero"))->SetAsFloat(2.25);
+    kinds->FieldByName(QStringLiteral("Intero"))->Clear();
+    kinds->FieldByName(QStringLiteral("Quando"))->SetAsDateTime(rtl::EncodeDate(2004, 12, 31));
+    EXPECT_EQ(kinds->FieldByName(QStringLiteral("Numero"))->AsVariant(), rtl::Variant(2.25));
+    EXPECT_TRUE(kinds->FieldByName(QStringLiteral("Intero"))->IsNull());
+    EXPECT_EQ(kinds->FieldByName(QStringLiteral("Quando"))->AsDateTime(), rtl::EncodeDate(2004, 12, 31));
+    EXPECT_EQ(kinds->FieldByName(QStringLiteral("Numero"))->OldValue(), expected(r.number, QStringLiteral("Numero")));
+    kinds->Cancel();
+    EXPECT_EQ(kinds->FieldByName(QStringLiteral("Numero"))->AsVariant(), expected(r.number, QStringLiteral("Numero")));
+    EXPECT_EQ(kinds->FieldByName(QStringLiteral("Intero"))->AsVariant(), expected(r.whole, QStringLiteral("Intero")));
+    EXPECT_EQ(kinds->FieldByName(QStringLiteral("Quando"))->AsVariant(), expected(r.when, QStringLiteral("Quando")));
+    kinds->Next();
+  }
+  EXPECT_TRUE(kinds->Eof());
+  // A copy of the rows, as the lists read them, gives the same, forwards
+  // and back.
+  TVuDaoTable *copy = Table(QStringLiteral("Tipi"), jet::dbOpenSnapshot);
+  copy->SetSortedBy({"[Id] ASC"});
+  copy->Open();
+  for (const bool forwards : {true, false}) {
+    for (int k = 0; k < static_cast<int>(std::size(rows)); ++k) {
+      const auto &r = rows[forwards ? k : std::size(rows) - 1 - k];
+      SCOPED_TRACE(copy->RecNo());
+      const rtl::Variant values[] = {r.number, r.whole, r.price, r.when, r.yes, r.text};
+      for (int i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(copy->FieldByName(names[i])->IsNull(), expected(values[i], names[i]).IsNull());
+        EXPECT_EQ(copy->FieldByName(names[i])->AsVariant(), expected(values[i], names[i]));
+      }
+      if (forwards)
+        copy->Next();
+      else
+        copy->Prior();
+    }
+    if (forwards) copy->Last();
+  }
+  // A posted Null reads as Null from the row the engine gives back.
+  kinds->First();
+  kinds->Edit();
+  kinds->FieldByName(QStringLiteral("Numero"))->Clear();
+  kinds->Post();
+  EXPECT_TRUE(kinds->FieldByName(QStringLiteral("Numero"))->IsNull());
+  EXPECT_EQ(kinds->FieldByName(QStringLiteral("Intero"))->AsInteger(), 7);
+}
+
 TEST_F(TableEdit, AFailedPostKeepsTheTypedValuesAndWritesNothing) {
   TVuDaoTable *stock = Table(QStringLiteral("Giacenza"));
   stock->Open();

@@ -271,6 +271,7 @@ TStringField::TStringField(TComponent *owner) : TField(owner) {
 rtl::Variant TStringField::GetAsVariant() const {
   rtl::Variant v;
   if (!GetData(&v)) return rtl::Variant::Null();
+  if (v.Type() == rtl::VarType::String) return v;
   return rtl::Variant(v.AsString());
 }
 
@@ -442,6 +443,7 @@ void TFloatField::SetPrecision(int v) {
 rtl::Variant TFloatField::GetAsVariant() const {
   rtl::Variant v;
   if (!GetData(&v)) return rtl::Variant::Null();
+  if (v.Type() == rtl::VarType::Double) return v;
   return rtl::Variant(v.AsDouble());
 }
 
@@ -602,6 +604,7 @@ void TDateTimeField::SetDisplayFormat(const QString &f) {
 rtl::Variant TDateTimeField::GetAsVariant() const {
   rtl::Variant v;
   if (!GetData(&v)) return rtl::Variant::Null();
+  if (v.Type() == rtl::VarType::Date) return v;
   return rtl::Variant::FromDate(v.AsDateTime());
 }
 
