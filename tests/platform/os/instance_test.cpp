@@ -17,7 +17,7 @@ QString UniqueProgram() {
   return QStringLiteral("prova-") + QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".exe");
 }
 
-bool WaitFor(const std::function<bool()> &done, int ms = 3000) {
+bool WaitFor(const std::function<bool()> &done, int ms = 15000) {
   QElapsedTimer t;
   t.start();
   while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);

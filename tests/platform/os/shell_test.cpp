@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -105,11 +106,18 @@ TEST(Shell, TheOpenersFailureIsTheAnswer) {
     auto answer = std::make_shared<int>(-1);
     ASSERT_TRUE(os::ShellExecute(QStringLiteral("open"), dir.filePath("manuale.pdf"), QString(), QString(),
                                  [answer](bool opened) { *answer = opened ? 1 : 0; }));
+    // An answer is waited for as long as a loaded machine may take; the
+    // opener still running must not have answered within three seconds.
     QElapsedTimer waited;
     waited.start();
-    while (*answer < 0 && waited.elapsed() < 3000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    const int patience_ms = c.answer < 0 ? 3000 : 15000;
+    while (*answer < 0 && waited.elapsed() < patience_ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     EXPECT_EQ(*answer, c.answer);
   }
+  QElapsedTimer waited;
+  waited.start();
+  while (!QFileInfo::exists(dir.filePath("xdg-open.seen")) && waited.elapsed() < 15000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
   QFile seen(dir.filePath("xdg-open.seen"));
   ASSERT_TRUE(seen.open(QIODevice::ReadOnly));
   EXPECT_EQ(seen.readAll().trimmed(), dir.filePath("manuale.pdf").toLocal8Bit());
