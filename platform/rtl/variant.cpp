@@ -80,6 +80,8 @@ Variant::Variant(bool v) noexcept : type_(VarType::Boolean) { v_.b_ = v; }
 
 Variant::Variant(const QString &v) : type_(VarType::String), s_(v) {}
 
+Variant::Variant(QString &&v) noexcept : type_(VarType::String), s_(std::move(v)) {}
+
 Variant::Variant(const char *v) : type_(VarType::String), s_(v ? QString::fromUtf8(v) : QString()) {}
 
 Variant::Variant(const QByteArray &v) : type_(VarType::Bytes), bytes_(v) {}

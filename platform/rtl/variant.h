@@ -49,6 +49,7 @@ class Variant {
   Variant(double v) noexcept;
   Variant(bool v) noexcept;
   Variant(const QString &v);
+  Variant(QString &&v) noexcept;  // takes the text over without a copy
   Variant(const char *v);
   Variant(const QByteArray &v);         // Bytes
   Variant(std::vector<Variant> items);  // Array

@@ -236,11 +236,14 @@ Variant TkvExpr::Apply(int op, const Variant &left, const Variant &right, const 
 // of the text itself becomes a step that raises, placed where the reading
 // met it, so that the names before it are still resolved as before.
 struct TkvExprProgram {
-  enum Kind : unsigned char { kPush, kVariable, kName, kApply, kNegate, kNot, kRaise };
+  // kApplyValue applies an operator whose right operand is the step's
+  // literal (a push followed at once by its operator, read as one step:
+  // "[Tipo] = 'C'" pushes no copy of the text).
+  enum Kind : unsigned char { kPush, kVariable, kName, kApply, kApplyValue, kNegate, kNot, kRaise };
   struct Step {
     Kind kind = kPush;
     int op = opNone;
-    Variant value;     // kPush
+    Variant value;     // kPush, kApplyValue
     QString name;      // kVariable, kName
     QStringList args;  // kName
     // kName: each argument read as its own text would be (none where the
@@ -300,6 +303,12 @@ class TkvExprCompiler {
     Emit(std::move(step));
   }
   void Apply(int op) {
+    if (!out_.steps.empty() && out_.steps.back().kind == TkvExprProgram::kPush) {
+      out_.steps.back().kind = TkvExprProgram::kApplyValue;
+      out_.steps.back().op = op;
+      --stack_;
+      return;
+    }
     Step step;
     step.kind = TkvExprProgram::kApply;
     step.op = op;
@@ -668,6 +677,9 @@ Variant TkvExpr::Run(const TkvExprProgram &program, const QString &text) {
         stack.back() = Apply(step.op, stack.back(), right, text);
         break;
       }
+      case TkvExprProgram::kApplyValue:
+        stack.back() = Apply(step.op, stack.back(), step.value, text);
+        break;
       case TkvExprProgram::kNegate:
         stack.back() = Apply(opSubtract, Variant(0), stack.back(), text);
         break;
