@@ -61,6 +61,10 @@ class TkvBand {
   // and the counter holds the rows expanded since the data loop began.
   QStringList ExpandFlags;
   int ExpandCount = 0;
+  // Every flag back to "=0", and the flag of the memo named `memo_name`
+  // to "=1" (added when missing).
+  void ResetExpandFlags();
+  void MarkExpanded(const QString &memo_name);
   TkvAggregates Aggregates;
 
   bool HasObjects() const { return !Objects.empty(); }

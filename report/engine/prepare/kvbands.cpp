@@ -316,4 +316,27 @@ void TkvPage::FreeBands() {
   pass_ = nullptr;
 }
 
+void TkvBand::ResetExpandFlags() {
+  for (QString &flag : ExpandFlags) {
+    const qsizetype eq = flag.indexOf(u'=');
+    if (eq >= 0 && eq + 1 < flag.size()) flag[eq + 1] = u'0';
+  }
+}
+
+void TkvBand::MarkExpanded(const QString &memo_name) {
+  // Set on every row of the group: a flag already "Name=0" or "Name=1" is
+  // set where it stands, any other for that name is written anew.
+  const qsizetype n = memo_name.size();
+  auto it = std::find_if(ExpandFlags.begin(), ExpandFlags.end(), [&](const QString &f) {
+    return f.size() > n && f[n] == u'=' && QStringView(f).first(n).compare(memo_name, Qt::CaseInsensitive) == 0;
+  });
+  if (it == ExpandFlags.end()) {
+    ExpandFlags << memo_name + QStringLiteral("=1");
+  } else if (it->size() == n + 2 && it->startsWith(memo_name)) {
+    (*it)[n + 1] = u'1';
+  } else {
+    *it = memo_name + QStringLiteral("=1");
+  }
+}
+
 }  // namespace report

@@ -1058,10 +1058,7 @@ void TkvPreparation::ExpandGroupFooters(const std::vector<TkvBand *> &groups) {
   for (TkvBand *g : groups) {
     TkvBand *footer = g->GroupFooter;
     if (footer == nullptr || !footer->HasObjects() || Failed()) continue;
-    for (QString &flag : footer->ExpandFlags) {
-      const qsizetype eq = flag.indexOf(u'=');
-      if (eq >= 0 && eq + 1 < flag.size()) flag[eq + 1] = u'0';
-    }
+    footer->ResetExpandFlags();
     engine.CurBand = footer;
     for (TkvView *v : footer->Objects) {
       auto *memo = dynamic_cast<TkvMemoView *>(v);
@@ -1072,14 +1069,7 @@ void TkvPreparation::ExpandGroupFooters(const std::vector<TkvBand *> &groups) {
         memo->ExpandMemo();
         memo->HighlightOn = highlight;
       }
-      const QString key = memo->Name + u'=';
-      auto it = std::find_if(footer->ExpandFlags.begin(), footer->ExpandFlags.end(),
-                             [&](const QString &f) { return f.startsWith(key, Qt::CaseInsensitive); });
-      if (it != footer->ExpandFlags.end()) {
-        *it = key + u'1';
-      } else {
-        footer->ExpandFlags << key + u'1';
-      }
+      footer->MarkExpanded(memo->Name);
     }
     ++footer->ExpandCount;
   }

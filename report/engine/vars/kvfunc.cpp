@@ -13,6 +13,7 @@
 #include "report/engine/data/kvdset.h"
 #include "report/engine/expr/kvaggr.h"
 #include "report/engine/expr/kvexpr.h"
+#include "report/engine/model/kvbybuffer.h"
 #include "report/engine/model/kvglobals.h"
 #include "report/engine/vars/kvvars.h"
 
@@ -256,6 +257,22 @@ bool IsAggregate(const QString &upper) {
 
 }  // namespace
 
+namespace {
+
+// The built-in of a name in capitals, or nullptr; the names a report calls
+// on every row are found by their buffers.
+const BuiltIn *BuiltInNamed(const QString &upper) {
+  static TkvByBuffer<const BuiltIn *> found;
+  if (const BuiltIn *const *builtin = found.Find(upper)) return *builtin;
+  const auto &table = BuiltIns();
+  const auto it = table.find(upper);
+  const BuiltIn *builtin = it != table.end() ? &it->second : nullptr;
+  found.Put(upper, builtin);
+  return builtin;
+}
+
+}  // namespace
+
 Variant KvBuiltInFunction(TkvReportContext &ctx, const QString &name, const QString &upper, const QStringList &params,
                           bool &known) {
   known = true;
@@ -275,17 +292,16 @@ Variant KvBuiltInFunction(TkvReportContext &ctx, const QString &name, const QStr
       }
       return Aggregate(ctx, upper, params.at(0));
     }
-    const auto &table = BuiltIns();
-    auto it = table.find(upper);
-    if (it == table.end()) {
+    const BuiltIn *builtin = BuiltInNamed(upper);
+    if (builtin == nullptr) {
       known = false;
       return Variant();
     }
-    if (n < it->second.min_params || n > it->second.max_params) {
+    if (n < builtin->min_params || n > builtin->max_params) {
       kvSetError(kCountError + upper);
       return Variant();
     }
-    return it->second.run(Args{params});
+    return builtin->run(Args{params});
   } catch (const rtl::Exception &) {
     kvSetError(kParamTypeError + name + QStringLiteral(" (") + params.join(u',') + u')');
     return Variant();

@@ -273,6 +273,20 @@ Variant ResolvePlain(TkvReportContext &ctx, const QString &name) {
 
 }  // namespace
 
+namespace {
+
+// A function's name in capitals, as the built-ins are looked up: the same
+// names are called on every row.
+QString UpperOf(const QString &name) {
+  static TkvByBuffer<QString> uppers;
+  if (const QString *upper = uppers.Find(name)) return *upper;
+  QString upper = name.toUpper();
+  uppers.Put(name, upper);
+  return upper;
+}
+
+}  // namespace
+
 Variant KvResolveName(TkvReportContext &ctx, const QString &raw_name, const QStringList *params) {
   if (!kvEngine().ErrorText.isEmpty()) return Variant();
   const bool plain = params == nullptr || params->isEmpty();
@@ -284,7 +298,12 @@ Variant KvResolveName(TkvReportContext &ctx, const QString &raw_name, const QStr
     if (v.Type() == rtl::VarType::Boolean) return Variant(v.AsBoolean() ? 1 : 0);
     if (!v.IsEmpty()) return v;
   }
-  const QString name = rtl::Trim(raw_name);
+  // Names are mostly written without blanks around them: those are taken
+  // as they stand, without a copy.
+  const bool blank_ends =
+      !raw_name.isEmpty() && (raw_name.front().unicode() <= u' ' || raw_name.back().unicode() <= u' ');
+  const QString trimmed = blank_ends ? rtl::Trim(raw_name) : QString();
+  const QString &name = blank_ends ? trimmed : raw_name;
 
   Variant v;
   if (noted != nullptr && noted->kind == TKnownName::kField) {
@@ -306,7 +325,7 @@ Variant KvResolveName(TkvReportContext &ctx, const QString &raw_name, const QStr
     }
   } else {
     bool known = false;
-    v = KvBuiltInFunction(ctx, name, name.toUpper(), *params, known);
+    v = KvBuiltInFunction(ctx, name, UpperOf(name), *params, known);
     if (known && v.IsEmpty()) return v;  // an error was recorded
   }
   if (!kvEngine().ErrorText.isEmpty()) return Variant();
