@@ -153,21 +153,12 @@ bool TVuDaoTable::ReadRecord(TVuRecInfo *b, bool own_recordset, jet::Recordset *
   // Rows read from the file are read anew when another program changed it;
   // the rows of a copy are the same whatever the file became.
   if (!rs.IsCopy()) database_->Idle();
-  // The row's bookmark replaces the buffer's old one (none away from a row).
-  if (!bookmarkable_) {
-    b->Bookmark.clear();
-  } else {
+  b->Bookmark.clear();
+  if (bookmarkable_) {
     try {
-      if (!rs.Bof() && !rs.Eof())
-        b->Bookmark = rs.Bookmark().left(4);
-      else
-        b->Bookmark.clear();
+      if (!rs.Bof() && !rs.Eof()) b->Bookmark = rs.Bookmark().left(4);
     } catch (const jet::EJetError &e) {
-      b->Bookmark.clear();
       if (e.Number() == jet::kErrRecordDeleted) return false;
-    } catch (...) {
-      b->Bookmark.clear();
-      throw;
     }
   }
   b->Position = current_position_;

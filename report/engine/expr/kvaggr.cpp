@@ -125,18 +125,15 @@ void TkvAggregates::ResetKeys(int level, bool loop_keys_too) {
 void TkvAggregates::Accumulate(TkvExpr &expr, bool table_too) {
   if (kvEngine().Calculating) return;
   // Keys share arguments (SUM and AVG of one field): each text once a row,
-  // when a key first needs it.
-  // Kept from row to row, so a row allocates nothing.
-  std::vector<Variant> &seen = seen_;
-  std::vector<bool> &done = done_;
-  seen.resize(arguments_.size());
-  done.assign(arguments_.size(), false);
+  // when a key first needs it, into vectors kept from row to row.
+  seen_.resize(arguments_.size());
+  done_.assign(arguments_.size(), false);
   auto value_of = [&](std::size_t argument) -> const Variant & {
-    if (!done[argument]) {
-      seen[argument] = expr.Evaluate(arguments_[argument]);
-      done[argument] = true;
+    if (!done_[argument]) {
+      seen_[argument] = expr.Evaluate(arguments_[argument]);
+      done_[argument] = true;
     }
-    return seen[argument];
+    return seen_[argument];
   };
   for (auto &[key, entry] : values_) {
     const int count = RowCount(entry.level);

@@ -708,7 +708,6 @@ Variant TkvExpr::RunNested(const TkvExprProgram &program, const QString &text) {
 }
 
 Variant TkvExpr::Evaluate(const QString &text) {
-  if (depth_ >= kMaxEvaluateDepth) throw EkvExprError(kDepthError + text);
   if (!cache_) cache_ = std::make_shared<TkvExprCache>();
   // Held for the run: a name's resolution may evaluate other texts, and
   // those may empty the store.

@@ -271,10 +271,6 @@ Variant ResolvePlain(TkvReportContext &ctx, const QString &name) {
   return FieldOrSystem(ctx, name);
 }
 
-}  // namespace
-
-namespace {
-
 // A function's name in capitals, as the built-ins are looked up: the same
 // names are called on every row.
 QString UpperOf(const QString &name) {
@@ -291,9 +287,10 @@ Variant KvResolveName(TkvReportContext &ctx, const QString &raw_name, const QStr
   if (!kvEngine().ErrorText.isEmpty()) return Variant();
   const bool plain = params == nullptr || params->isEmpty();
   const TKnownName *noted = plain ? Known(ctx, raw_name) : nullptr;
+  Variant v;
   if (noted != nullptr && noted->kind == TKnownName::kField) {
     // The common case, a field of the band's dataset read on every row.
-    Variant v = FieldValue(noted->field);
+    v = FieldValue(noted->field);
     if (!kvEngine().ErrorText.isEmpty()) return Variant();
     if (v.Type() == rtl::VarType::Boolean) return Variant(v.AsBoolean() ? 1 : 0);
     if (!v.IsEmpty()) return v;
@@ -305,13 +302,11 @@ Variant KvResolveName(TkvReportContext &ctx, const QString &raw_name, const QStr
   const QString trimmed = blank_ends ? rtl::Trim(raw_name) : QString();
   const QString &name = blank_ends ? trimmed : raw_name;
 
-  Variant v;
-  if (noted != nullptr && noted->kind == TKnownName::kField) {
-    v = FieldValue(noted->field);
-  } else if (noted != nullptr && noted->kind == TKnownName::kSystem) {
+  if (noted != nullptr && noted->kind == TKnownName::kSystem) {
     v = SystemVariable(ctx, noted->upper);
   } else if (noted != nullptr) {
-    // Nothing by that name: what follows for an unknown name.
+    // A field that gave nothing, or nothing by that name: what follows for
+    // an unknown name.
   } else if (plain && !name.contains(u'.') && name.compare(u"PI", Qt::CaseInsensitive) != 0 &&
              (ctx.Values() == nullptr || ctx.Values()->FindValue(name) == nullptr)) {
     v = FieldOrSystemNoted(ctx, raw_name, name);
