@@ -330,6 +330,11 @@ void DBEngine::CheckDatabase(const QString &path, bool quick) {
       if (line != QLatin1String("ok")) problems << line;
     }
   } catch (const EJetError &e) {
+    // Another program that kept the file to itself too long damaged nothing.
+    if (e.Number() == kErrLocked) {
+      store->Close();
+      throw;
+    }
     problems << e.Description();
   }
   store->Close();

@@ -356,6 +356,11 @@ bool Stmt::Step() {
       Raise(kErrDamaged, QStringLiteral("Il file del database è danneggiato: %1.").arg(msg));
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
+      // A read waits only for another program's commit; a change also for
+      // another program's transaction.
+      if (sqlite3_stmt_readonly(stmt_))
+        Raise(kErrLocked, QStringLiteral("Lettura non riuscita: un altro programma sta scrivendo nel database e non "
+                                         "lo ha lasciato libero in tempo."));
       Raise(kErrLocked, QStringLiteral("Aggiornamento non riuscito: i dati sono bloccati da un'altra sessione."));
     case SQLITE_READONLY:
       // The file or its folder (a read-only disk, missing rights): with
@@ -522,7 +527,11 @@ void Store::InitConnection() {
   OpenStores().push_back(this);
   file_backed_ = !path_.isEmpty() && path_ != QLatin1String(":memory:");
   sqlite3_extended_result_codes(db_, 1);
-  sqlite3_busy_timeout(db_, 2000);
+  // A connection that only reads (the archive's judgement, its check, a
+  // copy) waits for other programs' commits longer: nobody is typing, and
+  // giving up would refuse a backup for a file that is sound.
+  constexpr int kReaderPatienceMs = 10000, kWriterPatienceMs = 2000;
+  sqlite3_busy_timeout(db_, read_only_ ? kReaderPatienceMs : kWriterPatienceMs);
   // Pages stay in memory up to this size (SQLite keeps 2 MiB): the day's
   // list after a sale reads pages of the journal and the stock all over a
   // large file, and reading them again from the system for every sale cost

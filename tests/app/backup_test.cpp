@@ -322,7 +322,7 @@ TEST_F(BackupTest, TheArchiveHoldsAWholeDatabaseWhileAnotherProgramCommits) {
     SCOPED_TRACE(round);
     TBackup backup(&logic_);
     backup.btn_backupClick();
-    EXPECT_TRUE(messages.texts.isEmpty()) << messages.texts.join('\n').toStdString();
+    ASSERT_TRUE(messages.texts.isEmpty()) << messages.texts.join('\n').toStdString();
     const Archive files = Extract(Path("backup4.cab"));
     const QString copy = elsewhere.filePath(QStringLiteral("archiviato.mdb"));
     QFile::remove(copy);
