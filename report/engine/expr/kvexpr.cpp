@@ -246,6 +246,7 @@ struct TkvExprProgram {
     Variant value;     // kPush, kApplyValue
     QString name;      // kVariable, kName
     QStringList args;  // kName
+    bool is_if = false;  // kName: IF with its three arguments read ahead
     // kName: each argument read as its own text would be (none where the
     // calls nest too deep to read them ahead).
     std::vector<std::shared_ptr<const TkvExprProgram>> arg_programs;
@@ -554,6 +555,7 @@ class TkvExprCompiler {
           step.arg_programs.push_back(std::move(program));
         }
       }
+      step.is_if = step.arg_programs.size() == 3 && step.name.compare(u"IF", Qt::CaseInsensitive) == 0;
     } else {
       pos_ = after_name;
     }
@@ -654,7 +656,8 @@ Variant TkvExpr::Run(const TkvExprProgram &program, const QString &text) {
       case TkvExprProgram::kVariable:
       case TkvExprProgram::kName: {
         Variant v;
-        if (resolver_) {
+        if (step.is_if && runs_if_) v = RunIf(step.args, step.arg_programs);
+        if (v.IsEmpty() && resolver_) {
           const bool call = step.kind == TkvExprProgram::kName;
           // The call's own arguments for EvaluateArgument, until it returns.
           struct CallScope {
@@ -704,6 +707,21 @@ Variant TkvExpr::RunNested(const TkvExprProgram &program, const QString &text) {
   } scope(depth_);
   Variant v = Run(program, text);
   if (v.Type() == VarType::Boolean) return Variant(v.AsBoolean() ? 1 : 0);
+  return v;
+}
+
+Variant TkvExpr::RunIf(const QStringList &args, const std::vector<std::shared_ptr<const TkvExprProgram>> &programs) {
+  if (!kvEngine().ErrorText.isEmpty()) return Variant();
+  Variant v;
+  try {
+    const bool yes = RunNested(*programs[0], args.at(0)) == Variant(1);
+    v = RunNested(*programs[yes ? 1 : 2], args.at(yes ? 1 : 2));
+  } catch (const rtl::Exception &) {
+    // The resolver evaluates the call again and reports what failed, as it
+    // does for every call of its own.
+    return Variant();
+  }
+  if (!kvEngine().ErrorText.isEmpty()) return Variant();
   return v;
 }
 

@@ -78,7 +78,15 @@ class TkvExpr {
   rtl::Variant EvaluateArgument(const QStringList &args, int i);
 
   const TkvResolver &Resolver() const { return resolver_; }
-  void SetResolver(TkvResolver resolver) { resolver_ = std::move(resolver); }
+  // `runs_if`: the resolver's IF(c; a; b) gives a when c is 1 and b
+  // otherwise, each argument evaluated as EvaluateArgument would, and
+  // nothing more: the evaluator then runs such calls itself (a list calls
+  // it for every row), and hands them to the resolver only when one fails
+  // or an error is pending, for the resolver to report.
+  void SetResolver(TkvResolver resolver, bool runs_if = false) {
+    resolver_ = std::move(resolver);
+    runs_if_ = resolver_ && runs_if;
+  }
 
   // In registration mode (the page pre-scan) a type error yields 0 and
   // evaluation goes on, because the rows are not there yet.
@@ -96,6 +104,9 @@ class TkvExpr {
  private:
   rtl::Variant Run(const TkvExprProgram &program, const QString &text);
   rtl::Variant RunNested(const TkvExprProgram &program, const QString &text);
+  // IF(c; a; b) run by the evaluator (see SetResolver); Empty when the
+  // resolver has to answer it.
+  rtl::Variant RunIf(const QStringList &args, const std::vector<std::shared_ptr<const TkvExprProgram>> &programs);
 
   // The call whose arguments the resolver is being asked for.
   struct TCall {
@@ -108,6 +119,7 @@ class TkvExpr {
   std::vector<std::vector<rtl::Variant>> stacks_;  // Run's, by depth
   std::shared_ptr<TkvExprCache> cache_;            // texts already read, by text
   TMode mode_ = emNormal;
+  bool runs_if_ = false;
   QString last_error_;
   int depth_ = 0;  // nested Evaluate calls through the resolver
 };

@@ -568,7 +568,7 @@ void KvInstallResolver(TkvReportContext *context) {
   KvResolveState().Time = rtl::Frac(now);
   Expr().SetResolver([](const QString &name, const QStringList *params) -> Variant {
     return g_context != nullptr ? KvResolveName(*g_context, name, params) : Variant();
-  });
+  }, true);
   engine.ExpandBracket = [](const QString &inner) -> QString {
     return g_context != nullptr ? KvGetValue(*g_context, inner) : u'[' + inner + u']';
   };
