@@ -144,6 +144,36 @@ TEST_F(PrintLogic, TheJournalsValuesAreComputedOncePerRow) {
   EXPECT_NEAR(a, 100.80 - 11.70 - 38.90, 1e-9);
   EXPECT_NEAR(v, 139.70 - 16.30 - 53.40, 1e-9);
   stampe_->Close(TLista::Movimenti);
+  // Once a row read, whether the record filter judges the rows or not: the
+  // rows it refuses are worked out for it, the ones it accepts not again.
+  int calcs = 0;
+  const auto compute = ds->OnCalcFields;
+  ds->OnCalcFields = [&](vcl::TDataSet *d) {
+    ++calcs;
+    compute(d);
+  };
+  for (const bool criterion : {false, true})
+    for (const TLista lista : {TLista::Movimenti, TLista::Resi}) {
+      SCOPED_TRACE(::testing::Message() << int(lista) << (criterion ? " with a criterion" : ""));
+      stampe_->selezione.giornale.deposito = criterion ? TDeposito::No : TDeposito::Tutti;
+      ASSERT_TRUE(stampe_->Open(lista));
+      int judged = 0;
+      if (const auto judge = ds->OnFilterRecord)
+        ds->OnFilterRecord = [&judged, judge](vcl::TDataSet *d, bool &accept) {
+          ++judged;
+          judge(d, accept);
+        };
+      calcs = 0;
+      int rows = 0;
+      for (ds->First(); !ds->Eof(); ds->Next()) {
+        ++rows;
+        EXPECT_DOUBLE_EQ(stampe_->stampa_giornaleValore_V->AsFloat(),
+                         stampe_->stampa_giornaleQuantita->AsFloat() * stampe_->stampa_giornalePrezzo_V->AsFloat());
+      }
+      EXPECT_EQ(calcs, judged > 0 ? judged : rows);
+      EXPECT_EQ(judged > 0, criterion || lista == TLista::Resi);
+      stampe_->Close(lista);
+    }
 }
 
 TEST_F(PrintLogic, TheSelectionInWords) {

@@ -417,8 +417,12 @@ int TDataSet::SetActiveRecordIndex(int index) {
 }
 
 bool TDataSet::FetchInto(TRecordBuffer buffer, TGetMode mode, bool do_check) {
-  if (GetRecord(buffer, mode, do_check) != grOK) return false;
-  GetCalcFields(buffer);
+  calculated_for_filter_ = nullptr;
+  const bool got = GetRecord(buffer, mode, do_check) == grOK;
+  const bool calculated = calculated_for_filter_ == buffer;
+  calculated_for_filter_ = nullptr;
+  if (!got) return false;
+  if (!calculated) GetCalcFields(buffer);
   return true;
 }
 
@@ -800,6 +804,8 @@ bool TDataSet::AcceptRecord(TRecordBuffer buffer) {
     GetCalcFields(buffer);
     TempStateScope scope(state_, dsFilter);
     OnFilterRecord(this, accept);
+    // The record goes to its fetch as the filter saw it.
+    calculated_for_filter_ = accept ? buffer : nullptr;
   } catch (...) {
     filter_buffer_ = saved;
     throw;

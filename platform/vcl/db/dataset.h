@@ -329,6 +329,9 @@ class TDataSet : public TComponent {
   int current_record_ = -1;
   TRecordBuffer calc_buffer_ = nullptr;
   TRecordBuffer filter_buffer_ = nullptr;
+  // The buffer whose computed fields the record filter has just worked
+  // out, for the fetch that asked for the record not to work them out again.
+  TRecordBuffer calculated_for_filter_ = nullptr;
 
   int disable_count_ = 0;
   TDataSetState disable_state_ = dsInactive;
