@@ -159,6 +159,10 @@ class TkvView : public rtl::TObject {
   QString FormatStr;
   rtl::TStringList Memo;
   bool Visible = true;
+  // The binding of fields to objects (kvvars.h) notes here the pass in
+  // which it found the object bound to no field, and passes it over for
+  // the rest of that pass.
+  std::uint32_t UnboundInPass = 0;
 
   // ---- frame accessors ----
   bool GetFrameTop() const { return FrameTyp & frTop; }

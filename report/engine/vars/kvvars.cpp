@@ -2,7 +2,6 @@
 // live in kvfunc.cpp, the variables in kvvalues.cpp.
 #include "report/engine/vars/kvvars.h"
 
-#include <QSet>
 #include <cstring>
 #include <unordered_map>
 #include <vector>
@@ -392,6 +391,8 @@ TFormatted &Formatted() {
 QString FormatValue(const Variant &v, std::int32_t format, const QString &format_text) {
   const int kind = KvFormatKindOf(format);
   const rtl::VarType type = v.Type();
+  // A text shown as text or as a number is itself.
+  if (type == rtl::VarType::String && (kind == fkText || kind == fkNumber)) return v.AsString();
   const bool number = type == rtl::VarType::Integer || type == rtl::VarType::Int64 || type == rtl::VarType::Double ||
                       type == rtl::VarType::Currency || type == rtl::VarType::Date;
   if (!number || (kind != fkNumber && kind != fkDate && kind != fkTime)) return KvFormatValue(v, format, format_text);
@@ -459,11 +460,9 @@ void KvBindValues(TkvReportContext &ctx) {
 
 namespace {
 
-// The memos found to name no memo field since the resolver was installed.
-QSet<const TkvView *> &NoMemoField() {
-  static QSet<const TkvView *> memos;
-  return memos;
-}
+// The passes of the binding, one for each installed resolver: an object
+// found to be bound to no field in the current one is passed over.
+std::uint32_t g_bind_pass = 1;
 
 // The blob field a bracketed name stands for: a variable bound to a field,
 // or else a field reference; nullptr for anything else.
@@ -501,7 +500,7 @@ vcl::TField *KvMemoField(TkvReportContext &ctx, const rtl::TStringList &memo) {
 }
 
 bool KvBindField(TkvView *view) {
-  if (g_context == nullptr || view == nullptr) return false;
+  if (g_context == nullptr || view == nullptr || view->UnboundInPass == g_bind_pass) return false;
   if (auto *picture = dynamic_cast<TkvPictureView *>(view)) {
     if (picture->Memo.Count() == 0) return false;
     vcl::TField *field = KvPictureField(*g_context, picture->Memo.Strings(0));
@@ -512,15 +511,15 @@ bool KvBindField(TkvView *view) {
   if (auto *memo = dynamic_cast<TkvMemoView *>(view)) {
     // Most memos name no memo field: each is looked at once a pass, not on
     // every row (a field's kind does not change while the pass runs).
-    if (NoMemoField().contains(memo)) return false;
     vcl::TField *field = KvMemoField(*g_context, memo->Memo);
     if (field == nullptr) {
-      NoMemoField().insert(memo);
+      memo->UnboundInPass = g_bind_pass;
       return false;
     }
     memo->LoadFromField(field);
     return true;
   }
+  view->UnboundInPass = g_bind_pass;
   return false;
 }
 
@@ -553,7 +552,7 @@ void KvRemoveFunctionHandler(int id) {
 
 void KvInstallResolver(TkvReportContext *context) {
   g_context = context;
-  NoMemoField().clear();
+  ++g_bind_pass;
   KnownNames().Clear();
   Formatted().Clear();
   TkvEngineState &engine = kvEngine();
