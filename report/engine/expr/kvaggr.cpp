@@ -128,9 +128,12 @@ void TkvAggregates::Accumulate(TkvExpr &expr, bool table_too) {
   // when a key first needs it, into vectors kept from row to row.
   seen_.resize(arguments_.size());
   done_.assign(arguments_.size(), false);
+  programs_.resize(arguments_.size());
   auto value_of = [&](std::size_t argument) -> const Variant & {
     if (!done_[argument]) {
-      seen_[argument] = expr.Evaluate(arguments_[argument]);
+      std::shared_ptr<const TkvExprProgram> &program = programs_[argument];
+      if (!program) program = expr.Read(arguments_[argument]);
+      seen_[argument] = expr.Evaluate(*program, arguments_[argument]);
       done_[argument] = true;
     }
     return seen_[argument];
@@ -188,6 +191,7 @@ void TkvAggregates::Clear() {
   columns_.clear();
   column_arguments_.clear();
   arguments_.clear();
+  programs_.clear();
   seen_.clear();
   rows_ = loop_rows_ = resets_ = max_columns_ = 0;
   level_rows_.fill(0);

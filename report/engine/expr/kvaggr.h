@@ -10,6 +10,7 @@
 #include <QString>
 #include <array>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "platform/rtl/variant.h"
@@ -106,6 +107,7 @@ class TkvAggregates {
   // The argument texts of the keys, each once: evaluated once a row, into
   // the values of the row being combined.
   std::vector<QString> arguments_;
+  std::vector<std::shared_ptr<const TkvExprProgram>> programs_;  // their steps, read at their first row
   std::vector<rtl::Variant> seen_;
   std::vector<bool> done_;
   int rows_ = 0;

@@ -725,11 +725,15 @@ Variant TkvExpr::RunIf(const QStringList &args, const std::vector<std::shared_pt
   return v;
 }
 
-Variant TkvExpr::Evaluate(const QString &text) {
+std::shared_ptr<const TkvExprProgram> TkvExpr::Read(const QString &text) {
   if (!cache_) cache_ = std::make_shared<TkvExprCache>();
+  return cache_->Get(text);
+}
+
+Variant TkvExpr::Evaluate(const QString &text) {
   // Held for the run: a name's resolution may evaluate other texts, and
   // those may empty the store.
-  const std::shared_ptr<const TkvExprProgram> program = cache_->Get(text);
+  const std::shared_ptr<const TkvExprProgram> program = Read(text);
   return RunNested(*program, text);
 }
 

@@ -71,6 +71,10 @@ class TkvExpr {
 
   // Evaluates `text`; raises EkvExprError.
   rtl::Variant Evaluate(const QString &text);
+  // The same in two halves, for a caller that evaluates one text over and
+  // over: `text` read into its steps once, and those steps evaluated.
+  std::shared_ptr<const TkvExprProgram> Read(const QString &text);
+  rtl::Variant Evaluate(const TkvExprProgram &program, const QString &text) { return RunNested(program, text); }
   // Evaluates argument `i` of `args`, the argument list the evaluator has
   // just handed to the resolver: read with the expression that holds it,
   // it is not looked up again by its text. Any other list is evaluated as

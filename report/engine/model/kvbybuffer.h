@@ -26,26 +26,29 @@ namespace report {
 template <typename T>
 class TkvByBuffer {
  public:
-  TkvByBuffer() : places_(kPlaces) {}
+  TkvByBuffer() : keys_(kPlaces), places_(kPlaces) {}
 
   // The value kept for the buffer of `text`, or nullptr.
   T *Find(const QString &text) {
     if (!Keepable(text)) return nullptr;
-    Place &place = places_[PlaceOf(text)];
-    if (!place.used || place.text.constData() != text.constData() || place.text.size() != text.size()) return nullptr;
-    return &place.value;
+    const std::size_t at = PlaceOf(text);
+    const Key &key = keys_[at];
+    if (key.buffer != text.constData() || key.size != text.size()) return nullptr;
+    return &places_[at].value;
   }
 
   // Keeps `value` for the buffer of `text`.
   void Put(const QString &text, T value) {
     if (!Keepable(text)) return;
-    Place &place = places_[PlaceOf(text)];
+    const std::size_t at = PlaceOf(text);
+    Place &place = places_[at];
     place.text = text;
     place.value = std::move(value);
-    place.used = true;
+    keys_[at] = Key{place.text.constData(), place.text.size()};
   }
 
   void Clear() {
+    for (Key &key : keys_) key = Key();
     for (Place &place : places_) place = Place();
   }
 
@@ -61,11 +64,17 @@ class TkvByBuffer {
     return std::size_t(((std::uint64_t(address) ^ std::uint64_t(text.size())) * kSpread) >> (kHashBits - kPlaceBits));
   }
 
+  // The buffers of the places apart from their values, side by side: a
+  // look-up that finds nothing reads no more than its key.
+  struct Key {
+    const QChar *buffer = nullptr;  // none: the place is free
+    qsizetype size = 0;
+  };
   struct Place {
     QString text;  // holds the buffer
     T value{};
-    bool used = false;
   };
+  std::vector<Key> keys_;
   std::vector<Place> places_;
 };
 
