@@ -413,6 +413,11 @@ void TkvMemoView::Draw(vcl::TCanvas *canvas) {
   const int mode = printing ? int(DrawMode) : int(dmDraw);
   const std::uint16_t saved_flags = Flags;
   if (mode != dmDrawContinuation) FirstLine = 0;
+  // The counting pass only places things: this memo's text changes nothing
+  // of it (see CountingSkipsTexts), and the final pass expands it.
+  if (engine.Counting && engine.CountingSkipsTexts && printing && mode == dmDraw && !engine.BandStretched &&
+      !(Flags & (flStretched | flAutoWidth)))
+    return;
 
   if (mode == dmDraw || mode == dmMeasure) {
     const bool bound = printing && engine.BindField && engine.BindField(this);

@@ -49,6 +49,11 @@ struct TkvEngineState {
   // and counts as in the final pass, but texts, fills and frames are not
   // recorded, as that pass's pictures are thrown away.
   bool Counting = false;
+  // In the counting pass, no function of the program's own is called by
+  // the texts (they would see every call of the final pass twice): a memo
+  // whose text cannot change where anything stands (it keeps its size, in
+  // a band that keeps its own, drawn whole) is then not expanded there.
+  bool CountingSkipsTexts = false;
 
   // The first error met while preparing; later ones are dropped so that the
   // user sees the cause rather than its consequences.

@@ -540,6 +540,8 @@ int KvAddFunctionHandler(TkvFunctionHandler handler) {
   return next_id;
 }
 
+bool KvFunctionHandlersInstalled() { return !Handlers().empty(); }
+
 void KvRemoveFunctionHandler(int id) {
   auto &h = Handlers();
   for (auto it = h.begin(); it != h.end(); ++it) {

@@ -131,6 +131,7 @@ using TkvFunctionHandler = std::function<bool(const QString &name, const rtl::Va
                                               const rtl::Variant &p3, rtl::Variant &result)>;
 int KvAddFunctionHandler(TkvFunctionHandler handler);  // returns an id
 void KvRemoveFunctionHandler(int id);
+bool KvFunctionHandlersInstalled();
 
 // ---- values as text ----------------------------------------------------------------
 

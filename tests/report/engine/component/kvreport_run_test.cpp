@@ -121,6 +121,45 @@ TEST_F(ComponentTest, TwoPassesGiveThePagesOfOne) {
   }
 }
 
+// The first of two passes leaves the texts that place nothing to the
+// second, unless the program's own functions are called from them: a text
+// that fails ends the preparation with the message one pass gives, and a
+// function of the program sees the calls of both passes.
+TEST_F(ComponentTest, TheFirstOfTwoPassesLeavesTheTextsThatPlaceNothing) {
+  Rows(&owner, "Righe", 12);
+  TkvPage *page = report->Pages().Page(0);
+  ListPage(page, "Righe", "Riga", 4);
+  report->SetShowProgress(false);
+  auto error_of = [this](bool two) {
+    report->SetDoublePass(two);
+    EXPECT_FALSE(report->PrepareReport());
+    return report->ErrorText();
+  };
+  TkvView *row = page->Views[1].get();
+  SetMemoText(row, "Riga [LINE# / 0]");
+  const QString one_pass = error_of(false);
+  EXPECT_TRUE(one_pass.contains(QStringLiteral("Divisione per zero"))) << one_pass.toStdString();
+  EXPECT_EQ(error_of(true), one_pass);
+
+  SetMemoText(row, "Riga [CONTA(LINE#)]");
+  int calls = 0;
+  report->OnUserFunction = [&calls](const QString &name, const rtl::Variant &p1, const rtl::Variant &,
+                                    const rtl::Variant &, rtl::Variant &result) {
+    if (name.compare(QStringLiteral("CONTA"), Qt::CaseInsensitive) != 0) return;
+    ++calls;
+    result = p1;
+  };
+  report->SetDoublePass(false);
+  ASSERT_TRUE(report->PrepareReport()) << report->ErrorText().toStdString();
+  const int one = calls;
+  EXPECT_EQ(one, 12 + 1);  // the rows, and the look for aggregates before them
+  calls = 0;
+  report->SetDoublePass(true);
+  ASSERT_TRUE(report->PrepareReport()) << report->ErrorText().toStdString();
+  EXPECT_EQ(calls, 2 * one);
+  EXPECT_TRUE(report->EMFPages().Page(2)->Texts().contains(QStringLiteral("Riga 12")));
+}
+
 TEST_F(ComponentTest, ACancelInTheFirstOfTwoPassesEndsThePreparation) {
   FourRowsAPage(&owner, report, 5, "Pagina [PAGE#]");
   report->SetDoublePass(true);
