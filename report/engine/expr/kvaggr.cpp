@@ -123,7 +123,14 @@ void TkvAggregates::ResetKeys(int level, bool loop_keys_too) {
 }
 
 void TkvAggregates::Accumulate(TkvExpr &expr, bool table_too) {
-  if (kvEngine().Calculating) return;
+  const TkvEngineState &engine = kvEngine();
+  if (engine.Calculating) return;
+  if (engine.Counting && engine.CountingSkipsTexts && !shown_while_counting_ && !table_too) {
+    ++rows_;
+    ++loop_rows_;
+    for (int &n : level_rows_) ++n;
+    return;
+  }
   // Keys share arguments (SUM and AVG of one field): each text once a row,
   // when a key first needs it, into vectors kept from row to row.
   seen_.resize(arguments_.size());

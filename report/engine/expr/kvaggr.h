@@ -88,6 +88,12 @@ class TkvAggregates {
   int MaxColumns() const { return max_columns_; }
   void Clear();
 
+  // Whether anything shows the running values in the counting pass of a
+  // double pass. When nothing does and that pass leaves the texts alone
+  // (TkvEngineState::CountingSkipsTexts), it counts the rows and combines
+  // no values: the final pass starts them again.
+  void SetShownWhileCounting(bool shown) { shown_while_counting_ = shown; }
+
  private:
   void ResetKeys(int level, bool loop_keys_too);
 
@@ -110,6 +116,7 @@ class TkvAggregates {
   std::vector<std::shared_ptr<const TkvExprProgram>> programs_;  // their steps, read at their first row
   std::vector<rtl::Variant> seen_;
   std::vector<bool> done_;
+  bool shown_while_counting_ = true;
   int rows_ = 0;
   int loop_rows_ = 0;
   // Rows per group level (deeper levels than the last share its count).

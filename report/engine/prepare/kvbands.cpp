@@ -53,6 +53,7 @@ class TkvBandBuilder {
   void BindSources();
   TkvDataset *FindSource(const QString &name) const;
   void PreScanMemos();
+  void NoteAggregatesShownWhileCounting();
 
   TkvPage &p_;
   TkvPreparePass &pass_;
@@ -284,6 +285,35 @@ void TkvBandBuilder::PreScanMemos() {
   pass_.Collecting = nullptr;
   engine.CurBand = nullptr;
   engine.CurView = nullptr;
+  NoteAggregatesShownWhileCounting();
+}
+
+// The counting pass of a double pass expands only the memos that can move
+// something (see TkvMemoView::Draw): the running values of a data band are
+// combined there only when such a memo names an aggregate, in its text or
+// its highlight. Tables take their columns from the values: a page with
+// one keeps them all.
+void TkvBandBuilder::NoteAggregatesShownWhileCounting() {
+  auto names_aggregate = [](const QString &text) {
+    for (const char *function : {"SUM", "AVG", "MIN", "MAX"})
+      if (text.contains(QLatin1String(function), Qt::CaseInsensitive)) return true;
+    return false;
+  };
+  bool table = false;
+  for (TkvBand *first : p_.Bands)
+    for (TkvBand *band = first; band != nullptr; band = band->Next) {
+      table = table || IsVerticalBandType(band->Typ);
+      p_.DataBandOf(band)->Aggregates.SetShownWhileCounting(false);
+    }
+  for (TkvBand *first : p_.Bands)
+    for (TkvBand *band = first; band != nullptr; band = band->Next)
+      for (TkvView *v : band->Objects) {
+        const auto *memo = dynamic_cast<const TkvMemoView *>(v);
+        if (memo == nullptr) continue;
+        const bool expanded = band->Stretched || band->Split || (memo->Flags & (flStretched | flAutoWidth)) != 0;
+        if (table || (expanded && (names_aggregate(memo->Memo.Text()) || names_aggregate(memo->HighlightCondition))))
+          p_.DataBandOf(band)->Aggregates.SetShownWhileCounting(true);
+      }
 }
 
 void TkvPage::FreeBands() {

@@ -97,6 +97,15 @@ TEST_F(ComponentTest, TwoPassesGiveThePagesOfOne) {
          memo->Flags |= flStretched | flWordWrap;
          memo->FrameTyp = frAll;
        }},
+      // A running sum makes the row taller and taller: the first pass
+      // needs the sums to count the pages.
+      {"somma",
+       [](TkvPage *page) {
+         for (auto &v : page->Views)
+           if (v->FrameTyp == btMasterData && dynamic_cast<TkvBandView *>(v.get()) != nullptr) v->Flags |= flStretched;
+         TkvMemoView *memo = AddMemo(page, 300, 40, 90, 20, QStringLiteral("[FILLSTR(SUM(LINE#), 'ab ')]"));
+         memo->Flags |= flStretched | flWordWrap;
+       }},
   };
   Rows(&owner, "Righe", 12);
   for (const Layout &layout : layouts) {
