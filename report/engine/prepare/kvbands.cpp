@@ -302,7 +302,8 @@ void TkvBandBuilder::NoteAggregatesShownWhileCounting() {
   bool table = false;
   for (TkvBand *first : p_.Bands)
     for (TkvBand *band = first; band != nullptr; band = band->Next) {
-      table = table || IsVerticalBandType(band->Typ);
+      for (const TkvView *v : band->Objects)
+        table = table || (v->Parent != nullptr && IsVerticalBandType(v->Parent->Typ));
       p_.DataBandOf(band)->Aggregates.SetShownWhileCounting(false);
     }
   for (TkvBand *first : p_.Bands)
