@@ -243,9 +243,9 @@ struct TkvExprProgram {
   struct Step {
     Kind kind = kPush;
     int op = opNone;
-    Variant value;     // kPush, kApplyValue
-    QString name;      // kVariable, kName
-    QStringList args;  // kName
+    Variant value;       // kPush, kApplyValue
+    QString name;        // kVariable, kName
+    QStringList args;    // kName
     bool is_if = false;  // kName: IF with its three arguments read ahead
     // kName: each argument read as its own text would be (none where the
     // calls nest too deep to read them ahead).

@@ -567,9 +567,11 @@ void KvInstallResolver(TkvReportContext *context) {
   const rtl::TDateTime now = rtl::Now();
   KvResolveState().Date = rtl::Int(now);
   KvResolveState().Time = rtl::Frac(now);
-  Expr().SetResolver([](const QString &name, const QStringList *params) -> Variant {
-    return g_context != nullptr ? KvResolveName(*g_context, name, params) : Variant();
-  }, true);
+  Expr().SetResolver(
+      [](const QString &name, const QStringList *params) -> Variant {
+        return g_context != nullptr ? KvResolveName(*g_context, name, params) : Variant();
+      },
+      true);
   engine.ExpandBracket = [](const QString &inner) -> QString {
     return g_context != nullptr ? KvGetValue(*g_context, inner) : u'[' + inner + u']';
   };
