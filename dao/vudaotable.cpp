@@ -1033,7 +1033,6 @@ void TVuDaoTable::InternalInitFieldDefs() {
       guid_fields_.push_back(guid);
       engine_types_.push_back(type);
     }
-    column_types_.clear();
     for (int i = 0; i < FieldDefs().Count(); ++i) column_types_.push_back(FieldDefs()[i]->DataType());
     if (!table_name_.isEmpty())
       IgnoreFailure("a table without index definitions still opens", [&] { UpdateIndexDefs(); });

@@ -460,9 +460,7 @@ void TStringList::Clear() {
   }
   std::vector<Item> old;
   old.swap(items_);
-  if (owns_objects_) {
-    for (Item &item : old) delete item.object;
-  }
+  for (Item &item : old) delete item.object;
   Changed();
 }
 

@@ -125,12 +125,15 @@ void TkvAggregates::ResetKeys(int level, bool loop_keys_too) {
 void TkvAggregates::Accumulate(TkvExpr &expr, bool table_too) {
   const TkvEngineState &engine = kvEngine();
   if (engine.Calculating) return;
-  if (engine.Counting && engine.CountingSkipsTexts && !shown_while_counting_ && !table_too) {
-    ++rows_;
-    ++loop_rows_;
-    for (int &n : level_rows_) ++n;
-    return;
-  }
+  // The counting pass counts the rows of values nothing there shows.
+  if (!engine.Counting || !engine.CountingSkipsTexts || shown_while_counting_ || table_too) Combine(expr, table_too);
+  ++rows_;
+  ++loop_rows_;
+  for (int &n : level_rows_) ++n;
+  if (table_too && rows_ > max_columns_) max_columns_ = rows_;
+}
+
+void TkvAggregates::Combine(TkvExpr &expr, bool table_too) {
   // Keys share arguments (SUM and AVG of one field): each text once a row,
   // when a key first needs it, into vectors kept from row to row.
   seen_.resize(arguments_.size());
@@ -158,10 +161,6 @@ void TkvAggregates::Accumulate(TkvExpr &expr, bool table_too) {
       list[column] = KvAggregateCombine(function, list[column], value_of(column_arguments_[key]), rows_before);
     }
   }
-  ++rows_;
-  ++loop_rows_;
-  for (int &n : level_rows_) ++n;
-  if (table_too && rows_ > max_columns_) max_columns_ = rows_;
 }
 
 void TkvAggregates::Step(int operation, TkvExpr &expr, bool table_too) {

@@ -96,6 +96,8 @@ class TkvAggregates {
 
  private:
   void ResetKeys(int level, bool loop_keys_too);
+  // The row's values into the running ones (Accumulate counts the row).
+  void Combine(TkvExpr &expr, bool table_too);
 
   // A key's running value, with its function and argument read from the
   // key once: each row combines every key.

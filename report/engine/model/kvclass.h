@@ -201,6 +201,9 @@ class TkvCustomMemoView : public TkvView {
   explicit TkvCustomMemoView(TkvReport *report);
 
   virtual int LineHeight() const { return line_height_; }
+  // The memo's size follows its text (stretched, automatic width): the
+  // counting pass of a double pass expands it (CountingSkipsTexts).
+  bool SizeFollowsText() const { return (Flags & (flStretched | flAutoWidth)) != 0; }
   // Fills DisplayLines from Memo, expanding brackets while printing.
   virtual void ExpandMemo() = 0;
 

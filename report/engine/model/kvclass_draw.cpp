@@ -416,7 +416,7 @@ void TkvMemoView::Draw(vcl::TCanvas *canvas) {
   // The counting pass only places things: this memo's text changes nothing
   // of it (see CountingSkipsTexts), and the final pass expands it.
   if (engine.Counting && engine.CountingSkipsTexts && printing && mode == dmDraw && !engine.BandStretched &&
-      !(Flags & (flStretched | flAutoWidth)))
+      !SizeFollowsText())
     return;
 
   if (mode == dmDraw || mode == dmMeasure) {

@@ -68,6 +68,11 @@ class TkvBand {
   TkvAggregates Aggregates;
 
   bool HasObjects() const { return !Objects.empty(); }
+  // The band holds cells of a table across the page (objects standing in a
+  // table band), drawn at its y afterwards.
+  bool HoldsTable() const;
+  // `v` stands in a table band.
+  static bool InTable(const TkvView *v) { return v->Parent != nullptr && IsVerticalBandType(v->Parent->Typ); }
   bool IsDataBand() const { return Typ == btMasterData || Typ == btDetailData || Typ == btSubDetailData; }
 };
 

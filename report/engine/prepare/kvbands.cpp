@@ -302,8 +302,7 @@ void TkvBandBuilder::NoteAggregatesShownWhileCounting() {
   bool table = false;
   for (TkvBand *first : p_.Bands)
     for (TkvBand *band = first; band != nullptr; band = band->Next) {
-      for (const TkvView *v : band->Objects)
-        table = table || (v->Parent != nullptr && IsVerticalBandType(v->Parent->Typ));
+      table = table || std::any_of(band->Objects.begin(), band->Objects.end(), TkvBand::InTable);
       p_.DataBandOf(band)->Aggregates.SetShownWhileCounting(false);
     }
   for (TkvBand *first : p_.Bands)
@@ -311,7 +310,7 @@ void TkvBandBuilder::NoteAggregatesShownWhileCounting() {
       for (TkvView *v : band->Objects) {
         const auto *memo = dynamic_cast<const TkvMemoView *>(v);
         if (memo == nullptr) continue;
-        const bool expanded = band->Stretched || band->Split || (memo->Flags & (flStretched | flAutoWidth)) != 0;
+        const bool expanded = band->Stretched || band->Split || memo->SizeFollowsText();
         if (table || (expanded && (names_aggregate(memo->Memo.Text()) || names_aggregate(memo->HighlightCondition))))
           p_.DataBandOf(band)->Aggregates.SetShownWhileCounting(true);
       }
@@ -345,6 +344,11 @@ void TkvPage::FreeBands() {
   saved_.clear();
   Prepared = false;
   pass_ = nullptr;
+}
+
+bool TkvBand::HoldsTable() const {
+  return std::any_of(Objects.begin(), Objects.end(),
+                     [this](const TkvView *v) { return v->Parent != this && InTable(v); });
 }
 
 void TkvBand::ResetExpandFlags() {

@@ -385,9 +385,7 @@ void TkvPreparation::DrawBand(TkvBand *band) {
   // break asked for it would print it again, column after column.
   const bool breaks = !own_place && band->Typ != btColumnFooter;
   // A band holding table columns (drawn at its y afterwards) never splits.
-  const bool holds_table = std::any_of(band->Objects.begin(), band->Objects.end(), [&](const TkvView *v) {
-    return v->Parent != band && v->Parent != nullptr && IsVerticalBandType(v->Parent->Typ);
-  });
+  const bool holds_table = band->HoldsTable();
   const bool splits = band->Split && !holds_table;
   if (breaks && !splits && MayBreak()) CheckPageBreak(p_.CurY, height, false);
   if (!own_place) band->y = p_.CurY;
@@ -441,10 +439,7 @@ void TkvPreparation::StartMasterForTable() {
   for (int type = btReportTitle; type < btTableHeader; ++type) {
     for (TkvBand *b = p_.Band(type); b != nullptr; b = b->Next) {
       if (b->Typ == btMasterData || b->View == nullptr || b->y >= master->y) continue;
-      const bool holds_table = std::any_of(b->Objects.begin(), b->Objects.end(), [b](const TkvView *v) {
-        return v->Parent != b && v->Parent != nullptr && IsVerticalBandType(v->Parent->Typ);
-      });
-      if (holds_table) {
+      if (b->HoldsTable()) {
         Move(master, opFirst);
         return;
       }

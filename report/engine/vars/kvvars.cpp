@@ -328,7 +328,7 @@ Variant KvResolveName(TkvReportContext &ctx, const QString &raw_name, const QStr
     Variant p[3];
     for (int i = 0; params != nullptr && i < params->size() && i < 3; ++i) p[i] = Expr().EvaluateArgument(*params, i);
     // A handler may add or remove others: they are asked from a copy.
-    const std::vector<Handler> handlers = Handlers().empty() ? std::vector<Handler>() : Handlers();
+    const std::vector<Handler> handlers = Handlers();
     for (const Handler &h : handlers) {
       Variant r;
       if (h.fn && h.fn(name, p[0], p[1], p[2], r) && !r.IsEmpty()) {
