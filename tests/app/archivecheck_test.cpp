@@ -13,7 +13,6 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
-#include <thread>
 
 #include "app/backup.h"
 #include "app/menulogic.h"
@@ -293,24 +292,6 @@ TEST_F(ArchiveJudgementTest, AFileProvenSoundIsCheckedWholeAgainOnceChanged) {
   EXPECT_EQ(JudgeArchive(file).kind, TKind::Damaged);
   ASSERT_TRUE(test_support::SpoilRootPage(copy, QStringLiteral("Giornale")));
   EXPECT_EQ(JudgeArchive(copy).kind, TKind::Damaged);
-}
-
-// Another program's transaction holds the file for seconds (a long
-// import): the judgement waits for it instead of refusing a sound file.
-TEST_F(ArchiveJudgementTest, WaitsForAnotherProgramsTransaction) {
-  const QString file = DatabasePath();
-  sqlite3 *other = nullptr;
-  ASSERT_EQ(sqlite3_open(QFile::encodeName(file).constData(), &other), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
-  std::thread ends([other] {
-    QThread::msleep(5000);
-    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
-  });
-  const TArchiveVerdict v = JudgeArchive(file);
-  ends.join();
-  sqlite3_close(other);
-  EXPECT_EQ(v.kind, TKind::Sound) << v.Why().toStdString();
-  EXPECT_FALSE(jet::DBEngine::DamageNoted(file));
 }
 
 TEST_F(ArchiveJudgementTest, NamesWhatIsMissing) {

@@ -6,6 +6,7 @@
 #include "app/backup.h"
 
 #include <fcntl.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,8 +19,10 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <cerrno>
 #include <map>
+#include <thread>
 
 #include "app/cabwriter.h"
 #include "app/menuform.h"
@@ -332,6 +335,29 @@ TEST_F(BackupTest, TheArchiveHoldsAWholeDatabaseWhileAnotherProgramCommits) {
   }
   EXPECT_TRUE(writer.Stop());
   EXPECT_EQ(writer.Missing(Path("orbisca4.mdb")), QList<int>{});
+}
+
+// Another program's transaction holds the file for seconds (a long
+// import) when "Backup" is pressed: the backup waits for it instead of
+// refusing a sound file, and takes no damage from the wait.
+TEST_F(BackupTest, WaitsForAnotherProgramsTransaction) {
+  OpenLogic();
+  sqlite3 *other = nullptr;
+  ASSERT_EQ(sqlite3_open(QFile::encodeName(Path("orbisca4.mdb")).constData(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+  std::thread ends([other] {
+    QThread::msleep(5000);
+    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+  });
+  MessageCatcher messages;
+  TBackup backup(&logic_);
+  backup.btn_backupClick();
+  ends.join();
+  sqlite3_close(other);
+  EXPECT_TRUE(messages.texts.isEmpty()) << messages.texts.join('\n').toStdString();
+  EXPECT_EQ(Listing(Path("backup4.cab")).value(0), QStringLiteral("orbisca4.mdb"));
+  EXPECT_FALSE(jet::DBEngine::DamageNoted(Path("orbisca4.mdb")));
+  ExpectTablesOpen();
 }
 
 // --- the shutdown of the main window -------------------------------------------------
