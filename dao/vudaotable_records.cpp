@@ -550,8 +550,7 @@ bool TVuDaoTable::GetFieldData(vcl::TField *field, rtl::Variant *value) {
         read.Type() == rtl::VarType::String) {
       // The text is the value; an empty one is none (told apart without a
       // copy of the text).
-      static const rtl::Variant kNoText{QString()};
-      if (rtl::Variant::Compare(read, kNoText) == 0) return false;
+      if (read.StringView().isEmpty()) return false;
       if (value) *value = translation_ ? TranslatedText(field, read, false) : read;
       return true;
     }

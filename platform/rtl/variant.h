@@ -76,6 +76,8 @@ class Variant {
   double AsCurrency() const;
   std::int64_t AsCurrencyRaw() const;
   QString AsString() const;
+  // A String's text where it lies, without a copy; empty for other kinds.
+  QStringView StringView() const noexcept { return type_ == VarType::String ? QStringView(s_) : QStringView(); }
   bool AsBoolean() const;
   TDateTime AsDateTime() const;
   QByteArray AsBytes() const;

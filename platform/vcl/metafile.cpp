@@ -264,7 +264,9 @@ void TMetafile::Assign(const rtl::TPersistent *source) {
   TGraphic::Assign(source);
 }
 
-void TMetafile::LoadFromBytes(const QByteArray &data) {
+void TMetafile::LoadFromBytes(const QByteArray &data) { Load(data, true); }
+
+void TMetafile::Load(const QByteArray &data, bool check) {
   const auto *p = reinterpret_cast<const unsigned char *>(data.constData());
   const auto size = std::uint32_t(std::min<qsizetype>(data.size(), 0x7FFFFFFF));
   if (size < 88) Damaged(QStringLiteral("no header"));
@@ -286,8 +288,7 @@ void TMetafile::LoadFromBytes(const QByteArray &data) {
     while (description.endsWith(QChar(0))) description.chop(1);
     description.replace(QChar(0), QChar('\n'));
   }
-  // Walk every record to the end record, then play them without a painter,
-  // which checks what each one holds.
+  // Walk every record to the end record.
   std::uint32_t at = 0;
   bool ended = false;
   while (at < size) {
@@ -303,18 +304,20 @@ void TMetafile::LoadFromBytes(const QByteArray &data) {
     }
   }
   if (!ended) Damaged(QStringLiteral("no end record"));
-  TMetafile check;
-  check.data_ = data.left(qsizetype(at));
-  check.width_ = int(std::lround(double(fw) * 96 / 2540));
-  check.height_ = int(std::lround(double(fh) * 96 / 2540));
-  TEmfPlayer validator(nullptr, check.Frame(), check.Frame(), check.HandleCount());
-  check.Enumerate([&](const TEmfRecord &r) {
-    validator.Play(r);
-    return true;
-  });
-  data_ = check.data_;
-  width_ = check.width_;
-  height_ = check.height_;
+  TMetafile loaded;
+  loaded.data_ = data.left(qsizetype(at));
+  loaded.width_ = int(std::lround(double(fw) * 96 / 2540));
+  loaded.height_ = int(std::lround(double(fh) * 96 / 2540));
+  if (check) {
+    TEmfPlayer validator(nullptr, loaded.Frame(), loaded.Frame(), loaded.HandleCount());
+    loaded.Enumerate([&](const TEmfRecord &r) {
+      validator.Play(r);
+      return true;
+    });
+  }
+  data_ = loaded.data_;
+  width_ = loaded.width_;
+  height_ = loaded.height_;
   description_ = description;
   loaded_length_ = at;
   Changed();

@@ -204,6 +204,11 @@ class TMetafile : public TGraphic {
  private:
   friend class TMetafileCanvas;
 
+  // Reads the file's frame and records; `check` plays every record without
+  // a painter as well, which checks what each one holds (a recording whose
+  // records the recorder wrote whole needs only the first).
+  void Load(const QByteArray &data, bool check);
+
   QByteArray data_;
   int width_ = 0;
   int height_ = 0;

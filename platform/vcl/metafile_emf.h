@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPen>
 #include <QString>
+#include <cmath>
 #include <cstdint>
 
 #include "platform/vcl/canvas.h"
@@ -59,5 +60,16 @@ std::uint32_t RopOf(QPainter::CompositionMode m);
 QPainter::CompositionMode ModeOfRop(std::uint32_t rop);
 
 inline int Sign(int v) { return v > 0 ? 1 : v < 0 ? -1 : 0; }
+
+// Value i (0 to 5: the turn and scale, then the shift) of a world
+// transform the player takes. No page turns or scales by more than this;
+// such values only make the painter allocate glyphs and images beyond any
+// size.
+inline constexpr float kMaxTransformScale = 1e4f;
+inline constexpr float kMaxTransformShift = 1e8f;
+inline constexpr int kTransformScaleValues = 4;
+inline bool TransformValueFits(int i, float v) {
+  return std::fabs(v) <= (i < kTransformScaleValues ? kMaxTransformScale : kMaxTransformShift);
+}
 
 }  // namespace vcl::emf

@@ -253,9 +253,7 @@ void TEmfPlayer::Play(const TEmfRecord &r) {
     for (int i = 0; i < 6; ++i) {
       v[i] = r.Float(o + 4 * std::uint32_t(i));
       if (!std::isfinite(v[i])) Damaged(QStringLiteral("transform not a number"));
-      // No page turns or scales by more than this; such values only make
-      // the painter allocate glyphs and images beyond any size.
-      if (std::fabs(v[i]) > (i < 4 ? 1e4f : 1e8f)) Damaged(QStringLiteral("transform out of range"));
+      if (!TransformValueFits(i, v[i])) Damaged(QStringLiteral("transform out of range"));
     }
     return QTransform(v[0], v[1], v[2], v[3], v[4], v[5]);
   };

@@ -385,6 +385,11 @@ class EmfRecorder : public QPaintEngine {
   // The next points drawn are not recorded (see TMetafileCanvas::PaintText).
   void SkipNextPoints() { skip_points_ = true; }
 
+  // Whether the records hold what the player must check when the file is
+  // loaded: an image (read back as a file's), or a transform it refuses.
+  // Every other record is written whole by this recorder.
+  bool NeedsCheck() const { return needs_check_; }
+
   // One text-out record at the base line's start `p`; `metrics` measure
   // `font` as the records always have (QFontMetricsF(font)), and `width`,
   // when not negative, is the text's width they give.
@@ -531,9 +536,13 @@ class EmfRecorder : public QPaintEngine {
         w.F32(1).F32(0).F32(0).F32(1).F32(0).F32(0).U32(1);
         Emit(w);
       } else {
+        const float v[6] = {float(want.m11()), float(want.m12()), float(want.m21()),
+                            float(want.m22()), float(want.dx()),  float(want.dy())};
         RecordWriter w(EMR_SETWORLDTRANSFORM);
-        w.F32(float(want.m11())).F32(float(want.m12())).F32(float(want.m21())).F32(float(want.m22()));
-        w.F32(float(want.dx())).F32(float(want.dy()));
+        for (int i = 0; i < int(std::size(v)); ++i) {
+          w.F32(v[i]);
+          if (!std::isfinite(v[i]) || !TransformValueFits(i, v[i])) needs_check_ = true;
+        }
         Emit(w);
       }
       emitted_.xf = want;
@@ -671,6 +680,7 @@ class EmfRecorder : public QPaintEngine {
     }
     QByteArray bmi, bits;
     ToDib(img, alpha, bmi, bits);
+    needs_check_ = true;  // the player reads the image back as a file's
     if (alpha) {
       const std::uint32_t fixed = 108;
       RecordWriter w(EMR_ALPHABLEND);
@@ -741,6 +751,7 @@ class EmfRecorder : public QPaintEngine {
   std::shared_ptr<TTextAdvances> metrics_;
   QFont metrics_font_;
   bool skip_points_ = false;
+  bool needs_check_ = false;
   QPainter::CompositionMode mode_ = QPainter::CompositionMode_SourceOver;
   std::optional<QRegion> clip_;
   bool clip_enabled_ = false;
@@ -841,7 +852,7 @@ void TMetafileCanvas::Close() {
   if (metafile_ != nullptr) {
     const QByteArray bytes = recorder->Finish(metafile_->Width(), metafile_->Height(), description_);
     try {
-      metafile_->LoadFromBytes(bytes);
+      metafile_->Load(bytes, recorder->NeedsCheck());
     } catch (const EInvalidGraphic &) {
       // Drawing the file check refuses (a transform no page uses).
       metafile_->Clear();

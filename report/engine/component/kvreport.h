@@ -305,6 +305,7 @@ class TkvReport : public vcl::TComponent, public TkvPrepareHost {
   vcl::TComponent *ReportOwner() const override;
   vcl::TDataSet *BandDataSet() const override;
   bool GetValueEvent(const QString &name, rtl::Variant &value) override;
+  bool HasUserFunction() const override { return bool(OnUserFunction); }
   void UserFunction(const QString &name, const rtl::Variant &p1, const rtl::Variant &p2, const rtl::Variant &p3,
                     rtl::Variant &result) override;
   int CurrentBandType() const override;

@@ -112,14 +112,10 @@ void TkvReport::RunPasses(bool counting_pass_first) {
       TkvEngineState &engine = kvEngine();
       struct Counting {
         TkvEngineState &engine;
-        bool saved, saved_skips;
-        ~Counting() {
-          engine.Counting = saved;
-          engine.CountingSkipsTexts = saved_skips;
-        }
-      } counting{engine, engine.Counting, engine.CountingSkipsTexts};
+        bool saved;
+        ~Counting() { engine.Counting = saved; }
+      } counting{engine, engine.Counting};
       engine.Counting = true;
-      engine.CountingSkipsTexts = !OnUserFunction && !KvFunctionHandlersInstalled();
       DoBuildReport();
     }
     counting_pass_ = false;

@@ -126,7 +126,7 @@ void TkvAggregates::Accumulate(TkvExpr &expr, bool table_too) {
   const TkvEngineState &engine = kvEngine();
   if (engine.Calculating) return;
   // The counting pass counts the rows of values nothing there shows.
-  if (!engine.Counting || !engine.CountingSkipsTexts || shown_while_counting_ || table_too) Combine(expr, table_too);
+  if (!engine.CountingSkipsTexts() || shown_while_counting_ || table_too) Combine(expr, table_too);
   ++rows_;
   ++loop_rows_;
   for (int &n : level_rows_) ++n;
@@ -134,6 +134,16 @@ void TkvAggregates::Accumulate(TkvExpr &expr, bool table_too) {
 }
 
 void TkvAggregates::Combine(TkvExpr &expr, bool table_too) {
+  // The arguments read one row: when nothing of the program's own can move
+  // or change it meanwhile, each field is read from it once.
+  TkvEngineState &engine = kvEngine();
+  struct SameRow {
+    TkvEngineState &engine;
+    std::uint64_t saved;
+    ~SameRow() { engine.SameRow = saved; }
+  } same_row{engine, engine.SameRow};
+  static std::uint64_t rounds = 0;
+  if (!engine.TextsCallTheProgram) engine.SameRow = ++rounds;
   // Keys share arguments (SUM and AVG of one field): each text once a row,
   // when a key first needs it, into vectors kept from row to row.
   seen_.resize(arguments_.size());

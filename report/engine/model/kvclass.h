@@ -38,6 +38,10 @@ class TPopupMenu;
 
 namespace report {
 
+class TkvCustomMemoView;
+class TkvMemoView;
+class TkvSubReportView;
+
 // The colour value that means "no colour": no fill, no frame colour.
 inline constexpr vcl::TColor kvNoColor = 0x1FFFFFFF;
 
@@ -118,6 +122,11 @@ class TkvView : public rtl::TObject {
 
   // ---- virtual operations ----
   virtual bool IsDataBand() const { return false; }
+  // The object as a memo or a sub-report, or nullptr: asked of every
+  // object drawn, where a dynamic_cast would walk the class tree each time.
+  virtual TkvCustomMemoView *AsCustomMemo() { return nullptr; }
+  virtual TkvMemoView *AsMemo() { return nullptr; }
+  virtual TkvSubReportView *AsSubReport() { return nullptr; }
   // Sets DRect and the text insets gx, gy from the frame.
   virtual void CalcDrawRect();
   virtual void DrawBackground();
@@ -200,6 +209,7 @@ class TkvCustomMemoView : public TkvView {
  public:
   explicit TkvCustomMemoView(TkvReport *report);
 
+  TkvCustomMemoView *AsCustomMemo() override { return this; }
   virtual int LineHeight() const { return line_height_; }
   // The memo's size follows its text (stretched, automatic width): the
   // counting pass of a double pass expands it (CountingSkipsTexts).
@@ -226,6 +236,7 @@ class TkvMemoView : public TkvCustomMemoView {
  public:
   explicit TkvMemoView(TkvReport *report);
 
+  TkvMemoView *AsMemo() override { return this; }
   void Assign(const TkvView *source) override;
   void Draw(vcl::TCanvas *canvas) override;
   void LoadFromStream(rtl::TStream &stream) override;
@@ -295,6 +306,7 @@ class TkvSubReportView : public TkvView {
  public:
   explicit TkvSubReportView(TkvReport *report);
 
+  TkvSubReportView *AsSubReport() override { return this; }
   void Assign(const TkvView *source) override;
   void Draw(vcl::TCanvas *canvas) override;
   void LoadFromStream(rtl::TStream &stream) override;

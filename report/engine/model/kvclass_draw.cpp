@@ -188,7 +188,7 @@ void TkvMemoView::ExpandMemo() {
       continue;
     }
     const QString expanded = ExpandBrackets(line);
-    if (expanded.contains(QLatin1String("\r\n")) && !line.contains(QLatin1String("\r\n"))) LineBreak = 1;
+    if (KvHasLineBreak(expanded) && !KvHasLineBreak(line)) LineBreak = 1;
     DisplayLines.Add(expanded);
   }
 }
@@ -415,9 +415,7 @@ void TkvMemoView::Draw(vcl::TCanvas *canvas) {
   if (mode != dmDrawContinuation) FirstLine = 0;
   // The counting pass only places things: this memo's text changes nothing
   // of it (see CountingSkipsTexts), and the final pass expands it.
-  if (engine.Counting && engine.CountingSkipsTexts && printing && mode == dmDraw && !engine.BandStretched &&
-      !SizeFollowsText())
-    return;
+  if (engine.CountingSkipsTexts() && printing && mode == dmDraw && !engine.BandStretched && !SizeFollowsText()) return;
 
   if (mode == dmDraw || mode == dmMeasure) {
     const bool bound = printing && engine.BindField && engine.BindField(this);

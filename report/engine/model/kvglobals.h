@@ -16,6 +16,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -49,11 +50,20 @@ struct TkvEngineState {
   // and counts as in the final pass, but texts, fills and frames are not
   // recorded, as that pass's pictures are thrown away.
   bool Counting = false;
-  // In the counting pass, no function of the program's own is called by
-  // the texts (they would see every call of the final pass twice): a memo
-  // whose text cannot change where anything stands (it keeps its size, in
-  // a band that keeps its own, drawn whole) is then not expanded there.
-  bool CountingSkipsTexts = false;
+  // A function of the program's own may be called by the texts (the
+  // report has OnUserFunction, or a function handler is installed): set
+  // with the resolver. Such a function must see every call, and may move or
+  // change the data between two of them. When none can be called:
+  //  - the counting pass leaves alone a memo whose text cannot change where
+  //    anything stands (it keeps its size, in a band that keeps its own,
+  //    drawn whole), and the running totals nothing there shows
+  //    (CountingSkipsTexts);
+  //  - the running totals of a row read each field once (SameRow).
+  bool TextsCallTheProgram = true;
+  bool CountingSkipsTexts() const { return Counting && !TextsCallTheProgram; }
+  // Not 0 while the running totals read one row: a field read by name
+  // gives again what it gave in the same round.
+  std::uint64_t SameRow = 0;
 
   // The first error met while preparing; later ones are dropped so that the
   // user sees the cause rather than its consequences.
@@ -148,5 +158,13 @@ class TkvKeepSources {
 // Keeps the first preparation error (through FormatError when set); later
 // errors are ignored.
 void kvSetError(const QString &text);
+
+// Whether a text holds a line break ("\r\n"), as values that bring their
+// own lines do: asked of every text expanded, by the one character first.
+inline bool KvHasLineBreak(QStringView text) {
+  for (qsizetype at = text.indexOf(u'\r'); at >= 0 && at + 1 < text.size(); at = text.indexOf(u'\r', at + 1))
+    if (text[at + 1] == u'\n') return true;
+  return false;
+}
 
 }  // namespace report

@@ -358,16 +358,38 @@ void TkvBand::ResetExpandFlags() {
   }
 }
 
+namespace {
+
+// Whether `flag` is "name=..." for `name` in any case. Memo names are
+// mostly plain ASCII, told apart here; the others go to Qt's folding.
+bool FlagOfName(const QString &flag, const QString &name) {
+  const qsizetype n = name.size();
+  if (flag.size() <= n || flag[n] != u'=') return false;
+  constexpr char16_t kBeyondAscii = 0x80, kCaseBit = 0x20;
+  const QChar *a = flag.constData();
+  const QChar *b = name.constData();
+  for (qsizetype i = 0; i < n; ++i) {
+    const char16_t x = a[i].unicode(), y = b[i].unicode();
+    if (x == y) continue;
+    if (x >= kBeyondAscii || y >= kBeyondAscii)
+      return QStringView(flag).first(n).compare(name, Qt::CaseInsensitive) == 0;
+    const char16_t lower = x | kCaseBit;
+    if (lower != (y | kCaseBit) || lower < u'a' || lower > u'z') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 void TkvBand::MarkExpanded(const QString &memo_name) {
   // Set on every row of the group: a flag already "Name=0" or "Name=1" is
   // set where it stands, any other for that name is written anew.
   const qsizetype n = memo_name.size();
-  auto it = std::find_if(ExpandFlags.begin(), ExpandFlags.end(), [&](const QString &f) {
-    return f.size() > n && f[n] == u'=' && QStringView(f).first(n).compare(memo_name, Qt::CaseInsensitive) == 0;
-  });
+  auto it =
+      std::find_if(ExpandFlags.begin(), ExpandFlags.end(), [&](const QString &f) { return FlagOfName(f, memo_name); });
   if (it == ExpandFlags.end()) {
     ExpandFlags << memo_name + QStringLiteral("=1");
-  } else if (it->size() == n + 2 && it->startsWith(memo_name)) {
+  } else if (it->size() == n + 2 && QStringView(*it).first(n) == memo_name) {
     (*it)[n + 1] = u'1';
   } else {
     *it = memo_name + QStringLiteral("=1");

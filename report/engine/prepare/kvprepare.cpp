@@ -711,7 +711,7 @@ void TkvPreparation::DrawObject(TkvBand *band, TkvView *v, int y, int mode) {
   TkvEngineState &engine = E();
   TkvEMFPage *page = Current();
   vcl::TCanvas *canvas = page != nullptr ? page->Canvas.get() : nullptr;
-  auto *memo = dynamic_cast<TkvCustomMemoView *>(v);
+  TkvCustomMemoView *memo = v->AsCustomMemo();
   if (memo != nullptr) memo->DrawMode = std::uint8_t(mode);
   const int sx = v->x, sy = v->y;
   v->x += p_.ColumnX - p_.LeftLimit();
@@ -720,7 +720,7 @@ void TkvPreparation::DrawObject(TkvBand *band, TkvView *v, int y, int mode) {
   engine.CurBand = band;
   try {
     r_.DrawingObject(v);
-    if (auto *sub = dynamic_cast<TkvSubReportView *>(v)) {
+    if (TkvSubReportView *sub = v->AsSubReport()) {
       v->x = sx;
       v->y = sy;
       subs_.push_back(sub);
@@ -1056,7 +1056,7 @@ void TkvPreparation::ExpandGroupFooters(const std::vector<TkvBand *> &groups) {
     footer->ResetExpandFlags();
     engine.CurBand = footer;
     for (TkvView *v : footer->Objects) {
-      auto *memo = dynamic_cast<TkvMemoView *>(v);
+      TkvMemoView *memo = v->AsMemo();
       if (memo == nullptr || memo->Parent != footer) continue;
       if (ahead) {
         engine.CurView = memo;

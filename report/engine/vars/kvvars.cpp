@@ -164,6 +164,9 @@ struct TKnownName {
   int index = -1;
   QString field_name;
   QString upper;  // the system value's name
+  // The field's value in the round of TkvEngineState::SameRow it was read.
+  mutable std::uint64_t row = 0;
+  mutable Variant row_value;
 };
 
 // By the text as written, and in front of that by the text's own buffer
@@ -283,14 +286,25 @@ QString UpperOf(const QString &name) {
 }  // namespace
 
 Variant KvResolveName(TkvReportContext &ctx, const QString &raw_name, const QStringList *params) {
-  if (!kvEngine().ErrorText.isEmpty()) return Variant();
+  const TkvEngineState &engine = kvEngine();
+  if (!engine.ErrorText.isEmpty()) return Variant();
   const bool plain = params == nullptr || params->isEmpty();
   const TKnownName *noted = plain ? Known(ctx, raw_name) : nullptr;
   Variant v;
   if (noted != nullptr && noted->kind == TKnownName::kField) {
     // The common case, a field of the band's dataset read on every row.
-    v = FieldValue(noted->field);
-    if (!kvEngine().ErrorText.isEmpty()) return Variant();
+    const std::uint64_t row = engine.SameRow;
+    if (row == 0) {
+      v = FieldValue(noted->field);
+    } else if (noted->row == row) {
+      KvResolveState().CurrentField = noted->field;
+      v = noted->row_value;
+    } else {
+      v = FieldValue(noted->field);
+      noted->row = row;
+      noted->row_value = v;
+    }
+    if (!engine.ErrorText.isEmpty()) return Variant();
     if (v.Type() == rtl::VarType::Boolean) return Variant(v.AsBoolean() ? 1 : 0);
     if (!v.IsEmpty()) return v;
   }
@@ -322,7 +336,7 @@ Variant KvResolveName(TkvReportContext &ctx, const QString &raw_name, const QStr
     v = KvBuiltInFunction(ctx, name, UpperOf(name), *params, known);
     if (known && v.IsEmpty()) return v;  // an error was recorded
   }
-  if (!kvEngine().ErrorText.isEmpty()) return Variant();
+  if (!engine.ErrorText.isEmpty()) return Variant();
 
   if (v.IsEmpty()) {
     Variant p[3];
@@ -433,7 +447,7 @@ QString KvGetValue(TkvReportContext &ctx, const QString &text) {
     kvSetError(QStringLiteral("Errore. ") + e.Message());
     return QString();
   }
-  if (result.contains(QStringLiteral("\r\n"))) ctx.MarkMultiLine();
+  if (KvHasLineBreak(result)) ctx.MarkMultiLine();
   return result;
 }
 
@@ -558,6 +572,8 @@ void KvInstallResolver(TkvReportContext *context) {
   KnownNames().Clear();
   Formatted().Clear();
   TkvEngineState &engine = kvEngine();
+  engine.TextsCallTheProgram = context == nullptr || context->HasUserFunction() || KvFunctionHandlersInstalled();
+  engine.SameRow = 0;
   if (context == nullptr) {
     Expr().SetResolver(nullptr);
     engine.ExpandBracket = nullptr;

@@ -60,6 +60,8 @@ class TkvReportContext {
   virtual bool GetValueEvent(const QString & /*name*/, rtl::Variant & /*value*/) { return false; }
   virtual void UserFunction(const QString & /*name*/, const rtl::Variant & /*p1*/, const rtl::Variant & /*p2*/,
                             const rtl::Variant & /*p3*/, rtl::Variant & /*result*/) {}
+  // Whether UserFunction hands the call to the program.
+  virtual bool HasUserFunction() const { return false; }
 
   // The band being printed or scanned: its type (-1 none) and group level.
   virtual int CurrentBandType() const { return -1; }
@@ -104,7 +106,8 @@ TkvResolveState &KvResolveState();
 
 // Makes `context` the report names resolve against (nullptr: none): the
 // evaluator's resolver and the engine's bracket and evaluation slots.
-// DATE and TIME are fixed at that moment.
+// DATE and TIME are fixed at that moment, and whether the texts may call
+// a function of the program's own (TkvEngineState::TextsCallTheProgram).
 void KvInstallResolver(TkvReportContext *context);
 
 // Binds the variables of kind dataset field; the first failure becomes the

@@ -270,6 +270,23 @@ TEST_F(MemoDrawTest, ValuesWithLineBreaksBecomeLinesAndStretchedMemosGrowInStret
   kvEngine().LowestBottom = 0;
   memo->Draw(nullptr);
   EXPECT_EQ(kvEngine().LowestBottom, 3 * memo->LineHeight() + 2 * memo->gy + 2);
+
+  // Only a carriage return followed by a line feed breaks the value.
+  const struct {
+    const char *value;
+    QStringList lines;
+  } breaks[] = {
+      {"uno\rdue", {"uno\rdue"}},         {"uno\ndue", {"uno\ndue"}}, {"uno\r", {"uno\r"}},
+      {"uno\r\r\ndue", {"uno\r", "due"}}, {"\r\r\n\r", {"\r", "\r"}}, {"uno\r\n", {"uno", ""}},
+  };
+  for (const auto &b : breaks) {
+    const QString value = QString::fromUtf8(b.value);
+    kvEngine().ExpandBracket = [value](const QString &) { return value; };
+    memo->LineBreak = 0;
+    memo->DrawMode = TkvCustomMemoView::dmDraw;
+    memo->Draw(page.Canvas());
+    EXPECT_EQ(memo->DisplayLines.ToStringList(), b.lines) << b.value;
+  }
 }
 
 TEST_F(MemoDrawTest, HighlightChangesFillForOneDrawAndReportsBadConditions) {

@@ -1111,6 +1111,31 @@ TEST_F(ReportTest, TableAboveTheMasterBandRunsWhileTheMasterHasRows) {
   }
 }
 
+TEST(BandFlags, AMemosExpandedFlagIsFoundByItsNameInAnyCase) {
+  // The flags a footer holds, the memo marked, and the flags then.
+  struct Case {
+    QStringList before;
+    QString name;
+    QStringList after;
+  } cases[] = {
+      {{}, "Totale", {"Totale=1"}},
+      {{"Totale=0", "Resa=0"}, "Resa", {"Totale=0", "Resa=1"}},
+      {{"TOTALE=0"}, "totale", {"totale=1"}},                    // the flag takes the name as now written
+      {{"Tot=0", "Totale=0"}, "Totale", {"Tot=0", "Totale=1"}},  // a shorter name is another memo
+      {{"Totale1=0"}, "Totale", {"Totale1=0", "Totale=1"}},
+      {{"T@tale=0"}, "T`tale", {"T@tale=0", "T`tale=1"}},  // '@' and '`' differ by the case bit alone
+      {{"Città=0"}, "CITTÀ", {"CITTÀ=1"}},                 // folded beyond ASCII too
+      {{"Citta=0"}, "Città", {"Citta=0", "Città=1"}},
+      {{"=0"}, "", {"=1"}},
+  };
+  for (const Case &c : cases) {
+    TkvBand band(nullptr, btGroupFooter);
+    band.ExpandFlags = c.before;
+    band.MarkExpanded(c.name);
+    EXPECT_EQ(band.ExpandFlags, c.after) << c.before.join(u',').toStdString() << " + " << c.name.toStdString();
+  }
+}
+
 TEST_F(StockList, GroupFootersAreExpandedOnEachRowOfTheirLoop) {
   // What the group footer holds each time it is about to print.
   QStringList seen;
