@@ -3,11 +3,6 @@
 
 namespace report {
 
-TkvEngineState &kvEngine() {
-  static TkvEngineState state;
-  return state;
-}
-
 void kvSetError(const QString &text) {
   TkvEngineState &state = kvEngine();
   if (!state.ErrorText.isEmpty()) return;

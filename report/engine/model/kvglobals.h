@@ -128,8 +128,12 @@ struct TkvEngineState {
   std::function<void(TkvReport *report, const TkvView *band, const QString &dataset_name)> ReleaseInternalDataset;
 };
 
-// The engine's one state object.
-TkvEngineState &kvEngine();
+// The engine's one state object (inline: asked many times for each object
+// drawn).
+inline TkvEngineState &kvEngine() {
+  static TkvEngineState state;
+  return state;
+}
 
 // Saves the whole engine-wide state and puts it back when it goes; inside,
 // no error has been recorded yet (the first error is the scope's own). For

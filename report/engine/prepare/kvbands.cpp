@@ -361,14 +361,15 @@ void TkvBand::ResetExpandFlags() {
 namespace {
 
 // Whether `flag` is "name=..." for `name` in any case. Memo names are
-// mostly plain ASCII, told apart here; the others go to Qt's folding.
+// mostly plain ASCII, told apart here; the others go to Qt's folding. From
+// the end: a band's memos are mostly named alike up to a number.
 bool FlagOfName(const QString &flag, const QString &name) {
   const qsizetype n = name.size();
   if (flag.size() <= n || flag[n] != u'=') return false;
   constexpr char16_t kBeyondAscii = 0x80, kCaseBit = 0x20;
   const QChar *a = flag.constData();
   const QChar *b = name.constData();
-  for (qsizetype i = 0; i < n; ++i) {
+  for (qsizetype i = n - 1; i >= 0; --i) {
     const char16_t x = a[i].unicode(), y = b[i].unicode();
     if (x == y) continue;
     if (x >= kBeyondAscii || y >= kBeyondAscii)

@@ -164,9 +164,6 @@ struct TKnownName {
   int index = -1;
   QString field_name;
   QString upper;  // the system value's name
-  // The field's value in the round of TkvEngineState::SameRow it was read.
-  mutable std::uint64_t row = 0;
-  mutable Variant row_value;
 };
 
 // By the text as written, and in front of that by the text's own buffer
@@ -208,6 +205,36 @@ const TKnownName *Known(TkvReportContext &ctx, const QString &raw) {
       (k.index >= k.field_count || ds->Fields().Fields(k.index) != k.field || k.field->FieldName() != k.field_name))
     return nullptr;
   return &k;
+}
+
+// The values fields gave by name in the current round of
+// TkvEngineState::SameRow: the texts of one row's running totals name the
+// same few fields over and over (each text with a copy of the name).
+class TRowValues {
+ public:
+  // The value `field` gave in round `row`, or nullptr.
+  const Variant *Find(std::uint64_t row, const vcl::TField *field) {
+    if (row != row_) {
+      row_ = row;
+      values_.clear();
+      return nullptr;
+    }
+    for (const auto &[f, v] : values_)
+      if (f == field) return &v;
+    return nullptr;
+  }
+  void Put(const vcl::TField *field, const Variant &value) {
+    constexpr std::size_t kMost = 64;  // beyond any row's fields
+    if (values_.size() < kMost) values_.emplace_back(field, value);
+  }
+
+ private:
+  std::uint64_t row_ = 0;
+  std::vector<std::pair<const vcl::TField *, Variant>> values_;
+};
+TRowValues &RowValues() {
+  static TRowValues values;
+  return values;
 }
 
 // The field or system value a name without point that is no variable
@@ -293,16 +320,14 @@ Variant KvResolveName(TkvReportContext &ctx, const QString &raw_name, const QStr
   Variant v;
   if (noted != nullptr && noted->kind == TKnownName::kField) {
     // The common case, a field of the band's dataset read on every row.
-    const std::uint64_t row = engine.SameRow;
-    if (row == 0) {
+    if (engine.SameRow == 0) {
       v = FieldValue(noted->field);
-    } else if (noted->row == row) {
+    } else if (const Variant *same = RowValues().Find(engine.SameRow, noted->field)) {
       KvResolveState().CurrentField = noted->field;
-      v = noted->row_value;
+      v = *same;
     } else {
       v = FieldValue(noted->field);
-      noted->row = row;
-      noted->row_value = v;
+      RowValues().Put(noted->field, v);
     }
     if (!engine.ErrorText.isEmpty()) return Variant();
     if (v.Type() == rtl::VarType::Boolean) return Variant(v.AsBoolean() ? 1 : 0);
