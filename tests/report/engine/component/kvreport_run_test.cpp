@@ -406,6 +406,26 @@ TEST_F(ComponentTest, ACompositeContinuesOnThePreviousPage) {
   p2->PrintOnPreviousPage = 0;
   ASSERT_TRUE(composite.PrepareReport());
   EXPECT_EQ(composite.EMFPages().Count(), 2);
+  // A report's own function sees the calls of both passes of a composite
+  // that has none.
+  SetMemoText(first->Pages().Page(0)->Views[1].get(), "Uno [CONTA(LINE#)]");
+  int calls = 0;
+  first->OnUserFunction = [&calls](const QString &name, const rtl::Variant &p1, const rtl::Variant &,
+                                   const rtl::Variant &, rtl::Variant &result) {
+    if (name.compare(QStringLiteral("CONTA"), Qt::CaseInsensitive) != 0) return;
+    ++calls;
+    result = p1;
+  };
+  ASSERT_TRUE(composite.PrepareReport()) << composite.ErrorText().toStdString();
+  const int one = calls;
+  EXPECT_GE(one, 2);
+  calls = 0;
+  composite.SetDoublePass(true);
+  ASSERT_TRUE(composite.PrepareReport()) << composite.ErrorText().toStdString();
+  EXPECT_EQ(calls, 2 * one);
+  composite.SetDoublePass(false);
+  first->OnUserFunction = nullptr;
+  SetMemoText(first->Pages().Page(0)->Views[1].get(), "Uno [LINE#]");
   // A report freed meanwhile leaves the list.
   delete second;
   EXPECT_EQ(composite.Reports().size(), 1u);
