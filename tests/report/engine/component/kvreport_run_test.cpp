@@ -31,6 +31,17 @@ class ProgressLabels {
   QSet<QString> captions;
 };
 
+// A function of the program's own, CONTA(x), that gives x back and counts
+// its calls in `calls`.
+TFunctionEvent CountingCalls(int &calls) {
+  return [&calls](const QString &name, const rtl::Variant &p1, const rtl::Variant &, const rtl::Variant &,
+                  rtl::Variant &result) {
+    if (name.compare(QStringLiteral("CONTA"), Qt::CaseInsensitive) != 0) return;
+    ++calls;
+    result = p1;
+  };
+}
+
 // A report of `pages` pages of four rows, each with its page footer.
 void FourRowsAPage(vcl::TComponent *owner, TkvReport *report, int pages, const QString &footer) {
   Rows(owner, "Righe", pages * 4);
@@ -152,12 +163,7 @@ TEST_F(ComponentTest, TheFirstOfTwoPassesLeavesTheTextsThatPlaceNothing) {
 
   SetMemoText(row, "Riga [CONTA(LINE#)]");
   int calls = 0;
-  report->OnUserFunction = [&calls](const QString &name, const rtl::Variant &p1, const rtl::Variant &,
-                                    const rtl::Variant &, rtl::Variant &result) {
-    if (name.compare(QStringLiteral("CONTA"), Qt::CaseInsensitive) != 0) return;
-    ++calls;
-    result = p1;
-  };
+  report->OnUserFunction = CountingCalls(calls);
   report->SetDoublePass(false);
   ASSERT_TRUE(report->PrepareReport()) << report->ErrorText().toStdString();
   const int one = calls;
@@ -410,12 +416,7 @@ TEST_F(ComponentTest, ACompositeContinuesOnThePreviousPage) {
   // that has none.
   SetMemoText(first->Pages().Page(0)->Views[1].get(), "Uno [CONTA(LINE#)]");
   int calls = 0;
-  first->OnUserFunction = [&calls](const QString &name, const rtl::Variant &p1, const rtl::Variant &,
-                                   const rtl::Variant &, rtl::Variant &result) {
-    if (name.compare(QStringLiteral("CONTA"), Qt::CaseInsensitive) != 0) return;
-    ++calls;
-    result = p1;
-  };
+  first->OnUserFunction = CountingCalls(calls);
   ASSERT_TRUE(composite.PrepareReport()) << composite.ErrorText().toStdString();
   const int one = calls;
   EXPECT_GE(one, 2);
