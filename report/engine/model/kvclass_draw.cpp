@@ -169,6 +169,11 @@ QString TkvMemoView::ExpandBrackets(const QString &line) {
   // value (a value is never searched for brackets of its own).
   const std::shared_ptr<const TBracketPieces> pieces = PiecesOf(line);
   if (pieces->inside.empty()) return line;
+  if (pieces->inside.size() == 1 && pieces->around.front().isEmpty() && pieces->around.back().isEmpty()) {
+    // A line that is one bracket is its value (never a null text).
+    QString value = expand(pieces->inside.front());
+    return value.isNull() ? QStringLiteral("") : value;
+  }
   QString out;
   for (std::size_t i = 0; i < pieces->inside.size(); ++i) {
     out += pieces->around[i];

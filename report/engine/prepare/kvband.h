@@ -65,6 +65,11 @@ class TkvBand {
   // to "=1" (added when missing).
   void ResetExpandFlags();
   void MarkExpanded(const QString &memo_name);
+  // ResetExpandFlags, then MarkExpanded for each of `memo_names` in turn.
+  // Done again over the flags it made, with the same names, it gives them
+  // back as they stand: while nobody else has written them, they are left
+  // as they are (a footer's flags are set so on every row of its group).
+  void MarkExpandedOnly(const std::vector<const QString *> &memo_names);
   TkvAggregates Aggregates;
 
   bool HasObjects() const { return !Objects.empty(); }
@@ -74,6 +79,12 @@ class TkvBand {
   // `v` stands in a table band.
   static bool InTable(const TkvView *v) { return v->Parent != nullptr && IsVerticalBandType(v->Parent->Typ); }
   bool IsDataBand() const { return Typ == btMasterData || Typ == btDetailData || Typ == btSubDetailData; }
+
+ private:
+  // What MarkExpandedOnly last made, sharing ExpandFlags' list until it is
+  // written, and the names it made it for.
+  QStringList marked_flags_;
+  std::vector<QString> marked_names_;
 };
 
 }  // namespace report

@@ -397,4 +397,19 @@ void TkvBand::MarkExpanded(const QString &memo_name) {
   }
 }
 
+void TkvBand::MarkExpandedOnly(const std::vector<const QString *> &memo_names) {
+  // A write through the list parts it from the copy kept here.
+  const bool same_names = memo_names.size() == marked_names_.size() &&
+                          std::equal(memo_names.begin(), memo_names.end(), marked_names_.begin(),
+                                     [](const QString *name, const QString &marked) { return *name == marked; });
+  if (same_names && ExpandFlags.constData() == marked_flags_.constData() && ExpandFlags.size() == marked_flags_.size())
+    return;
+  marked_flags_ = QStringList();  // so that the flags are written in place
+  ResetExpandFlags();
+  for (const QString *name : memo_names) MarkExpanded(*name);
+  marked_flags_ = ExpandFlags;
+  marked_names_.clear();
+  for (const QString *name : memo_names) marked_names_.push_back(*name);
+}
+
 }  // namespace report

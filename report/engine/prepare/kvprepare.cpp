@@ -140,6 +140,7 @@ class TkvPreparation {
   bool RunDataBand(Loop &loop, TkvBand *band);
   void OpenGroups(const std::vector<TkvBand *> &groups);
   void ExpandGroupFooters(const std::vector<TkvBand *> &groups);
+  std::vector<const QString *> footer_names_;  // ExpandGroupFooters', kept from row to row
   bool PrintRow(Loop &loop, TkvBand *band);
   bool BreakGroups(Loop &loop, TkvBand *band, bool at_end, bool &accumulated);
   void CloseDataBand(Loop &loop, TkvBand *band);
@@ -1053,17 +1054,27 @@ void TkvPreparation::ExpandGroupFooters(const std::vector<TkvBand *> &groups) {
   for (TkvBand *g : groups) {
     TkvBand *footer = g->GroupFooter;
     if (footer == nullptr || !footer->HasObjects() || Failed()) continue;
-    footer->ResetExpandFlags();
     engine.CurBand = footer;
+    if (!ahead) {
+      // Nothing of the report's own watches the memos being expanded: the
+      // flags are set at once.
+      footer_names_.clear();
+      for (TkvView *v : footer->Objects) {
+        const TkvMemoView *memo = v->AsMemo();
+        if (memo != nullptr && memo->Parent == footer) footer_names_.push_back(&memo->Name);
+      }
+      footer->MarkExpandedOnly(footer_names_);
+      ++footer->ExpandCount;
+      continue;
+    }
+    footer->ResetExpandFlags();
     for (TkvView *v : footer->Objects) {
       TkvMemoView *memo = v->AsMemo();
       if (memo == nullptr || memo->Parent != footer) continue;
-      if (ahead) {
-        engine.CurView = memo;
-        const std::int16_t highlight = memo->HighlightOn;
-        memo->ExpandMemo();
-        memo->HighlightOn = highlight;
-      }
+      engine.CurView = memo;
+      const std::int16_t highlight = memo->HighlightOn;
+      memo->ExpandMemo();
+      memo->HighlightOn = highlight;
       footer->MarkExpanded(memo->Name);
     }
     ++footer->ExpandCount;

@@ -89,8 +89,10 @@ bool IsBlobType(vcl::TFieldType t) {
 // A field's value for an expression: a Null reads as 0, an empty text or
 // false, so that arithmetic goes on; GetValue prints it empty.
 Variant FieldValue(vcl::TField *field) {
-  KvResolveState().CurrentField = field;
+  TkvResolveState &state = KvResolveState();
+  state.CurrentField = field;
   Variant v = field->Value();
+  state.CurrentFieldReadNull = v.IsNull();
   if (!v.IsNull()) return v;
   switch (field->DataType()) {
     case vcl::ftString:
@@ -201,8 +203,11 @@ const TKnownName *Known(TkvReportContext &ctx, const QString &raw) {
   if (k.values != values || k.value_count != (values != nullptr ? values->Count() : 0)) return nullptr;
   vcl::TDataSet *ds = ctx.BandDataSet();
   if (k.dataset != ds || k.field_count != FieldCount(ds)) return nullptr;
-  if (k.kind == TKnownName::kField &&
-      (k.index >= k.field_count || ds->Fields().Fields(k.index) != k.field || k.field->FieldName() != k.field_name))
+  if (k.kind != TKnownName::kField) return &k;
+  if (k.index >= k.field_count || ds->Fields().Fields(k.index) != k.field) return nullptr;
+  // The name noted shares the field's own text while the field keeps it.
+  const QString &name = k.field->FieldName();
+  if ((name.constData() != k.field_name.constData() || name.size() != k.field_name.size()) && name != k.field_name)
     return nullptr;
   return &k;
 }
@@ -323,7 +328,9 @@ Variant KvResolveName(TkvReportContext &ctx, const QString &raw_name, const QStr
     if (engine.SameRow == 0) {
       v = FieldValue(noted->field);
     } else if (const Variant *same = RowValues().Find(engine.SameRow, noted->field)) {
-      KvResolveState().CurrentField = noted->field;
+      TkvResolveState &state = KvResolveState();
+      state.CurrentField = noted->field;
+      state.CurrentFieldReadNull = true;
       v = *same;
     } else {
       v = FieldValue(noted->field);
@@ -464,7 +471,11 @@ QString KvGetValue(TkvReportContext &ctx, const QString &text) {
     state.CurrentField = nullptr;
     Variant v = KvResolveName(ctx, text, nullptr);
     if (v.IsEmpty()) v = Expr().Evaluate(text);
-    if (state.CurrentField != nullptr && state.CurrentField->IsNull()) v = Variant::Null();
+    // A field that gave a value is no Null, unless the program's own code
+    // may have moved its dataset since.
+    if (state.CurrentField != nullptr && (state.CurrentFieldReadNull || kvEngine().TextsCallTheProgram) &&
+        state.CurrentField->IsNull())
+      v = Variant::Null();
     if (Expr().Mode() == TkvExpr::emRegistration) return QString();
     state.CurrentValue = v;
     result = FormatValue(v, ctx.ObjectFormat(), ctx.ObjectFormatStr());

@@ -98,7 +98,10 @@ class TkvReportContext {
 struct TkvResolveState {
   rtl::Variant CurrentValue;            // VALUE: the last bracket's value
   vcl::TField *CurrentField = nullptr;  // the field the last resolution read
-  rtl::TDateTime Date = 0;              // DATE and TIME of the pass
+  // Whether that read gave Null (or is not known): a field that gave a
+  // value is not Null, and need not be asked again.
+  bool CurrentFieldReadNull = true;
+  rtl::TDateTime Date = 0;  // DATE and TIME of the pass
   rtl::TDateTime Time = 0;
   bool HasBlobFields = false;
 };

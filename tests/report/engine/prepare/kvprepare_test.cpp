@@ -1134,6 +1134,29 @@ TEST(BandFlags, AMemosExpandedFlagIsFoundByItsNameInAnyCase) {
     band.MarkExpanded(c.name);
     EXPECT_EQ(band.ExpandFlags, c.after) << c.before.join(u',').toStdString() << " + " << c.name.toStdString();
   }
+
+  // A footer's memos marked all at once, row after row, give what marking
+  // each in turn gives, also after the flags were written in between.
+  const QString tot = "Tot", tot_upper = "TOT", nuovo = "Nuovo";
+  const std::vector<const QString *> names = {&tot, &tot_upper, &nuovo};
+  TkvBand all(nullptr, btGroupFooter), each(nullptr, btGroupFooter);
+  all.ExpandFlags = each.ExpandFlags = QStringList({"Altro=1", "tot=0", "senza"});
+  const std::function<void(QStringList &)> writes[] = {
+      [](QStringList &) {},
+      [](QStringList &) {},
+      [](QStringList &flags) { flags[0] = "Nuovo=0"; },
+      [](QStringList &flags) { flags.removeLast(); },
+      [](QStringList &flags) { flags.clear(); },
+      [](QStringList &) {},
+  };
+  for (std::size_t row = 0; row < std::size(writes); ++row) {
+    writes[row](all.ExpandFlags);
+    writes[row](each.ExpandFlags);
+    all.MarkExpandedOnly(names);
+    each.ResetExpandFlags();
+    for (const QString *name : names) each.MarkExpanded(*name);
+    EXPECT_EQ(all.ExpandFlags, each.ExpandFlags) << row;
+  }
 }
 
 TEST_F(StockList, GroupFootersAreExpandedOnEachRowOfTheirLoop) {
