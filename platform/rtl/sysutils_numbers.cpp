@@ -3,6 +3,7 @@
 // (at most 15 significant digits, what a double holds exactly) and rounds
 // that string half away from zero, so 0,005 with two decimals is 0,01 as
 // the user reads it, whatever the binary value underneath.
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -101,15 +102,38 @@ std::string FractionDigits(const Decimal &d) {
   return d.digits.substr(static_cast<std::size_t>(d.exponent));
 }
 
-QString Group(const std::string &digits, QChar sep) {
-  QString r;
-  const int n = static_cast<int>(digits.size());
-  for (int i = 0; i < n; ++i) {
-    r += QLatin1Char(digits[static_cast<std::size_t>(i)]);
-    const int left = n - 1 - i;
-    if (left > 0 && left % 3 == 0) r += sep;
+// A rounded decimal in fixed notation with `decimals` places (padded with
+// zeros), its integer digits grouped in thousands when `grouped`, led by a
+// minus when `sign`: written into one buffer, as lists format thousands of
+// numbers a page.
+QString FixedText(const Decimal &d, int decimals, bool grouped, bool sign, const TFormatSettings &fs) {
+  // The integer digits are at most kMaxPrecision (more go to the general
+  // notation), the decimals at most 18; room for the sign, the separators
+  // between the groups and the decimal separator.
+  constexpr int kRoom = 64;
+  std::array<char16_t, kRoom> out{};
+  int n = 0;
+  if (sign) out[n++] = u'-';
+  const int digit_count = static_cast<int>(d.digits.size());
+  auto digit = [&](int i) -> char16_t { return i < digit_count ? char16_t(d.digits[std::size_t(i)]) : u'0'; };
+  const int integer_digits = d.exponent > 0 ? d.exponent : 0;
+  if (integer_digits == 0) out[n++] = u'0';
+  constexpr int kGroup = 3;
+  for (int i = 0; i < integer_digits; ++i) {
+    out[n++] = digit(i);
+    const int left = integer_digits - 1 - i;
+    if (grouped && left > 0 && left % kGroup == 0) out[n++] = fs.ThousandSeparator.unicode();
   }
-  return r;
+  if (decimals > 0) {
+    out[n++] = fs.DecimalSeparator.unicode();
+    // Place k after the point is digit exponent + k (a zero before the
+    // first digit or past the last).
+    for (int k = 0; k < decimals; ++k) {
+      const int i = d.exponent + k;
+      out[n++] = d.IsZero() || i < 0 ? u'0' : digit(i);
+    }
+  }
+  return QString(reinterpret_cast<const QChar *>(out.data()), n);
 }
 
 QString ExponentText(int exponent, int min_digits, bool always_sign) {
@@ -194,18 +218,11 @@ QString FloatToStrF(double value, TFloatFormat format, int precision, int digits
       // general format would write it.
       if (d.exponent > precision) return GeneralText(value, precision, 0, fs);
       RoundToDecimals(d, digits);
-      std::string ip = IntegerDigits(d);
-      if (ip.empty()) ip.push_back('0');
-      QString r = format == ffFixed ? Latin(ip) : Group(ip, fs.ThousandSeparator);
-      if (digits > 0) {
-        std::string fp = FractionDigits(d);
-        fp.append(static_cast<std::size_t>(digits) - std::min<std::size_t>(fp.size(), static_cast<std::size_t>(digits)),
-                  '0');
-        r += fs.DecimalSeparator + Latin(fp);
-      }
       const bool negative = d.negative && !d.IsZero();
+      const bool sign = negative && format != ffCurrency;
+      const QString r = FixedText(d, digits, format != ffFixed, sign, fs);
       if (format == ffCurrency) return ApplyCurrency(r, negative, fs);
-      return negative ? QLatin1Char('-') + r : r;
+      return r;
     }
   }
   return QString();
