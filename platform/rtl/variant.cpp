@@ -84,10 +84,15 @@ Variant::Variant(QString &&v) noexcept : type_(VarType::String), s_(std::move(v)
 
 Variant::Variant(const char *v) : type_(VarType::String), s_(v ? QString::fromUtf8(v) : QString()) {}
 
-Variant::Variant(const QByteArray &v) : type_(VarType::Bytes), bytes_(v) {}
+struct Variant::Extra {
+  QByteArray bytes;
+  std::vector<Variant> items;
+};
+
+Variant::Variant(const QByteArray &v) : type_(VarType::Bytes), extra_(std::make_shared<Extra>(Extra{v, {}})) {}
 
 Variant::Variant(std::vector<Variant> items)
-    : type_(VarType::Array), array_(std::make_shared<std::vector<Variant>>(std::move(items))) {}
+    : type_(VarType::Array), extra_(std::make_shared<Extra>(Extra{QByteArray(), std::move(items)})) {}
 
 Variant Variant::Null() {
   Variant v;
@@ -252,7 +257,7 @@ QString Variant::AsString() const {
       return DateTimeToStr(v_.d_);
     }
     case VarType::Bytes:
-      return QString::fromLatin1(bytes_);
+      return QString::fromLatin1(extra_->bytes);
     default:
       RaiseConvert(type_, VarType::String);
   }
@@ -308,7 +313,7 @@ QByteArray Variant::AsBytes() const {
     case VarType::Empty:
       return QByteArray();
     case VarType::Bytes:
-      return bytes_;
+      return extra_->bytes;
     case VarType::String:
       return s_.toLatin1();
     default:
@@ -316,22 +321,24 @@ QByteArray Variant::AsBytes() const {
   }
 }
 
-int Variant::ArrayCount() const { return type_ == VarType::Array && array_ ? static_cast<int>(array_->size()) : 0; }
+int Variant::ArrayCount() const {
+  return type_ == VarType::Array && extra_ ? static_cast<int>(extra_->items.size()) : 0;
+}
 
 const Variant &Variant::operator[](int index) const {
-  if (type_ != VarType::Array || !array_) throw EVariantError(QStringLiteral("Variant is not an array"));
-  if (index < 0 || index >= static_cast<int>(array_->size()))
+  if (type_ != VarType::Array || !extra_) throw EVariantError(QStringLiteral("Variant is not an array"));
+  if (index < 0 || index >= static_cast<int>(extra_->items.size()))
     throw EVariantError(QStringLiteral("Variant or safe array index out of bounds"));
-  return (*array_)[static_cast<std::size_t>(index)];
+  return extra_->items[static_cast<std::size_t>(index)];
 }
 
 Variant &Variant::operator[](int index) {
-  if (type_ != VarType::Array || !array_) throw EVariantError(QStringLiteral("Variant is not an array"));
-  if (index < 0 || index >= static_cast<int>(array_->size()))
+  if (type_ != VarType::Array || !extra_) throw EVariantError(QStringLiteral("Variant is not an array"));
+  if (index < 0 || index >= static_cast<int>(extra_->items.size()))
     throw EVariantError(QStringLiteral("Variant or safe array index out of bounds"));
   // Copies of a Variant share the items; writing must not reach the others.
-  if (array_.use_count() > 1) array_ = std::make_shared<std::vector<Variant>>(*array_);
-  return (*array_)[static_cast<std::size_t>(index)];
+  if (extra_.use_count() > 1) extra_ = std::make_shared<Extra>(*extra_);
+  return extra_->items[static_cast<std::size_t>(index)];
 }
 
 int Variant::Compare(const Variant &a, const Variant &b) {
@@ -356,7 +363,7 @@ int Variant::Compare(const Variant &a, const Variant &b) {
   }
   if (a.type_ == VarType::Bytes || b.type_ == VarType::Bytes) {
     if (a.type_ != b.type_) return incomparable();
-    return Sign(static_cast<double>(a.bytes_.compare(b.bytes_)));
+    return Sign(static_cast<double>(a.extra_->bytes.compare(b.extra_->bytes)));
   }
   if (a.type_ == VarType::String && b.type_ == VarType::String)
     return Sign(static_cast<double>(QString::compare(a.s_, b.s_, Qt::CaseSensitive)));

@@ -110,8 +110,10 @@ class Variant {
     bool b_;
   } v_{};
   QString s_;
-  QByteArray bytes_;
-  std::shared_ptr<std::vector<Variant>> array_;
+  // A Bytes' data or an Array's items: rare kinds, kept apart so that the
+  // numbers and texts a dataset and the engine copy all the time stay small.
+  struct Extra;
+  std::shared_ptr<Extra> extra_;
 };
 
 Variant VarArrayOf(std::initializer_list<Variant> items);

@@ -134,8 +134,6 @@ void TkvView::AssignDefaultName(const std::vector<TkvView *> &views) {
   }
 }
 
-bool TkvView::Printing() const { return kvEngine().DrawMode == kvDrawPrinting; }
-
 void TkvView::CalcDrawRect() {
   const int w = FrameWidth;
   const int h = w / 2;

@@ -192,7 +192,7 @@ class TkvView : public rtl::TObject {
   // Gives the view the default name of its class (Memo1, Shape2...). Each
   // constructor calls it, so that the most derived class's name wins.
   void AssignDefaultName();
-  bool Printing() const;
+  bool Printing() const { return kvEngine().DrawMode == kvDrawPrinting; }
   // Two red diagonals over an object that will not print.
   void CrossOut();
   // The common record of the template stream.
