@@ -254,6 +254,28 @@ struct TkvExprProgram {
   };
   std::vector<Step> steps;
   std::size_t max_stack = 1;
+  // Made of literals, operators and names without arguments only: what it
+  // gives depends on nothing but what those names give.
+  bool names_and_operators = true;
+  // As an IF's condition: what it gave in the SameRow round `kept_round`,
+  // where every name it read was answered with a field of the row.
+  mutable std::uint64_t kept_round = 0;
+  mutable bool kept_true = false;
+};
+
+// Texts already read, by text: the evaluator's, and the arguments of the
+// calls in them, so that equal texts share one reading.
+class TkvExprCache {
+ public:
+  // The reading of a text evaluated on its own.
+  std::shared_ptr<const TkvExprProgram> Get(const QString &text);
+  // The reading of `text`, read as an argument of `calls` nested calls
+  // when it is new.
+  std::shared_ptr<const TkvExprProgram> Kept(const QString &text, int calls);
+
+ private:
+  std::unordered_map<QString, std::shared_ptr<const TkvExprProgram>> programs_;
+  TkvByBuffer<std::shared_ptr<const TkvExprProgram>> by_buffer_;
 };
 
 namespace {
@@ -261,7 +283,8 @@ namespace {
 // Reads a text into its steps; nothing is resolved or computed here.
 class TkvExprCompiler {
  public:
-  TkvExprCompiler(TkvExprProgram &out, const QString &text, int calls = 0) : out_(out), s_(text), calls_(calls) {}
+  TkvExprCompiler(TkvExprProgram &out, const QString &text, TkvExprCache &cache, int calls)
+      : out_(out), s_(text), cache_(cache), calls_(calls) {}
 
   void Run() {
     try {
@@ -279,11 +302,13 @@ class TkvExprCompiler {
   using Step = TkvExprProgram::Step;
   TkvExprProgram &out_;
   const QString &s_;
-  int calls_;  // the calls this text is an argument of
+  TkvExprCache &cache_;  // where the arguments' readings are shared
+  int calls_;            // the calls this text is an argument of
   int pos_ = 0;
   std::size_t stack_ = 0;
 
   void Emit(Step step) {
+    if (step.kind == TkvExprProgram::kRaise || !step.args.isEmpty()) out_.names_and_operators = false;
     switch (step.kind) {
       case TkvExprProgram::kPush:
       case TkvExprProgram::kVariable:
@@ -549,11 +574,7 @@ class TkvExprCompiler {
     if (!AtEnd() && Cur() == u'(') {
       step.args = Arguments();
       if (calls_ < kMaxEvaluateDepth) {
-        for (const QString &arg : step.args) {
-          auto program = std::make_shared<TkvExprProgram>();
-          TkvExprCompiler(*program, arg, calls_ + 1).Run();
-          step.arg_programs.push_back(std::move(program));
-        }
+        for (const QString &arg : step.args) step.arg_programs.push_back(cache_.Kept(arg, calls_ + 1));
       }
       step.is_if = step.arg_programs.size() == 3 && step.name.compare(u"IF", Qt::CaseInsensitive) == 0;
     } else {
@@ -617,37 +638,32 @@ constexpr std::size_t kMaxKeptPrograms = 8192;
 
 }  // namespace
 
-class TkvExprCache {
- public:
-  std::shared_ptr<const TkvExprProgram> Get(const QString &text) {
-    if (const auto *kept = by_buffer_.Find(text)) return *kept;
-    std::shared_ptr<const TkvExprProgram> program;
-    const auto it = programs_.find(text);
-    if (it != programs_.end()) {
-      program = it->second;
-    } else {
-      auto read = std::make_shared<TkvExprProgram>();
-      TkvExprCompiler(*read, text).Run();
-      program = std::move(read);
-      if (programs_.size() >= kMaxKeptPrograms) programs_.clear();
-      programs_.emplace(text, program);
-    }
-    by_buffer_.Put(text, program);
-    return program;
-  }
+std::shared_ptr<const TkvExprProgram> TkvExprCache::Get(const QString &text) {
+  if (const auto *kept = by_buffer_.Find(text)) return *kept;
+  std::shared_ptr<const TkvExprProgram> program = Kept(text, 0);
+  by_buffer_.Put(text, program);
+  return program;
+}
 
- private:
-  std::unordered_map<QString, std::shared_ptr<const TkvExprProgram>> programs_;
-  TkvByBuffer<std::shared_ptr<const TkvExprProgram>> by_buffer_;
-};
+std::shared_ptr<const TkvExprProgram> TkvExprCache::Kept(const QString &text, int calls) {
+  const auto it = programs_.find(text);
+  if (it != programs_.end()) return it->second;
+  auto read = std::make_shared<TkvExprProgram>();
+  TkvExprCompiler(*read, text, *this, calls).Run();
+  if (programs_.size() >= kMaxKeptPrograms) programs_.clear();
+  programs_.emplace(text, read);
+  return read;
+}
 
-Variant TkvExpr::Run(const TkvExprProgram &program, const QString &text) {
+Variant TkvExpr::Run(const TkvExprProgram &program, const QString &text, bool *row_fields) {
   // One stack per nesting depth, kept from run to run (RunNested counts
   // the depth and keeps it within the stacks made here).
   if (stacks_.empty()) stacks_.resize(kMaxEvaluateDepth + 1);
   std::vector<Variant> &stack = stacks_[static_cast<std::size_t>(std::clamp(depth_, 0, kMaxEvaluateDepth))];
   stack.clear();
   stack.reserve(program.max_stack);
+  // Asked by the caller: whether every name so far came from the row.
+  bool from_row = row_fields != nullptr && program.names_and_operators;
   for (const TkvExprProgram::Step &step : program.steps) {
     switch (step.kind) {
       case TkvExprProgram::kPush:
@@ -668,7 +684,12 @@ Variant TkvExpr::Run(const TkvExprProgram &program, const QString &text) {
             CallScope(const CallScope &) = delete;
             CallScope &operator=(const CallScope &) = delete;
           } scope(call_, call ? TCall{&step.args, &step.arg_programs} : call_);
+          // Only this very step counts as answered by a field: a name the
+          // resolver answers by evaluating other texts is not answered by
+          // the fields those read.
+          if (from_row) kvEngine().RowFieldName = nullptr;
           v = resolver_(step.name, call ? &step.args : nullptr);
+          if (from_row) from_row = kvEngine().RowFieldName == &step.name;
         }
         if (v.IsEmpty()) throw EkvExprError(step.message);
         stack.push_back(std::move(v));
@@ -695,17 +716,18 @@ Variant TkvExpr::Run(const TkvExprProgram &program, const QString &text) {
   }
   Variant result = std::move(stack.front());
   stack.clear();
+  if (row_fields != nullptr) *row_fields = from_row;
   return result;
 }
 
-Variant TkvExpr::RunNested(const TkvExprProgram &program, const QString &text) {
+Variant TkvExpr::RunNested(const TkvExprProgram &program, const QString &text, bool *row_fields) {
   if (depth_ >= kMaxEvaluateDepth) throw EkvExprError(kDepthError + text);
   struct DepthScope {
     int &d;
     explicit DepthScope(int &depth) : d(depth) { ++d; }
     ~DepthScope() { --d; }
   } scope(depth_);
-  Variant v = Run(program, text);
+  Variant v = Run(program, text, row_fields);
   if (v.Type() == VarType::Boolean) return Variant(v.AsBoolean() ? 1 : 0);
   return v;
 }
@@ -714,7 +736,7 @@ Variant TkvExpr::RunIf(const QStringList &args, const std::vector<std::shared_pt
   if (!kvEngine().ErrorText.isEmpty()) return Variant();
   Variant v;
   try {
-    const bool yes = RunNested(*programs[0], args.at(0)) == Variant(1);
+    const bool yes = ConditionHolds(*programs[0], args.at(0));
     v = RunNested(*programs[yes ? 1 : 2], args.at(yes ? 1 : 2));
   } catch (const rtl::Exception &) {
     // The resolver evaluates the call again and reports what failed, as it
@@ -723,6 +745,20 @@ Variant TkvExpr::RunIf(const QStringList &args, const std::vector<std::shared_pt
   }
   if (!kvEngine().ErrorText.isEmpty()) return Variant();
   return v;
+}
+
+bool TkvExpr::ConditionHolds(const TkvExprProgram &condition, const QString &text) {
+  static const Variant kTrue(1);
+  const std::uint64_t round = kvEngine().SameRow;
+  const bool keep = round != 0 && condition.names_and_operators && mode_ == emNormal;
+  if (keep && condition.kept_round == round) return condition.kept_true;
+  bool from_row = false;
+  const bool yes = RunNested(condition, text, &from_row) == kTrue;
+  if (keep && from_row) {
+    condition.kept_round = round;
+    condition.kept_true = yes;
+  }
+  return yes;
 }
 
 std::shared_ptr<const TkvExprProgram> TkvExpr::Read(const QString &text) {
