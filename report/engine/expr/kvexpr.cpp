@@ -257,10 +257,10 @@ struct TkvExprProgram {
   // Made of literals, operators and names without arguments only: what it
   // gives depends on nothing but what those names give.
   bool names_and_operators = true;
-  // As an IF's condition: what it gave in the SameRow round `kept_round`,
-  // where every name it read was answered with a field of the row.
+  // What it gave in the SameRow round `kept_round`, where every name it
+  // read was answered with a field of the row.
   mutable std::uint64_t kept_round = 0;
-  mutable bool kept_true = false;
+  mutable Variant kept;
 };
 
 // Texts already read, by text: the evaluator's, and the arguments of the
@@ -720,15 +720,27 @@ Variant TkvExpr::Run(const TkvExprProgram &program, const QString &text, bool *r
   return result;
 }
 
-Variant TkvExpr::RunNested(const TkvExprProgram &program, const QString &text, bool *row_fields) {
+Variant TkvExpr::RunNested(const TkvExprProgram &program, const QString &text) {
   if (depth_ >= kMaxEvaluateDepth) throw EkvExprError(kDepthError + text);
   struct DepthScope {
     int &d;
     explicit DepthScope(int &depth) : d(depth) { ++d; }
     ~DepthScope() { --d; }
   } scope(depth_);
-  Variant v = Run(program, text, row_fields);
-  if (v.Type() == VarType::Boolean) return Variant(v.AsBoolean() ? 1 : 0);
+  // The running totals of one row (TkvEngineState::SameRow) share texts
+  // such as [Tipo]='C' and [Quantita] between their arguments: one that
+  // reads nothing but fields of the row is evaluated once a round.
+  const TkvEngineState &engine = kvEngine();
+  const std::uint64_t round = engine.SameRow;
+  const bool keep = round != 0 && program.names_and_operators && mode_ == emNormal && engine.ErrorText.isEmpty();
+  if (keep && program.kept_round == round) return program.kept;
+  bool from_row = false;
+  Variant v = Run(program, text, keep ? &from_row : nullptr);
+  if (v.Type() == VarType::Boolean) v = Variant(v.AsBoolean() ? 1 : 0);
+  if (from_row) {
+    program.kept_round = round;
+    program.kept = v;
+  }
   return v;
 }
 
@@ -736,7 +748,8 @@ Variant TkvExpr::RunIf(const QStringList &args, const std::vector<std::shared_pt
   if (!kvEngine().ErrorText.isEmpty()) return Variant();
   Variant v;
   try {
-    const bool yes = ConditionHolds(*programs[0], args.at(0));
+    static const Variant kTrue(1);
+    const bool yes = RunNested(*programs[0], args.at(0)) == kTrue;
     v = RunNested(*programs[yes ? 1 : 2], args.at(yes ? 1 : 2));
   } catch (const rtl::Exception &) {
     // The resolver evaluates the call again and reports what failed, as it
@@ -745,20 +758,6 @@ Variant TkvExpr::RunIf(const QStringList &args, const std::vector<std::shared_pt
   }
   if (!kvEngine().ErrorText.isEmpty()) return Variant();
   return v;
-}
-
-bool TkvExpr::ConditionHolds(const TkvExprProgram &condition, const QString &text) {
-  static const Variant kTrue(1);
-  const std::uint64_t round = kvEngine().SameRow;
-  const bool keep = round != 0 && condition.names_and_operators && mode_ == emNormal;
-  if (keep && condition.kept_round == round) return condition.kept_true;
-  bool from_row = false;
-  const bool yes = RunNested(condition, text, &from_row) == kTrue;
-  if (keep && from_row) {
-    condition.kept_round = round;
-    condition.kept_true = yes;
-  }
-  return yes;
 }
 
 std::shared_ptr<const TkvExprProgram> TkvExpr::Read(const QString &text) {

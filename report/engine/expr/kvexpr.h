@@ -110,15 +110,12 @@ class TkvExpr {
   // was answered with a field of the band's row (TkvEngineState::RowFieldName)
   // and the program holds nothing else but literals and operators.
   rtl::Variant Run(const TkvExprProgram &program, const QString &text, bool *row_fields = nullptr);
-  rtl::Variant RunNested(const TkvExprProgram &program, const QString &text, bool *row_fields = nullptr);
+  // Run one level deeper; in a SameRow round, a program that reads only
+  // fields of the row gives what it gave in the round.
+  rtl::Variant RunNested(const TkvExprProgram &program, const QString &text);
   // IF(c; a; b) run by the evaluator (see SetResolver); Empty when the
   // resolver has to answer it.
   rtl::Variant RunIf(const QStringList &args, const std::vector<std::shared_ptr<const TkvExprProgram>> &programs);
-  // Whether an IF's condition gives 1. The running totals of one row
-  // (TkvEngineState::SameRow) share conditions such as [Tipo]='C' between
-  // their texts: one that reads nothing but fields of the row is
-  // evaluated once a round and its result kept with its reading.
-  bool ConditionHolds(const TkvExprProgram &condition, const QString &text);
 
   // The call whose arguments the resolver is being asked for.
   struct TCall {

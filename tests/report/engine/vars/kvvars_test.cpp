@@ -200,10 +200,10 @@ TEST_F(ResolveTest, AggregatesRegisterThenReadTheDataBand) {
   EXPECT_EQ(Bracket("COUNT"), QStringLiteral("2"));
   EXPECT_EQ(Bracket("COUNT(Giacenza)"), QStringLiteral("2"));
 
-  // The totals of one row share their conditions. One that reads fields
-  // of the row gives each row its own answer; one that reads a variable
-  // is asked again for each total, as this one reads the first total
-  // (which takes the row's 1 before the second is combined).
+  // The totals of one row share their conditions and fields. A text that
+  // reads fields of the row gives each row its own answer; one that reads
+  // a variable is asked again for each total, as this one reads the first
+  // total (which takes the row's 1 before the second is combined).
   report.band_type = 5;
   const int partial = report.values.AddValue("Parziale");
   report.values.Value(partial)->Type = vtOther;
