@@ -95,6 +95,13 @@ bool ToNumber(const Variant &v, Number &n) {
 
 Variant FromReal(double d, bool date) { return date ? Variant::FromDate(d) : Variant(d); }
 
+// Whether `v == Variant(1)`: the comparisons and the logical operators
+// give the Integer 1 or 0, told without comparing variants.
+bool IsOne(const Variant &v) {
+  static const Variant kOne(1);
+  return v.Type() == VarType::Integer ? v.AsInteger() == 1 : v == kOne;
+}
+
 bool ToInteger(const Number &n, std::int64_t &out) {
   if (n.is_int) {
     out = n.i;
@@ -748,8 +755,7 @@ Variant TkvExpr::RunIf(const QStringList &args, const std::vector<std::shared_pt
   if (!kvEngine().ErrorText.isEmpty()) return Variant();
   Variant v;
   try {
-    static const Variant kTrue(1);
-    const bool yes = RunNested(*programs[0], args.at(0)) == kTrue;
+    const bool yes = IsOne(RunNested(*programs[0], args.at(0)));
     v = RunNested(*programs[yes ? 1 : 2], args.at(yes ? 1 : 2));
   } catch (const rtl::Exception &) {
     // The resolver evaluates the call again and reports what failed, as it
