@@ -638,7 +638,8 @@ class TkvExprCompiler {
 // Texts read so far. Reports evaluate the same few texts on every row; a
 // text never met before is read once and kept. The kept readings do not
 // depend on the report, its variables or its data (names are resolved when
-// the steps run), so nothing has to be forgotten when those change; the
+// the steps run, and a value kept with a reading holds for its SameRow
+// round alone), so nothing has to be forgotten when those change; the
 // store is only emptied when it grows past any report's needs, as texts
 // built from data could otherwise fill it.
 constexpr std::size_t kMaxKeptPrograms = 8192;
