@@ -39,22 +39,40 @@ QString KvAggregateArgument(const QString &key, bool table_key) {
   return key.mid(4, len);
 }
 
-Variant KvAggregateStart(const QString &function) {
-  if (function == u"MIN") return Variant(1e200);
-  if (function == u"MAX") return Variant(-1e200);
+TkvAggregateKind KvAggregateKindOf(const QString &function) {
+  if (function == u"SUM") return TkvAggregateKind::kSum;
+  if (function == u"AVG") return TkvAggregateKind::kAvg;
+  if (function == u"MIN") return TkvAggregateKind::kMin;
+  if (function == u"MAX") return TkvAggregateKind::kMax;
+  return TkvAggregateKind::kNone;
+}
+
+Variant KvAggregateStart(TkvAggregateKind kind) {
+  if (kind == TkvAggregateKind::kMin) return Variant(1e200);
+  if (kind == TkvAggregateKind::kMax) return Variant(-1e200);
   return Variant(0);
 }
 
-Variant KvAggregateCombine(const QString &function, const Variant &v, const Variant &x, int count) {
+Variant KvAggregateCombine(TkvAggregateKind kind, const QString &function, const Variant &v, const Variant &x,
+                           int count) {
   TkvExpr &e = Expr();
   // An empty text, and a Null, count as 0 in a sum and are no candidate for
   // a minimum or maximum.
-  const bool blank = x.IsEmptyOrNull() || (x.Type() == VarType::String && x.AsString().isEmpty());
-  if (function == u"SUM") return e.Apply(opAdd, v, blank ? Variant(0) : x, function);
-  if (function == u"AVG") {
-    const Variant value = blank ? Variant(0) : x;
-    const Variant total = e.Apply(opAdd, e.Apply(opMultiply, v, Variant(count), function), value, function);
-    return e.Apply(opDivide, total, Variant(count + 1), function);
+  static const Variant kZero(0);
+  const bool blank = x.IsEmptyOrNull() || (x.Type() == VarType::String && x.StringView().isEmpty());
+  const Variant &value = blank ? kZero : x;
+  switch (kind) {
+    case TkvAggregateKind::kSum:
+      return e.Apply(opAdd, v, value, function);
+    case TkvAggregateKind::kAvg: {
+      const Variant total = e.Apply(opAdd, e.Apply(opMultiply, v, Variant(count), function), value, function);
+      return e.Apply(opDivide, total, Variant(count + 1), function);
+    }
+    case TkvAggregateKind::kMin:
+    case TkvAggregateKind::kMax:
+      break;
+    case TkvAggregateKind::kNone:
+      return v;
   }
   if (blank) return v;
   int c = 0;
@@ -63,14 +81,9 @@ Variant KvAggregateCombine(const QString &function, const Variant &v, const Vari
   } catch (const rtl::Exception &) {
     return e.Apply(opLess, x, v, function);  // reports the type error
   }
-  if (function == u"MIN") return c < 0 ? x : v;
-  if (function == u"MAX") return c > 0 ? x : v;
-  return v;
+  if (kind == TkvAggregateKind::kMin) return c < 0 ? x : v;
+  return c > 0 ? x : v;
 }
-
-namespace {
-bool IsAggregateFunction(const QString &f) { return f == u"SUM" || f == u"AVG" || f == u"MIN" || f == u"MAX"; }
-}  // namespace
 
 std::size_t TkvAggregates::ArgumentIndex(const QString &argument) {
   const auto it = std::find(arguments_.begin(), arguments_.end(), argument);
@@ -81,11 +94,12 @@ std::size_t TkvAggregates::ArgumentIndex(const QString &argument) {
 
 bool TkvAggregates::Register(const QString &key, bool table_key) {
   const QString function = KvAggregateFunction(key);
-  if (!IsAggregateFunction(function)) return false;
+  const TkvAggregateKind kind = KvAggregateKindOf(function);
+  if (kind == TkvAggregateKind::kNone) return false;
   if (table_key) {
     if (columns_.try_emplace(key).second) column_arguments_[key] = ArgumentIndex(KvAggregateArgument(key, true));
   } else if (values_.count(key) == 0) {
-    values_.emplace(key, TKey{Variant(0), function, ArgumentIndex(KvAggregateArgument(key, false)),
+    values_.emplace(key, TKey{Variant(0), kind, function, ArgumentIndex(KvAggregateArgument(key, false)),
                               key.isEmpty() ? 0 : int(key.back().unicode())});
   }
   return true;
@@ -114,7 +128,7 @@ void TkvAggregates::ResetKeys(int level, bool loop_keys_too) {
   for (auto &[key, entry] : values_) {
     const bool loop_key = IsLoopKey(key);
     if (key.isEmpty() || (loop_key ? !loop_keys_too : key.back().unicode() > level)) continue;
-    entry.value = KvAggregateStart(entry.function);
+    entry.value = KvAggregateStart(entry.kind);
   }
   if (loop_keys_too) loop_rows_ = 0;
   for (size_t l = 0; l < level_rows_.size() && int(l) <= level; ++l) level_rows_[l] = 0;
@@ -160,15 +174,16 @@ void TkvAggregates::Combine(TkvExpr &expr, bool table_too) {
   };
   for (auto &[key, entry] : values_) {
     const int count = RowCount(entry.level);
-    entry.value = KvAggregateCombine(entry.function, entry.value, value_of(entry.argument), count);
+    entry.value = KvAggregateCombine(entry.kind, entry.function, entry.value, value_of(entry.argument), count);
   }
   if (table_too) {
     const size_t column = static_cast<size_t>(rows_);
     const int rows_before = resets_ > 0 ? resets_ - 1 : 0;
     for (auto &[key, list] : columns_) {
       const QString function = KvAggregateFunction(key);
-      if (list.size() <= column) list.resize(column + 1, KvAggregateStart(function));
-      list[column] = KvAggregateCombine(function, list[column], value_of(column_arguments_[key]), rows_before);
+      const TkvAggregateKind kind = KvAggregateKindOf(function);
+      if (list.size() <= column) list.resize(column + 1, KvAggregateStart(kind));
+      list[column] = KvAggregateCombine(kind, function, list[column], value_of(column_arguments_[key]), rows_before);
     }
   }
 }
@@ -192,13 +207,14 @@ Variant TkvAggregates::TableTotal(const QString &key, int count) const {
   auto it = columns_.find(key);
   if (it == columns_.end() || count < 0 || static_cast<int>(it->second.size()) < count) return Variant();
   const QString function = KvAggregateFunction(key);
+  const TkvAggregateKind kind = KvAggregateKindOf(function);
   TkvExpr &e = Expr();
-  Variant v = KvAggregateStart(function);
+  Variant v = KvAggregateStart(kind);
   for (int i = 0; i < count; ++i) {
     const Variant &x = it->second[static_cast<size_t>(i)];
-    v = function == u"AVG" ? e.Apply(opAdd, v, x, function) : KvAggregateCombine(function, v, x, i);
+    v = kind == TkvAggregateKind::kAvg ? e.Apply(opAdd, v, x, function) : KvAggregateCombine(kind, function, v, x, i);
   }
-  if (function == u"AVG" && count > 0) v = e.Apply(opDivide, v, Variant(count), function);
+  if (kind == TkvAggregateKind::kAvg && count > 0) v = e.Apply(opDivide, v, Variant(count), function);
   return v;
 }
 

@@ -29,6 +29,11 @@ QString KvAggregateKey(const QString &function, const QString &argument, const Q
 QString KvAggregateFunction(const QString &key);
 QString KvAggregateArgument(const QString &key, bool table_key);
 
+// The functions a key may name, told apart once when the key is registered
+// rather than by its name on every row.
+enum class TkvAggregateKind : unsigned char { kNone, kSum, kAvg, kMin, kMax };
+TkvAggregateKind KvAggregateKindOf(const QString &function);
+
 // The level of the keys of the summary, page footer and column footer:
 // their totals cover every row of the loop, so they share no level with a
 // group (whose innermost footer is level 0 too) and no group break starts
@@ -103,7 +108,8 @@ class TkvAggregates {
   // key once: each row combines every key.
   struct TKey {
     rtl::Variant value;
-    QString function;
+    TkvAggregateKind kind = TkvAggregateKind::kSum;
+    QString function;          // names the key in an error
     std::size_t argument = 0;  // into arguments_
     int level = 0;             // the key's last character
   };
@@ -129,8 +135,10 @@ class TkvAggregates {
 };
 
 // The start value of an aggregate function (0, 1e200 for MIN, -1e200 for
-// MAX) and one combining step with `count` values already in `v`.
-rtl::Variant KvAggregateStart(const QString &function);
-rtl::Variant KvAggregateCombine(const QString &function, const rtl::Variant &v, const rtl::Variant &x, int count);
+// MAX) and one combining step with `count` values already in `v`; an error
+// names `function`.
+rtl::Variant KvAggregateStart(TkvAggregateKind kind);
+rtl::Variant KvAggregateCombine(TkvAggregateKind kind, const QString &function, const rtl::Variant &v,
+                                const rtl::Variant &x, int count);
 
 }  // namespace report

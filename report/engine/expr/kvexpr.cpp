@@ -95,6 +95,13 @@ bool ToNumber(const Variant &v, Number &n) {
 
 Variant FromReal(double d, bool date) { return date ? Variant::FromDate(d) : Variant(d); }
 
+// Whether `v == Variant(1)`: the comparisons and the logical operators
+// give the Integer 1 or 0, told without comparing variants.
+bool IsOne(const Variant &v) {
+  static const Variant kOne(1);
+  return v.Type() == VarType::Integer ? v.AsInteger() == 1 : v == kOne;
+}
+
 bool ToInteger(const Number &n, std::int64_t &out) {
   if (n.is_int) {
     out = n.i;
@@ -254,6 +261,28 @@ struct TkvExprProgram {
   };
   std::vector<Step> steps;
   std::size_t max_stack = 1;
+  // Made of literals, operators and names without arguments only: what it
+  // gives depends on nothing but what those names give.
+  bool names_and_operators = true;
+  // What it gave in the SameRow round `kept_round`, where every name it
+  // read was answered with a field of the row.
+  mutable std::uint64_t kept_round = 0;
+  mutable Variant kept;
+};
+
+// Texts already read, by text: the evaluator's, and the arguments of the
+// calls in them, so that equal texts share one reading.
+class TkvExprCache {
+ public:
+  // The reading of a text evaluated on its own.
+  std::shared_ptr<const TkvExprProgram> Get(const QString &text);
+  // The reading of `text`, read as an argument of `calls` nested calls
+  // when it is new.
+  std::shared_ptr<const TkvExprProgram> Kept(const QString &text, int calls);
+
+ private:
+  std::unordered_map<QString, std::shared_ptr<const TkvExprProgram>> programs_;
+  TkvByBuffer<std::shared_ptr<const TkvExprProgram>> by_buffer_;
 };
 
 namespace {
@@ -261,7 +290,8 @@ namespace {
 // Reads a text into its steps; nothing is resolved or computed here.
 class TkvExprCompiler {
  public:
-  TkvExprCompiler(TkvExprProgram &out, const QString &text, int calls = 0) : out_(out), s_(text), calls_(calls) {}
+  TkvExprCompiler(TkvExprProgram &out, const QString &text, TkvExprCache &cache, int calls)
+      : out_(out), s_(text), cache_(cache), calls_(calls) {}
 
   void Run() {
     try {
@@ -279,11 +309,13 @@ class TkvExprCompiler {
   using Step = TkvExprProgram::Step;
   TkvExprProgram &out_;
   const QString &s_;
-  int calls_;  // the calls this text is an argument of
+  TkvExprCache &cache_;  // where the arguments' readings are shared
+  int calls_;            // the calls this text is an argument of
   int pos_ = 0;
   std::size_t stack_ = 0;
 
   void Emit(Step step) {
+    if (step.kind == TkvExprProgram::kRaise || !step.args.isEmpty()) out_.names_and_operators = false;
     switch (step.kind) {
       case TkvExprProgram::kPush:
       case TkvExprProgram::kVariable:
@@ -549,11 +581,7 @@ class TkvExprCompiler {
     if (!AtEnd() && Cur() == u'(') {
       step.args = Arguments();
       if (calls_ < kMaxEvaluateDepth) {
-        for (const QString &arg : step.args) {
-          auto program = std::make_shared<TkvExprProgram>();
-          TkvExprCompiler(*program, arg, calls_ + 1).Run();
-          step.arg_programs.push_back(std::move(program));
-        }
+        for (const QString &arg : step.args) step.arg_programs.push_back(cache_.Kept(arg, calls_ + 1));
       }
       step.is_if = step.arg_programs.size() == 3 && step.name.compare(u"IF", Qt::CaseInsensitive) == 0;
     } else {
@@ -610,44 +638,40 @@ class TkvExprCompiler {
 // Texts read so far. Reports evaluate the same few texts on every row; a
 // text never met before is read once and kept. The kept readings do not
 // depend on the report, its variables or its data (names are resolved when
-// the steps run), so nothing has to be forgotten when those change; the
+// the steps run, and a value kept with a reading holds for its SameRow
+// round alone), so nothing has to be forgotten when those change; the
 // store is only emptied when it grows past any report's needs, as texts
 // built from data could otherwise fill it.
 constexpr std::size_t kMaxKeptPrograms = 8192;
 
 }  // namespace
 
-class TkvExprCache {
- public:
-  std::shared_ptr<const TkvExprProgram> Get(const QString &text) {
-    if (const auto *kept = by_buffer_.Find(text)) return *kept;
-    std::shared_ptr<const TkvExprProgram> program;
-    const auto it = programs_.find(text);
-    if (it != programs_.end()) {
-      program = it->second;
-    } else {
-      auto read = std::make_shared<TkvExprProgram>();
-      TkvExprCompiler(*read, text).Run();
-      program = std::move(read);
-      if (programs_.size() >= kMaxKeptPrograms) programs_.clear();
-      programs_.emplace(text, program);
-    }
-    by_buffer_.Put(text, program);
-    return program;
-  }
+std::shared_ptr<const TkvExprProgram> TkvExprCache::Get(const QString &text) {
+  if (const auto *kept = by_buffer_.Find(text)) return *kept;
+  std::shared_ptr<const TkvExprProgram> program = Kept(text, 0);
+  by_buffer_.Put(text, program);
+  return program;
+}
 
- private:
-  std::unordered_map<QString, std::shared_ptr<const TkvExprProgram>> programs_;
-  TkvByBuffer<std::shared_ptr<const TkvExprProgram>> by_buffer_;
-};
+std::shared_ptr<const TkvExprProgram> TkvExprCache::Kept(const QString &text, int calls) {
+  const auto it = programs_.find(text);
+  if (it != programs_.end()) return it->second;
+  auto read = std::make_shared<TkvExprProgram>();
+  TkvExprCompiler(*read, text, *this, calls).Run();
+  if (programs_.size() >= kMaxKeptPrograms) programs_.clear();
+  programs_.emplace(text, read);
+  return read;
+}
 
-Variant TkvExpr::Run(const TkvExprProgram &program, const QString &text) {
+Variant TkvExpr::Run(const TkvExprProgram &program, const QString &text, bool *row_fields) {
   // One stack per nesting depth, kept from run to run (RunNested counts
   // the depth and keeps it within the stacks made here).
   if (stacks_.empty()) stacks_.resize(kMaxEvaluateDepth + 1);
   std::vector<Variant> &stack = stacks_[static_cast<std::size_t>(std::clamp(depth_, 0, kMaxEvaluateDepth))];
   stack.clear();
   stack.reserve(program.max_stack);
+  // Asked by the caller: whether every name so far came from the row.
+  bool from_row = row_fields != nullptr && program.names_and_operators;
   for (const TkvExprProgram::Step &step : program.steps) {
     switch (step.kind) {
       case TkvExprProgram::kPush:
@@ -668,7 +692,12 @@ Variant TkvExpr::Run(const TkvExprProgram &program, const QString &text) {
             CallScope(const CallScope &) = delete;
             CallScope &operator=(const CallScope &) = delete;
           } scope(call_, call ? TCall{&step.args, &step.arg_programs} : call_);
+          // Only this very step counts as answered by a field: a name the
+          // resolver answers by evaluating other texts is not answered by
+          // the fields those read.
+          if (from_row) kvEngine().RowFieldName = nullptr;
           v = resolver_(step.name, call ? &step.args : nullptr);
+          if (from_row) from_row = kvEngine().RowFieldName == &step.name;
         }
         if (v.IsEmpty()) throw EkvExprError(step.message);
         stack.push_back(std::move(v));
@@ -695,6 +724,7 @@ Variant TkvExpr::Run(const TkvExprProgram &program, const QString &text) {
   }
   Variant result = std::move(stack.front());
   stack.clear();
+  if (row_fields != nullptr) *row_fields = from_row;
   return result;
 }
 
@@ -705,8 +735,20 @@ Variant TkvExpr::RunNested(const TkvExprProgram &program, const QString &text) {
     explicit DepthScope(int &depth) : d(depth) { ++d; }
     ~DepthScope() { --d; }
   } scope(depth_);
-  Variant v = Run(program, text);
-  if (v.Type() == VarType::Boolean) return Variant(v.AsBoolean() ? 1 : 0);
+  // The running totals of one row (TkvEngineState::SameRow) share texts
+  // such as [Tipo]='C' and [Quantita] between their arguments: one that
+  // reads nothing but fields of the row is evaluated once a round.
+  const TkvEngineState &engine = kvEngine();
+  const std::uint64_t round = engine.SameRow;
+  const bool keep = round != 0 && program.names_and_operators && mode_ == emNormal && engine.ErrorText.isEmpty();
+  if (keep && program.kept_round == round) return program.kept;
+  bool from_row = false;
+  Variant v = Run(program, text, keep ? &from_row : nullptr);
+  if (v.Type() == VarType::Boolean) v = Variant(v.AsBoolean() ? 1 : 0);
+  if (from_row) {
+    program.kept_round = round;
+    program.kept = v;
+  }
   return v;
 }
 
@@ -714,7 +756,7 @@ Variant TkvExpr::RunIf(const QStringList &args, const std::vector<std::shared_pt
   if (!kvEngine().ErrorText.isEmpty()) return Variant();
   Variant v;
   try {
-    const bool yes = RunNested(*programs[0], args.at(0)) == Variant(1);
+    const bool yes = IsOne(RunNested(*programs[0], args.at(0)));
     v = RunNested(*programs[yes ? 1 : 2], args.at(yes ? 1 : 2));
   } catch (const rtl::Exception &) {
     // The resolver evaluates the call again and reports what failed, as it

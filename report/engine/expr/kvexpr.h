@@ -106,7 +106,12 @@ class TkvExpr {
   rtl::Variant Apply(int op, const rtl::Variant &left, const rtl::Variant &right, const QString &context);
 
  private:
-  rtl::Variant Run(const TkvExprProgram &program, const QString &text);
+  // `row_fields`, when given, learns whether every name the program read
+  // was answered with a field of the band's row (TkvEngineState::RowFieldName)
+  // and the program holds nothing else but literals and operators.
+  rtl::Variant Run(const TkvExprProgram &program, const QString &text, bool *row_fields = nullptr);
+  // Run one level deeper; in a SameRow round, a program that reads only
+  // fields of the row gives what it gave in the round.
   rtl::Variant RunNested(const TkvExprProgram &program, const QString &text);
   // IF(c; a; b) run by the evaluator (see SetResolver); Empty when the
   // resolver has to answer it.

@@ -64,6 +64,10 @@ struct TkvEngineState {
   // Not 0 while the running totals read one row: a field read by name
   // gives again what it gave in the same round.
   std::uint64_t SameRow = 0;
+  // The name (the very text the resolver was handed) that the resolver
+  // last answered with a field of the band's row: in a SameRow round the
+  // evaluator may then keep what it made of that value for the round.
+  const QString *RowFieldName = nullptr;
 
   // The first error met while preparing; later ones are dropped so that the
   // user sees the cause rather than its consequences.

@@ -318,7 +318,7 @@ QString UpperOf(const QString &name) {
 }  // namespace
 
 Variant KvResolveName(TkvReportContext &ctx, const QString &raw_name, const QStringList *params) {
-  const TkvEngineState &engine = kvEngine();
+  TkvEngineState &engine = kvEngine();
   if (!engine.ErrorText.isEmpty()) return Variant();
   const bool plain = params == nullptr || params->isEmpty();
   const TKnownName *noted = plain ? Known(ctx, raw_name) : nullptr;
@@ -337,6 +337,7 @@ Variant KvResolveName(TkvReportContext &ctx, const QString &raw_name, const QStr
       RowValues().Put(noted->field, v);
     }
     if (!engine.ErrorText.isEmpty()) return Variant();
+    if (!v.IsEmpty()) engine.RowFieldName = &raw_name;
     if (v.Type() == rtl::VarType::Boolean) return Variant(v.AsBoolean() ? 1 : 0);
     if (!v.IsEmpty()) return v;
   }

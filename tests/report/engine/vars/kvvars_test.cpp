@@ -200,6 +200,31 @@ TEST_F(ResolveTest, AggregatesRegisterThenReadTheDataBand) {
   EXPECT_EQ(Bracket("COUNT"), QStringLiteral("2"));
   EXPECT_EQ(Bracket("COUNT(Giacenza)"), QStringLiteral("2"));
 
+  // The totals of one row share their conditions and fields. A text that
+  // reads fields of the row gives each row its own answer; one that reads
+  // a variable is asked again for each total, as this one reads the first
+  // total (which takes the row's 1 before the second is combined).
+  report.band_type = 5;
+  const int partial = report.values.AddValue("Parziale");
+  report.values.Value(partial)->Type = vtOther;
+  report.values.Value(partial)->OtherKind = vkExpression;
+  report.values.Value(partial)->Field = "SUM(IF([Parziale]=0,1,0))";
+  const struct {
+    const char *argument;
+    double total;  // over the rows Qta 3 and Qta Null
+  } shared[] = {
+      {"IF([Qta]=3,1,0)", 1}, {"IF([Qta]=3,2,0)", 2}, {"IF([Parziale]=0,1,0)", 1}, {"IF([Parziale]=0,2,0)", 0}};
+  for (const auto &c : shared) report.master.Register(KvAggregateKey("SUM", c.argument, "Memo1", 0, false), false);
+  report.master.Reset(0);
+  report.master.Accumulate(Expr(), false);
+  table->Next();
+  report.master.Accumulate(Expr(), false);
+  table->First();
+  for (const auto &c : shared)
+    EXPECT_EQ(report.master.Value(KvAggregateKey("SUM", c.argument, "Memo1", 0, false)).AsDouble(), c.total)
+        << c.argument;
+  report.master.Clear();
+
   // A table footer memo in the summary collects a table key and is marked.
   report.band_type = 20;
   {
