@@ -153,13 +153,23 @@ bool TVuDaoTable::ReadRecord(TVuRecInfo *b, bool own_recordset, jet::Recordset *
   // Rows read from the file are read anew when another program changed it;
   // the rows of a copy are the same whatever the file became.
   if (!rs.IsCopy()) database_->Idle();
-  b->Bookmark.clear();
+  // The bookmark goes into the bytes the buffer holds; a row without one
+  // leaves none.
   if (bookmarkable_) {
     try {
-      if (!rs.Bof() && !rs.Eof()) b->Bookmark = rs.Bookmark().left(4);
+      if (!rs.Bof() && !rs.Eof())
+        rs.ReadBookmark(b->Bookmark);
+      else
+        b->Bookmark.clear();
     } catch (const jet::EJetError &e) {
+      b->Bookmark.clear();
       if (e.Number() == jet::kErrRecordDeleted) return false;
+    } catch (...) {
+      b->Bookmark.clear();
+      throw;
     }
+  } else {
+    b->Bookmark.clear();
   }
   b->Position = current_position_;
   b->BookmarkFlag = vcl::bfCurrent;
