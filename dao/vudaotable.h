@@ -401,7 +401,11 @@ class TVuDaoTable : public vcl::TDataSet {
   int FieldIndex(const vcl::TField *field) const;  // 0-based definition index, -1 none
   rtl::Variant ValueFromText(const QString &text, vcl::TFieldType type, bool guid, bool *ok) const;
   QString TextFromValue(const rtl::Variant &value, vcl::TFieldType type, bool guid) const;
-  static std::optional<rtl::Variant> NativeFromRead(const rtl::Variant &v, vcl::TFieldType type);
+  // How a field's native value comes from an engine value read and not yet
+  // made text: through the text, as no value, or as the value (put in `out`
+  // when given).
+  enum class NativeRead { kByText, kNone, kValue };
+  static NativeRead NativeFromRead(const rtl::Variant &v, vcl::TFieldType type, rtl::Variant *out);
   rtl::Variant EngineValueFromText(int field_index, const QString &text, bool *write) const;
   QString EncodeText(const QString &text, bool encode) const;
   vcl::TFieldDefs &Defs() const { return const_cast<TVuDaoTable *>(this)->FieldDefs(); }

@@ -153,13 +153,23 @@ bool TVuDaoTable::ReadRecord(TVuRecInfo *b, bool own_recordset, jet::Recordset *
   // Rows read from the file are read anew when another program changed it;
   // the rows of a copy are the same whatever the file became.
   if (!rs.IsCopy()) database_->Idle();
-  b->Bookmark.clear();
+  // The bookmark goes into the bytes the buffer holds; a row without one
+  // leaves none.
   if (bookmarkable_) {
     try {
-      if (!rs.Bof() && !rs.Eof()) b->Bookmark = rs.Bookmark().left(4);
+      if (!rs.Bof() && !rs.Eof())
+        rs.ReadBookmark(b->Bookmark);
+      else
+        b->Bookmark.clear();
     } catch (const jet::EJetError &e) {
+      b->Bookmark.clear();
       if (e.Number() == jet::kErrRecordDeleted) return false;
+    } catch (...) {
+      b->Bookmark.clear();
+      throw;
     }
+  } else {
+    b->Bookmark.clear();
   }
   b->Position = current_position_;
   b->BookmarkFlag = vcl::bfCurrent;
@@ -480,10 +490,11 @@ vcl::TRecordBuffer TVuDaoTable::GetActiveRecordBuffer() const {
 // The native value a field gives for engine value `v` of a row read and
 // not yet made text, straight from `v`: the same value as going through
 // the value text and back (a number's text reads back to the same number,
-// a time stamp's text to the same day and milliseconds). Nothing where the
+// a time stamp's text to the same day and milliseconds). kByText where the
 // text could tell otherwise (text values, which may be empty, values given
 // as text, numbers out of the plain range): those take the text's road.
-std::optional<rtl::Variant> TVuDaoTable::NativeFromRead(const rtl::Variant &v, vcl::TFieldType type) {
+// Without `out` the value is only judged, not made.
+TVuDaoTable::NativeRead TVuDaoTable::NativeFromRead(const rtl::Variant &v, vcl::TFieldType type, rtl::Variant *out) {
   const rtl::VarType kind = v.Type();
   const bool number = kind == rtl::VarType::Integer || kind == rtl::VarType::Int64 || kind == rtl::VarType::Double ||
                       kind == rtl::VarType::Currency;
@@ -491,44 +502,48 @@ std::optional<rtl::Variant> TVuDaoTable::NativeFromRead(const rtl::Variant &v, v
     case vcl::ftFloat:
     case vcl::ftCurrency:
     case vcl::ftBCD: {
-      if (!number) return std::nullopt;
+      if (!number) return NativeRead::kByText;
       const double d = v.AsDouble();
-      if (d != 0 && !std::isnormal(d)) return std::nullopt;
-      return rtl::Variant(d);
+      if (d != 0 && !std::isnormal(d)) return NativeRead::kByText;
+      if (out) *out = rtl::Variant(d);
+      return NativeRead::kValue;
     }
     case vcl::ftSmallint:
     case vcl::ftInteger:
     case vcl::ftWord:
     case vcl::ftAutoInc:
     case vcl::ftLargeint: {
-      if (!number) return std::nullopt;
+      if (!number) return NativeRead::kByText;
       qint64 i = 0;
       if (kind == rtl::VarType::Double || kind == rtl::VarType::Currency) {
         const double d = v.AsDouble();
-        if (!std::isfinite(d) || std::fabs(d) > std::numeric_limits<int>::max()) return std::nullopt;
+        if (!std::isfinite(d) || std::fabs(d) > std::numeric_limits<int>::max()) return NativeRead::kByText;
         i = std::llround(d);
       } else {
         i = v.AsInt64();
       }
-      if (i < std::numeric_limits<int>::min() || i > std::numeric_limits<int>::max()) return std::nullopt;
-      return rtl::Variant(static_cast<int>(i));
+      if (i < std::numeric_limits<int>::min() || i > std::numeric_limits<int>::max()) return NativeRead::kByText;
+      if (out) *out = rtl::Variant(static_cast<int>(i));
+      return NativeRead::kValue;
     }
     case vcl::ftBoolean:
-      if (kind == rtl::VarType::String) return std::nullopt;
-      return rtl::Variant(v.AsBoolean());
+      if (kind == rtl::VarType::String) return NativeRead::kByText;
+      if (out) *out = rtl::Variant(v.AsBoolean());
+      return NativeRead::kValue;
     case vcl::ftDate:
     case vcl::ftTime:
     case vcl::ftDateTime: {
-      if (kind == rtl::VarType::String) return std::nullopt;
+      if (kind == rtl::VarType::String) return NativeRead::kByText;
       rtl::TTimeStamp ts = rtl::DateTimeToTimeStamp(v.AsDateTime());
       if (type == vcl::ftTime) ts.Date = rtl::DateDelta;
       if (type == vcl::ftDate) ts.Time = 0;
       // What the text would not read back as a time stamp is no value.
-      if (ts.Date <= 0 || ts.Time < 0 || ts.Time >= rtl::MSecsPerDay) return rtl::Variant();
-      return rtl::Variant::FromDate(rtl::TimeStampToDateTime(ts));
+      if (ts.Date <= 0 || ts.Time < 0 || ts.Time >= rtl::MSecsPerDay) return NativeRead::kNone;
+      if (out) *out = rtl::Variant::FromDate(rtl::TimeStampToDateTime(ts));
+      return NativeRead::kValue;
     }
     default:
-      return std::nullopt;
+      return NativeRead::kByText;
   }
 }
 
@@ -554,13 +569,19 @@ bool TVuDaoTable::GetFieldData(vcl::TField *field, rtl::Variant *value) {
       if (value) *value = translation_ ? TranslatedText(field, read, false) : read;
       return true;
     }
-    if (std::optional<rtl::Variant> native = NativeFromRead(read, type)) {
-      // The text of such a value is never empty, even where it does not
-      // read back.
-      if (!value) return true;
-      if (native->IsEmpty()) return false;
-      *value = translation_ ? TranslatedText(field, *native, false) : std::move(*native);
-      return true;
+    // The value goes straight to the caller unless it is to be translated.
+    rtl::Variant native;
+    rtl::Variant *into = value && translation_ ? &native : value;
+    switch (NativeFromRead(read, type, into)) {
+      case NativeRead::kByText:
+        break;
+      case NativeRead::kNone:
+        // The text of such a value is never empty, even where it does not
+        // read back.
+        return !value;
+      case NativeRead::kValue:
+        if (into == &native) *value = TranslatedText(field, native, false);
+        return true;
     }
   }
   const QString &text = ValueText(b, k);

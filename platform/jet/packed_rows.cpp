@@ -31,6 +31,21 @@ Payload PayloadOf(detail::ColumnParts::Kind kind) {
   return Payload::kBytes;
 }
 
+// Whether `held` is a String with the text of the packed `text`: compared
+// where both are plain ASCII, so that a text with anything else (or an
+// empty one, which may be told apart from none) is made again.
+bool SameText(const rtl::Variant &held, const detail::ColumnParts &text) {
+  const QStringView s = held.StringView();
+  if (held.Type() != rtl::VarType::String || text.size == 0 || s.size() != text.size) return false;
+  constexpr char16_t kLastAscii = 0x7f;
+  const auto *bytes = reinterpret_cast<const unsigned char *>(text.data);
+  for (qsizetype i = 0; i < s.size(); ++i) {
+    const char16_t c = s[i].unicode();
+    if (c > kLastAscii || c != bytes[i]) return false;
+  }
+  return true;
+}
+
 template <class T>
 void Put(std::string &out, const T &value) {
   out.append(reinterpret_cast<const char *>(&value), sizeof value);
@@ -92,7 +107,13 @@ detail::ColumnParts PackedRows::Next(size_t &at) const {
 void PackedRows::Read(size_t index, size_t count, std::vector<rtl::Variant> &out) const {
   out.resize(count);
   size_t at = starts_[index];
-  for (size_t i = 0; i < count; ++i) out[i] = Next(at).ToVariant();
+  for (size_t i = 0; i < count; ++i) {
+    const detail::ColumnParts p = Next(at);
+    // A text already there from an earlier row (a list's rows repeat their
+    // article's texts) is kept, sparing a conversion and an allocation.
+    if (p.kind == detail::ColumnParts::kText && SameText(out[i], p)) continue;
+    out[i] = p.ToVariant();
+  }
 }
 
 void PackedRows::ReadParts(size_t index, size_t count, std::vector<detail::ColumnParts> &out) const {

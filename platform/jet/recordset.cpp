@@ -26,10 +26,16 @@ using detail::Raise;
 
 namespace {
 
-QByteArray KeyToBookmark(std::int64_t key) {
-  QByteArray b(4, '\0');
+void PutBookmark(std::int64_t key, QByteArray &b) {
+  b.resize(4);
+  char *bytes = b.data();
   const auto k = static_cast<std::uint32_t>(key);
-  for (int i = 0; i < 4; ++i) b[i] = static_cast<char>((k >> (8 * i)) & 0xff);
+  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<char>((k >> (8 * i)) & 0xff);
+}
+
+QByteArray KeyToBookmark(std::int64_t key) {
+  QByteArray b;
+  PutBookmark(key, b);
   return b;
 }
 
@@ -583,9 +589,15 @@ void Recordset::SetPercentPosition(double percent) {
 }
 
 QByteArray Recordset::Bookmark() const {
+  QByteArray b;
+  ReadBookmark(b);
+  return b;
+}
+
+void Recordset::ReadBookmark(QByteArray &out) const {
   CheckCurrent();
   if (d_->edit_mode == dbEditAdd) NoCurrent();
-  return KeyToBookmark(d_->keys[static_cast<size_t>(d_->pos)]);
+  PutBookmark(d_->keys[static_cast<size_t>(d_->pos)], out);
 }
 
 void Recordset::SetBookmark(const QByteArray &bookmark) {

@@ -74,6 +74,8 @@ class Recordset : public std::enable_shared_from_this<Recordset> {
   double PercentPosition() const;
   void SetPercentPosition(double percent);
   QByteArray Bookmark() const;
+  // The same into `out`, in the bytes it holds when they are its own.
+  void ReadBookmark(QByteArray &out) const;
   void SetBookmark(const QByteArray &bookmark);
   QByteArray LastModified() const;
 

@@ -707,7 +707,12 @@ void TDataSet::SetFieldData(TField *field, const rtl::Variant &value) {
   if (!b || field->Offset() < 0) return;
   const size_t slot = static_cast<size_t>(field->Offset());
   if (b->CalcValues.size() <= slot) b->CalcValues.resize(static_cast<size_t>(calc_field_count_));
-  if (slot < b->CalcValues.size()) b->CalcValues[slot] = value.IsEmpty() ? rtl::Variant::Null() : value;
+  if (slot < b->CalcValues.size()) {
+    if (value.IsEmpty())
+      b->CalcValues[slot] = rtl::Variant::Null();
+    else
+      b->CalcValues[slot] = value;
+  }
   if (NotifiesFieldChange()) DataEvent(deFieldChange, reinterpret_cast<std::intptr_t>(field));
 }
 
@@ -751,8 +756,8 @@ void TDataSet::GetCalcFields(TRecordBuffer buffer) {
 }
 
 void TDataSet::CalculateFields(TRecordBuffer) {
-  for (int i = 0; i < fields_.Count(); ++i) {
-    TField *f = fields_[i];
+  for (size_t i = 0; i < fields_.items_.size(); ++i) {
+    TField *f = fields_.items_[i];
     if (f->FieldKind() == fkLookup) f->SetData(LookupFieldValue(f));
   }
   if (auto_calc_fields_ || state_ != dsInternalCalc) {

@@ -158,7 +158,10 @@ void TField::SetData(const rtl::Variant &value) {
       DatabaseError(QStringLiteral("Cannot perform this operation on a closed dataset"), dataset_);
     DatabaseError(QStringLiteral("Dataset not in edit or insert mode"), dataset_);
   }
-  dataset_->SetFieldData(this, value.IsEmpty() ? rtl::Variant::Null() : value);
+  if (value.IsEmpty())
+    dataset_->SetFieldData(this, rtl::Variant::Null());
+  else
+    dataset_->SetFieldData(this, value);
 }
 
 bool TField::IsNull() const { return !GetData(nullptr); }
@@ -230,7 +233,8 @@ void TField::RangeError(double value, double min, double max) const {
 
 rtl::Variant TField::GetAsVariant() const {
   rtl::Variant v;
-  return GetData(&v) ? v : rtl::Variant::Null();
+  if (!GetData(&v)) return rtl::Variant::Null();
+  return v;
 }
 
 QString TField::GetAsString() const { return rtl::VarToStr(GetAsVariant()); }

@@ -63,6 +63,23 @@ TEST_F(Recordsets, SnapshotIsACopyAndDynasetReadsLive) {
   EXPECT_EQ(dyn->Fields(QStringLiteral("Barcode18")).Value().AsString(), QStringLiteral("000000000000000000"));
   EXPECT_EQ(dyn->LastModified(), dyn->Bookmark());
   EXPECT_EQ(dyn->RecordCount(), 5);
+
+  // A copy's rows read one after the other into the same values each give
+  // their own texts: the same as the row before, as long but different, and
+  // as long in characters but different beyond ASCII.
+  const QStringList titles = {QStringLiteral("Rossi"), QStringLiteral("Rossi"), QStringLiteral("Rosso"),
+                              QStringLiteral("Èlite"), QStringLiteral("Elite"), QStringLiteral("Elitè")};
+  for (int i = 0; i < titles.size(); ++i) Stock(QStringLiteral("%1").arg(i + 10, 18, 10, QLatin1Char('0')), titles[i]);
+  auto copy = db_->OpenRecordset(
+      QStringLiteral("SELECT Testata FROM Giacenza WHERE Barcode18 >= '000000000000000010' ORDER BY Barcode18"),
+      dbOpenSnapshot);
+  std::vector<rtl::Variant> values;
+  QStringList read;
+  for (copy->MoveFirst(); !copy->Eof(); copy->MoveNext()) {
+    copy->ReadCurrentValues(values);
+    read << values.at(0).AsString();
+  }
+  EXPECT_EQ(read, titles);
 }
 
 TEST_F(Recordsets, RefreshingTheCacheShowsOtherConnectionsChanges) {
