@@ -247,6 +247,10 @@ class TMetafileCanvas : public TCanvas {
   std::unique_ptr<QPaintDevice> device_;
   std::unique_ptr<QPainter> painter_;
   std::vector<int> advances_;  // of the text being recorded, kept between texts
+  // The canvas's font as the last text gave it to the painter, and the
+  // painter's font then.
+  QFont text_font_;
+  QFont painter_font_;
 };
 
 }  // namespace vcl

@@ -385,6 +385,12 @@ class EmfRecorder : public QPaintEngine {
   // The next points drawn are not recorded (see TMetafileCanvas::PaintText).
   void SkipNextPoints() { skip_points_ = true; }
 
+  // Whether the painter has changes of its state (pen, transform, clip...)
+  // that it has not handed here yet: it hands them over before its next
+  // drawing call, and the painter's current state is the one it handed
+  // over last.
+  bool PainterStatePending() const { return state == nullptr || state->state() != 0; }
+
   // Whether the records hold what the player must check when the file is
   // loaded: an image (read back as a file's), or a transform it refuses.
   // Every other record is written whole by this recorder.
@@ -812,8 +818,14 @@ bool TMetafileCanvas::TextOutDirect(int x, int y, const QString &text) {
       painter->compositionMode() != QPainter::CompositionMode_SourceOver)
     return false;
   TTextAdvances &metrics = TextAdvances();
+  // The fonts are compared only when the canvas's or the painter's has
+  // changed since the last text: a copy shares what it copies until changed.
   const QFont font = TextFont();
-  if (painter->font() != font) painter->setFont(font);
+  if (!font.isCopyOf(text_font_) || !painter->font().isCopyOf(painter_font_)) {
+    if (painter->font() != font) painter->setFont(font);
+    text_font_ = font;
+    painter_font_ = painter->font();
+  }
   if (!EmfRecorder::TakesTextDirectly(painter->font(), metrics, text)) return false;
   // Measured once: the width is the sum of the advances the record lists.
   advances_.resize(size_t(text.size()));
@@ -823,9 +835,11 @@ bool TMetafileCanvas::TextOutDirect(int x, int y, const QString &text) {
   Changing();
   const QPoint at(x, y + metrics.Ascent());
   // QPainter hands its transform and clip to the recorder before it draws:
-  // a point the recorder leaves out brings them there.
-  recorder_->SkipNextPoints();
-  painter->drawPoint(at);
+  // a point the recorder leaves out brings them there when they changed.
+  if (recorder_->PainterStatePending()) {
+    recorder_->SkipNextPoints();
+    painter->drawPoint(at);
+  }
   QColor color = ColorToQColor(Font()->Color());
   if (!color.isValid()) color = Qt::black;
   recorder_->Text(QPointF(at), text, painter->font(), metrics, width, color, summed ? advances_.data() : nullptr);
