@@ -87,7 +87,7 @@ class TCanvas : public rtl::TPersistent {
   QPaintDevice *Device();
 
   TFont *Font() const { return font_.get(); }
-  void SetFont(const TFont *font) { font_->Assign(font); }
+  void SetFont(const TFont *font);
   // The metrics the canvas measures and draws text with: the screen's
   // hinted ones unless set otherwise (a recording canvas takes the design
   // metrics, so pages read the same wherever they are played).
