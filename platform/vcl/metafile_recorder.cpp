@@ -112,6 +112,15 @@ QRect RoundRect(const QRectF &r) {
                QSize(int(std::lround(r.width())), int(std::lround(r.height()))));
 }
 
+// A canvas colour as the records hold it, ColorRef(ColorToQColor(color))
+// without the QColor between: its red, green and blue bytes; none and the
+// default give black, as an invalid colour draws.
+std::uint32_t RecordColor(TColor color) {
+  constexpr std::uint32_t kRgbBytes = 0xFFFFFF;
+  if (color == clNone || color == clDefault) return ColorRef(Qt::black);
+  return std::uint32_t(ColorToRGB(color)) & kRgbBytes;
+}
+
 QPoint RoundPoint(const QPointF &p) { return QPoint(int(std::lround(p.x())), int(std::lround(p.y()))); }
 
 // The whole pixels that a rectangle at (x, y) of w x h touches, as
@@ -369,7 +378,7 @@ class EmfRecorder : public QPaintEngine {
   }
 
   void drawTextItem(const QPointF &p, const QTextItem &ti) override {
-    Text(p, ti.text(), ti.font(), MetricsOf(ti.font()));
+    TextAt(p, RoundPoint(p), ti.text(), ti.font(), MetricsOf(ti.font()));
   }
 
   // Whether `text` in `font` (measured by `metrics`) can be recorded as
@@ -396,24 +405,28 @@ class EmfRecorder : public QPaintEngine {
   // Every other record is written whole by this recorder.
   bool NeedsCheck() const { return needs_check_; }
 
-  // One text-out record at the base line's start `p`; `metrics` measure
-  // `font` as the records always have (QFontMetricsF(font)), and `width`,
-  // when not negative, is the text's width they give.
-  // `color`, when valid, is the text's colour; otherwise the pen's.
-  // `advances`, when given, are the characters' advances as
-  // TTextAdvances::CharAdvances gives them.
-  void Text(const QPointF &p, const QString &text, const QFont &font, TTextAdvances &metrics, int width = -1,
-            const QColor &color = QColor(), const int *advances = nullptr) {
+  // One text-out record at the base line's start `p`, a whole pixel;
+  // `metrics` measure `font` as the records always have
+  // (QFontMetricsF(font)), and `width`, when not negative, is the text's
+  // width they give. `color`, when given, is the text's colour as records
+  // hold it; otherwise the pen's. `advances`, when given, are the
+  // characters' advances as TTextAdvances::CharAdvances gives them.
+  void Text(QPoint p, const QString &text, const QFont &font, TTextAdvances &metrics, int width = -1,
+            std::optional<std::uint32_t> color = std::nullopt, const int *advances = nullptr) {
+    TextAt(QPointF(p), p, text, font, metrics, width, color, advances);
+  }
+  // The same at `p`, which rounds to `ref`.
+  void TextAt(const QPointF &p, QPoint ref, const QString &text, const QFont &font, TTextAdvances &metrics,
+              int width = -1, std::optional<std::uint32_t> color = std::nullopt, const int *advances = nullptr) {
     skip_points_ = false;  // whether or not the point reached the recorder
     if (text.isEmpty()) return;
     Prepare(nullptr, nullptr);
     SelectFont(font);
-    const std::uint32_t text_color = ColorRef(color.isValid() ? color : pen_.color());
+    const std::uint32_t text_color = color ? *color : ColorRef(pen_.color());
     if (!emitted_.text_color || *emitted_.text_color != text_color) {
       emitted_.text_color = text_color;
       Emit(RecordWriter(EMR_SETTEXTCOLOR).U32(*emitted_.text_color));
     }
-    const QPoint ref = RoundPoint(p);
     const qreal advance = width >= 0 ? width : metrics.WidthF(text);
     const QRect box = AlignedRect(p.x(), p.y() - metrics.AscentF(), advance, metrics.HeightF());
     const auto n = std::uint32_t(text.size());
@@ -553,7 +566,8 @@ class EmfRecorder : public QPaintEngine {
       }
       emitted_.xf = want;
     }
-    const std::optional<QRegion> clip = clip_enabled_ ? clip_ : std::nullopt;
+    static const std::optional<QRegion> kNoClip;
+    const std::optional<QRegion> &clip = clip_enabled_ ? clip_ : kNoClip;
     if (clip != emitted_.clip) {
       RecordWriter w(EMR_EXTSELECTCLIPRGN);
       if (!clip) {
@@ -804,7 +818,7 @@ void TMetafileCanvas::PaintText(QPainter *painter, QPoint at, const QString &tex
   // it draws: a point the recorder leaves out brings it there.
   recorder_->SkipNextPoints();
   painter->drawPoint(at);
-  recorder_->Text(QPointF(at), text, font, metrics, width);
+  recorder_->Text(at, text, font, metrics, width);
 }
 
 bool TMetafileCanvas::TextOutDirect(int x, int y, const QString &text) {
@@ -840,9 +854,8 @@ bool TMetafileCanvas::TextOutDirect(int x, int y, const QString &text) {
     recorder_->SkipNextPoints();
     painter->drawPoint(at);
   }
-  QColor color = ColorToQColor(Font()->Color());
-  if (!color.isValid()) color = Qt::black;
-  recorder_->Text(QPointF(at), text, painter->font(), metrics, width, color, summed ? advances_.data() : nullptr);
+  recorder_->Text(at, text, painter->font(), metrics, width, RecordColor(Font()->Color()),
+                  summed ? advances_.data() : nullptr);
   SetPenPos({x + width, y});
   Changed();
   return true;
