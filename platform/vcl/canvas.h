@@ -170,6 +170,11 @@ class TCanvas : public rtl::TPersistent {
   // TextOut without changing the painter's state, for a canvas that can
   // (a recording one); false when it cannot and TextOut goes on as usual.
   virtual bool TextOutDirect(int /*x*/, int /*y*/, const QString & /*text*/) { return false; }
+  // A thin solid line across or down from `from` to `to` (left out) in
+  // `color`, painting over, drawn without the painter's state being changed,
+  // by a canvas that can (a recording one); false when it cannot and
+  // LineTo goes on as usual.
+  virtual bool StraightLineDirect(TPoint /*from*/, TPoint /*to*/, const QColor & /*color*/) { return false; }
   void Changing();
   void Changed();
 

@@ -413,6 +413,11 @@ void TCanvas::MoveTo(int x, int y) { pen_pos_ = {x, y}; }
 void TCanvas::LineTo(int x, int y) {
   const TPoint from = pen_pos_;
   pen_pos_ = {x, y};
+  // Frames and rules: one pixel wide, solid, in the pen's own colour.
+  if (pen_->Width() <= 1 && pen_->Style() == psSolid && pen_->Mode() == pmCopy && (from.X == x || from.Y == y) &&
+      StraightLineDirect(from, pen_pos_, PenColor(pen_.get()))) {
+    return;
+  }
   CanvasPainterScope p(this);
   if (!p || !PenVisible(pen_.get())) return;
   ApplyPenMode(p);

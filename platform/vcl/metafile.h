@@ -239,6 +239,7 @@ class TMetafileCanvas : public TCanvas {
  protected:
   void PaintText(QPainter *painter, QPoint at, const QString &text, TTextAdvances &metrics, int width) override;
   bool TextOutDirect(int x, int y, const QString &text) override;
+  bool StraightLineDirect(TPoint from, TPoint to, const QColor &color) override;
 
  private:
   TMetafile *metafile_;

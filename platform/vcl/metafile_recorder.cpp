@@ -241,8 +241,6 @@ class EmfRecorder : public QPaintEngine {
     // Runs of neighbouring points (the canvas's thin lines, drawn pixel by
     // pixel) become one line each.
     if (pen_.style() == Qt::NoPen) return;
-    // A square cap: a thin line then covers its last pixel too.
-    QPen thin(pen_.color(), 1, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin);
     int i = 0;
     while (i < count) {
       const QPoint start = points[i];
@@ -257,20 +255,27 @@ class EmfRecorder : public QPaintEngine {
       } else {
         j = i;
       }
-      if (j == i) {
-        Prepare(nullptr, nullptr);
-        Emit(RecordWriter(EMR_SETPIXELV).I32(start.x()).I32(start.y()).U32(ColorRef(pen_.color())));
-        Touch(QRect(start, QSize(1, 1)));
-        i = j + 1;
-        continue;
-      }
-      Prepare(&thin, nullptr);
-      const QPoint end = points[j] + step;
-      Emit(RecordWriter(EMR_MOVETOEX).I32(start.x()).I32(start.y()));
-      Emit(RecordWriter(EMR_LINETO).I32(end.x()).I32(end.y()));
-      Touch(QRect(start, points[j]).normalized());
+      PointRun(start, points[j], step, pen_.color());
       i = j + 1;
     }
+  }
+
+  // One run of neighbouring points from `first` to `last`, `step` apart
+  // (none: a single point), in `color`: a pixel, or a thin line over them.
+  void PointRun(QPoint first, QPoint last, QPoint step, const QColor &color) {
+    if (step.isNull()) {
+      Prepare(nullptr, nullptr);
+      Emit(RecordWriter(EMR_SETPIXELV).I32(first.x()).I32(first.y()).U32(ColorRef(color)));
+      Touch(QRect(first, QSize(1, 1)));
+      return;
+    }
+    // A square cap: a thin line then covers its last pixel too.
+    const QPen thin(color, 1, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin);
+    Prepare(&thin, nullptr);
+    const QPoint end = last + step;
+    Emit(RecordWriter(EMR_MOVETOEX).I32(first.x()).I32(first.y()));
+    Emit(RecordWriter(EMR_LINETO).I32(end.x()).I32(end.y()));
+    Touch(QRect(first, last).normalized());
   }
   void drawPoints(const QPointF *points, int count) override {
     std::vector<QPoint> p;
@@ -857,6 +862,32 @@ bool TMetafileCanvas::TextOutDirect(int x, int y, const QString &text) {
   recorder_->Text(at, text, painter->font(), metrics, width, RecordColor(Font()->Color()),
                   summed ? advances_.data() : nullptr);
   SetPenPos({x + width, y});
+  Changed();
+  return true;
+}
+
+bool TMetafileCanvas::StraightLineDirect(TPoint from, TPoint to, const QColor &color) {
+  // Recorded as the painter would record the line's pixels drawn one by
+  // one: one run of them, without the painter's state being changed and put
+  // back around it.
+  QPainter *painter = painter_.get();
+  if (!recorder_ || painter == nullptr || painter->backgroundMode() != Qt::TransparentMode ||
+      painter->testRenderHint(QPainter::Antialiasing) ||
+      painter->compositionMode() != QPainter::CompositionMode_SourceOver)
+    return false;
+  Changing();
+  const QPoint first(from.X, from.Y);
+  const QPoint step(Sign(to.X - from.X), Sign(to.Y - from.Y));
+  const int pixels = std::abs(to.X - from.X) + std::abs(to.Y - from.Y);  // the end left out
+  if (pixels > 0) {
+    // QPainter hands its transform and clip to the recorder before it draws:
+    // a point the recorder leaves out brings them there when they changed.
+    if (recorder_->PainterStatePending()) {
+      recorder_->SkipNextPoints();
+      painter->drawPoint(first);
+    }
+    recorder_->PointRun(first, first + step * (pixels - 1), pixels > 1 ? step : QPoint(), color);
+  }
   Changed();
   return true;
 }
