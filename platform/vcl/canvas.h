@@ -87,7 +87,7 @@ class TCanvas : public rtl::TPersistent {
   QPaintDevice *Device();
 
   TFont *Font() const { return font_.get(); }
-  void SetFont(const TFont *font) { font_->Assign(font); }
+  void SetFont(const TFont *font);
   // The metrics the canvas measures and draws text with: the screen's
   // hinted ones unless set otherwise (a recording canvas takes the design
   // metrics, so pages read the same wherever they are played).
@@ -170,6 +170,11 @@ class TCanvas : public rtl::TPersistent {
   // TextOut without changing the painter's state, for a canvas that can
   // (a recording one); false when it cannot and TextOut goes on as usual.
   virtual bool TextOutDirect(int /*x*/, int /*y*/, const QString & /*text*/) { return false; }
+  // A thin solid line across or down from `from` to `to` (left out) in
+  // `color`, painting over, drawn without the painter's state being changed,
+  // by a canvas that can (a recording one); false when it cannot and
+  // LineTo goes on as usual.
+  virtual bool StraightLineDirect(TPoint /*from*/, TPoint /*to*/, const QColor & /*color*/) { return false; }
   void Changing();
   void Changed();
 

@@ -395,11 +395,29 @@ void SetQtPen(QPainter *p, const TPen *pen) {
 
 }  // namespace
 
+void TCanvas::SetFont(const TFont *font) {
+  // Reports give the canvas each object's font in turn, mostly the one it
+  // has already: that one is not copied again (a copy makes the canvas's Qt
+  // font anew, and a text drawn then hands the painter a new font).
+  if (font != nullptr && font->PixelsPerInch() == font_->PixelsPerInch() && font->Name() == font_->Name() &&
+      font->Height() == font_->Height() && font->Style() == font_->Style() && font->Color() == font_->Color() &&
+      font->Charset() == font_->Charset() && font->Pitch() == font_->Pitch() &&
+      font->Orientation() == font_->Orientation()) {
+    return;
+  }
+  font_->Assign(font);
+}
+
 void TCanvas::MoveTo(int x, int y) { pen_pos_ = {x, y}; }
 
 void TCanvas::LineTo(int x, int y) {
   const TPoint from = pen_pos_;
   pen_pos_ = {x, y};
+  // Frames and rules: one pixel wide, solid, in the pen's own colour.
+  if (pen_->Width() <= 1 && pen_->Style() == psSolid && pen_->Mode() == pmCopy && (from.X == x || from.Y == y) &&
+      StraightLineDirect(from, pen_pos_, PenColor(pen_.get()))) {
+    return;
+  }
   CanvasPainterScope p(this);
   if (!p || !PenVisible(pen_.get())) return;
   ApplyPenMode(p);

@@ -186,7 +186,17 @@ int TTextAdvances::MeasuredBefore(QChar c, QChar next) {
 }
 
 bool TTextAdvances::SummedAdvances(QStringView text, int *out, int *width) {
-  if (text.isEmpty() || !Summable(text)) return false;
+  if (text.isEmpty()) return false;
+  // The text last measured whole (its characters were summable then).
+  if (simple_ && text == QStringView(kept_text_)) {
+    std::copy(kept_advances_.cbegin(), kept_advances_.cend(), out);
+    *width = kept_width_;
+    return true;
+  }
+  return Summable(text) && Sum(text, out, width);
+}
+
+bool TTextAdvances::Sum(QStringView text, int *out, int *width) {
   int units = 0, before = 0;
   const qsizetype last = text.size() - 1;
   for (qsizetype i = 0; i < last; ++i) {
@@ -265,9 +275,12 @@ int TTextAdvances::Units(QStringView text) {
 int TTextAdvances::Width(QStringView text) {
   if (text.isEmpty()) return 0;
   if (!Summable(text)) return Shaped(text);
-  const int units = Units(text);
+  kept_text_.clear();
+  kept_advances_.resize(size_t(text.size()));
   // An advance finer than a unit met on the way: this text goes to Qt.
-  return simple_ ? ToPixels(units) : Shaped(text);
+  if (!Sum(text, kept_advances_.data(), &kept_width_)) return Shaped(text);
+  kept_text_.assign(text.utf16(), size_t(text.size()));
+  return kept_width_;
 }
 
 std::shared_ptr<TTextAdvances> TTextAdvances::For(const QFont &font, QPaintDevice *device) {

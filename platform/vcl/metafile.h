@@ -239,6 +239,7 @@ class TMetafileCanvas : public TCanvas {
  protected:
   void PaintText(QPainter *painter, QPoint at, const QString &text, TTextAdvances &metrics, int width) override;
   bool TextOutDirect(int x, int y, const QString &text) override;
+  bool StraightLineDirect(TPoint from, TPoint to, const QColor &color) override;
 
  private:
   TMetafile *metafile_;
@@ -247,6 +248,10 @@ class TMetafileCanvas : public TCanvas {
   std::unique_ptr<QPaintDevice> device_;
   std::unique_ptr<QPainter> painter_;
   std::vector<int> advances_;  // of the text being recorded, kept between texts
+  // The canvas's font as the last text gave it to the painter, and the
+  // painter's font then.
+  QFont text_font_;
+  QFont painter_font_;
 };
 
 }  // namespace vcl

@@ -112,6 +112,15 @@ QRect RoundRect(const QRectF &r) {
                QSize(int(std::lround(r.width())), int(std::lround(r.height()))));
 }
 
+// A canvas colour as the records hold it, ColorRef(ColorToQColor(color))
+// without the QColor between: its red, green and blue bytes; none and the
+// default give black, as an invalid colour draws.
+std::uint32_t RecordColor(TColor color) {
+  constexpr std::uint32_t kRgbBytes = 0xFFFFFF;
+  if (color == clNone || color == clDefault) return ColorRef(Qt::black);
+  return std::uint32_t(ColorToRGB(color)) & kRgbBytes;
+}
+
 QPoint RoundPoint(const QPointF &p) { return QPoint(int(std::lround(p.x())), int(std::lround(p.y()))); }
 
 // The whole pixels that a rectangle at (x, y) of w x h touches, as
@@ -232,8 +241,6 @@ class EmfRecorder : public QPaintEngine {
     // Runs of neighbouring points (the canvas's thin lines, drawn pixel by
     // pixel) become one line each.
     if (pen_.style() == Qt::NoPen) return;
-    // A square cap: a thin line then covers its last pixel too.
-    QPen thin(pen_.color(), 1, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin);
     int i = 0;
     while (i < count) {
       const QPoint start = points[i];
@@ -248,20 +255,27 @@ class EmfRecorder : public QPaintEngine {
       } else {
         j = i;
       }
-      if (j == i) {
-        Prepare(nullptr, nullptr);
-        Emit(RecordWriter(EMR_SETPIXELV).I32(start.x()).I32(start.y()).U32(ColorRef(pen_.color())));
-        Touch(QRect(start, QSize(1, 1)));
-        i = j + 1;
-        continue;
-      }
-      Prepare(&thin, nullptr);
-      const QPoint end = points[j] + step;
-      Emit(RecordWriter(EMR_MOVETOEX).I32(start.x()).I32(start.y()));
-      Emit(RecordWriter(EMR_LINETO).I32(end.x()).I32(end.y()));
-      Touch(QRect(start, points[j]).normalized());
+      PointRun(start, points[j], step, pen_.color());
       i = j + 1;
     }
+  }
+
+  // One run of neighbouring points from `first` to `last`, `step` apart
+  // (none: a single point), in `color`: a pixel, or a thin line over them.
+  void PointRun(QPoint first, QPoint last, QPoint step, const QColor &color) {
+    if (step.isNull()) {
+      Prepare(nullptr, nullptr);
+      Emit(RecordWriter(EMR_SETPIXELV).I32(first.x()).I32(first.y()).U32(ColorRef(color)));
+      Touch(QRect(first, QSize(1, 1)));
+      return;
+    }
+    // A square cap: a thin line then covers its last pixel too.
+    const QPen thin(color, 1, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin);
+    Prepare(&thin, nullptr);
+    const QPoint end = last + step;
+    Emit(RecordWriter(EMR_MOVETOEX).I32(first.x()).I32(first.y()));
+    Emit(RecordWriter(EMR_LINETO).I32(end.x()).I32(end.y()));
+    Touch(QRect(first, last).normalized());
   }
   void drawPoints(const QPointF *points, int count) override {
     std::vector<QPoint> p;
@@ -369,7 +383,7 @@ class EmfRecorder : public QPaintEngine {
   }
 
   void drawTextItem(const QPointF &p, const QTextItem &ti) override {
-    Text(p, ti.text(), ti.font(), MetricsOf(ti.font()));
+    TextAt(p, RoundPoint(p), ti.text(), ti.font(), MetricsOf(ti.font()));
   }
 
   // Whether `text` in `font` (measured by `metrics`) can be recorded as
@@ -385,29 +399,39 @@ class EmfRecorder : public QPaintEngine {
   // The next points drawn are not recorded (see TMetafileCanvas::PaintText).
   void SkipNextPoints() { skip_points_ = true; }
 
+  // Whether the painter has changes of its state (pen, transform, clip...)
+  // that it has not handed here yet: it hands them over before its next
+  // drawing call, and the painter's current state is the one it handed
+  // over last.
+  bool PainterStatePending() const { return state == nullptr || state->state() != 0; }
+
   // Whether the records hold what the player must check when the file is
   // loaded: an image (read back as a file's), or a transform it refuses.
   // Every other record is written whole by this recorder.
   bool NeedsCheck() const { return needs_check_; }
 
-  // One text-out record at the base line's start `p`; `metrics` measure
-  // `font` as the records always have (QFontMetricsF(font)), and `width`,
-  // when not negative, is the text's width they give.
-  // `color`, when valid, is the text's colour; otherwise the pen's.
-  // `advances`, when given, are the characters' advances as
-  // TTextAdvances::CharAdvances gives them.
-  void Text(const QPointF &p, const QString &text, const QFont &font, TTextAdvances &metrics, int width = -1,
-            const QColor &color = QColor(), const int *advances = nullptr) {
+  // One text-out record at the base line's start `p`, a whole pixel;
+  // `metrics` measure `font` as the records always have
+  // (QFontMetricsF(font)), and `width`, when not negative, is the text's
+  // width they give. `color`, when given, is the text's colour as records
+  // hold it; otherwise the pen's. `advances`, when given, are the
+  // characters' advances as TTextAdvances::CharAdvances gives them.
+  void Text(QPoint p, const QString &text, const QFont &font, TTextAdvances &metrics, int width = -1,
+            std::optional<std::uint32_t> color = std::nullopt, const int *advances = nullptr) {
+    TextAt(QPointF(p), p, text, font, metrics, width, color, advances);
+  }
+  // The same at `p`, which rounds to `ref`.
+  void TextAt(const QPointF &p, QPoint ref, const QString &text, const QFont &font, TTextAdvances &metrics,
+              int width = -1, std::optional<std::uint32_t> color = std::nullopt, const int *advances = nullptr) {
     skip_points_ = false;  // whether or not the point reached the recorder
     if (text.isEmpty()) return;
     Prepare(nullptr, nullptr);
     SelectFont(font);
-    const std::uint32_t text_color = ColorRef(color.isValid() ? color : pen_.color());
+    const std::uint32_t text_color = color ? *color : ColorRef(pen_.color());
     if (!emitted_.text_color || *emitted_.text_color != text_color) {
       emitted_.text_color = text_color;
       Emit(RecordWriter(EMR_SETTEXTCOLOR).U32(*emitted_.text_color));
     }
-    const QPoint ref = RoundPoint(p);
     const qreal advance = width >= 0 ? width : metrics.WidthF(text);
     const QRect box = AlignedRect(p.x(), p.y() - metrics.AscentF(), advance, metrics.HeightF());
     const auto n = std::uint32_t(text.size());
@@ -547,7 +571,8 @@ class EmfRecorder : public QPaintEngine {
       }
       emitted_.xf = want;
     }
-    const std::optional<QRegion> clip = clip_enabled_ ? clip_ : std::nullopt;
+    static const std::optional<QRegion> kNoClip;
+    const std::optional<QRegion> &clip = clip_enabled_ ? clip_ : kNoClip;
     if (clip != emitted_.clip) {
       RecordWriter w(EMR_EXTSELECTCLIPRGN);
       if (!clip) {
@@ -798,7 +823,7 @@ void TMetafileCanvas::PaintText(QPainter *painter, QPoint at, const QString &tex
   // it draws: a point the recorder leaves out brings it there.
   recorder_->SkipNextPoints();
   painter->drawPoint(at);
-  recorder_->Text(QPointF(at), text, font, metrics, width);
+  recorder_->Text(at, text, font, metrics, width);
 }
 
 bool TMetafileCanvas::TextOutDirect(int x, int y, const QString &text) {
@@ -812,8 +837,14 @@ bool TMetafileCanvas::TextOutDirect(int x, int y, const QString &text) {
       painter->compositionMode() != QPainter::CompositionMode_SourceOver)
     return false;
   TTextAdvances &metrics = TextAdvances();
+  // The fonts are compared only when the canvas's or the painter's has
+  // changed since the last text: a copy shares what it copies until changed.
   const QFont font = TextFont();
-  if (painter->font() != font) painter->setFont(font);
+  if (!font.isCopyOf(text_font_) || !painter->font().isCopyOf(painter_font_)) {
+    if (painter->font() != font) painter->setFont(font);
+    text_font_ = font;
+    painter_font_ = painter->font();
+  }
   if (!EmfRecorder::TakesTextDirectly(painter->font(), metrics, text)) return false;
   // Measured once: the width is the sum of the advances the record lists.
   advances_.resize(size_t(text.size()));
@@ -823,13 +854,40 @@ bool TMetafileCanvas::TextOutDirect(int x, int y, const QString &text) {
   Changing();
   const QPoint at(x, y + metrics.Ascent());
   // QPainter hands its transform and clip to the recorder before it draws:
-  // a point the recorder leaves out brings them there.
-  recorder_->SkipNextPoints();
-  painter->drawPoint(at);
-  QColor color = ColorToQColor(Font()->Color());
-  if (!color.isValid()) color = Qt::black;
-  recorder_->Text(QPointF(at), text, painter->font(), metrics, width, color, summed ? advances_.data() : nullptr);
+  // a point the recorder leaves out brings them there when they changed.
+  if (recorder_->PainterStatePending()) {
+    recorder_->SkipNextPoints();
+    painter->drawPoint(at);
+  }
+  recorder_->Text(at, text, painter->font(), metrics, width, RecordColor(Font()->Color()),
+                  summed ? advances_.data() : nullptr);
   SetPenPos({x + width, y});
+  Changed();
+  return true;
+}
+
+bool TMetafileCanvas::StraightLineDirect(TPoint from, TPoint to, const QColor &color) {
+  // Recorded as the painter would record the line's pixels drawn one by
+  // one: one run of them, without the painter's state being changed and put
+  // back around it.
+  QPainter *painter = painter_.get();
+  if (!recorder_ || painter == nullptr || painter->backgroundMode() != Qt::TransparentMode ||
+      painter->testRenderHint(QPainter::Antialiasing) ||
+      painter->compositionMode() != QPainter::CompositionMode_SourceOver)
+    return false;
+  Changing();
+  const QPoint first(from.X, from.Y);
+  const QPoint step(Sign(to.X - from.X), Sign(to.Y - from.Y));
+  const int pixels = std::abs(to.X - from.X) + std::abs(to.Y - from.Y);  // the end left out
+  if (pixels > 0) {
+    // QPainter hands its transform and clip to the recorder before it draws:
+    // a point the recorder leaves out brings them there when they changed.
+    if (recorder_->PainterStatePending()) {
+      recorder_->SkipNextPoints();
+      painter->drawPoint(first);
+    }
+    recorder_->PointRun(first, first + step * (pixels - 1), pixels > 1 ? step : QPoint(), color);
+  }
   Changed();
   return true;
 }

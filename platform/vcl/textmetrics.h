@@ -9,6 +9,7 @@
 #include <QString>
 #include <array>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/vcl/canvas.h"
@@ -68,7 +69,9 @@ class TTextAdvances {
   std::vector<int> CharAdvances(QStringView text);
   // The same into `out` (room for text.size() of them), with the text's
   // width (their sum, as Width gives it), when `text` is summable; false
-  // when it is not, and `out` holds nothing to rely on.
+  // when it is not, and `out` holds nothing to rely on. Those of the text
+  // Width measured last are kept: a text is mostly drawn right after it is
+  // measured to place it.
   bool SummedAdvances(QStringView text, int *out, int *width);
   // Qt's own measurement.
   int Shaped(QStringView text) const;
@@ -81,6 +84,8 @@ class TTextAdvances {
   int MeasuredBefore(QChar c, QChar next);
   // The width of summable, non-empty `text` in 64ths of a pixel.
   int Units(QStringView text);
+  // SummedAdvances of summable, non-empty `text`, measured.
+  bool Sum(QStringView text, int *out, int *width);
 
   QFont font_;
   QFontMetricsF metrics_;
@@ -102,6 +107,11 @@ class TTextAdvances {
   QHash<std::uint32_t, int> before_;
   std::vector<signed char> in_font_;
   QHash<char16_t, bool> in_font_other_;
+  // The text Width last summed, its advances and its width (empty when
+  // the last text Width measured was not summed).
+  std::u16string kept_text_;
+  std::vector<int> kept_advances_;
+  int kept_width_ = 0;
 };
 
 // The widths of the pieces of one text, each as TextWidth measures that

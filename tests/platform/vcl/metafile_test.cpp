@@ -400,6 +400,11 @@ TEST(Metafile, SelectionsFollowSavedStatesAndClipsAreLifted) {
     c.FillRect(Rect(0, 20, 60, 30));
     c.ResetClip();
     c.FillRect(Rect(0, 32, 60, 40));
+    // A thin line drawn first after a clip is set is cut by it.
+    c.SetClipRect(Rect(0, 0, 10, 40));
+    c.Pen()->SetWidth(1);
+    c.MoveTo(0, 37);
+    c.LineTo(60, 37);
   }
   const QImage img = Played(mf, 60, 40);
   EXPECT_EQ(img.pixel(30, 5), qRgb(255, 0, 0));
@@ -407,6 +412,8 @@ TEST(Metafile, SelectionsFollowSavedStatesAndClipsAreLifted) {
   EXPECT_EQ(img.pixel(5, 25), qRgb(0, 0, 255));
   EXPECT_EQ(img.pixel(30, 25), qRgb(255, 255, 255));  // clipped away
   EXPECT_EQ(img.pixel(30, 35), qRgb(0, 0, 255));      // after the clip was lifted
+  EXPECT_EQ(img.pixel(5, 37), qRgb(255, 0, 0));
+  EXPECT_EQ(img.pixel(30, 37), qRgb(0, 0, 255));  // clipped away
 }
 
 TEST(Metafile, AssignCopiesThePictureAndAnotherKindIsRefused) {

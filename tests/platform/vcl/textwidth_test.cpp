@@ -73,6 +73,13 @@ TEST_P(TextWidths, AreQtsOwnMeasurementOfEachTextAndPiece) {
           if (c->TextAdvances().SummedAdvances(text, each.data(), &width)) {
             ASSERT_EQ(width, qt.horizontalAdvance(text));
             ASSERT_EQ(each, c->TextAdvances().CharAdvances(text));
+            // Those kept from the text measured last are that text's alone:
+            // its first part, as long but one, has its own.
+            const QString head = text.chopped(1);
+            int head_width = -1;
+            if (!head.isEmpty() && c->TextAdvances().SummedAdvances(head, each.data(), &head_width)) {
+              ASSERT_EQ(head_width, qt.horizontalAdvance(head));
+            }
           }
           const TTextRuler ruler(c, text);
           const int n = int(text.size());
