@@ -20,9 +20,10 @@
 
 namespace report {
 
-// A fixed number of places, each chosen by the buffer's address: a text
-// finds its value in one step or not at all, and a text put where another
-// was drives that one out (it is then found by text again).
+// A fixed number of places in sets chosen by the buffer's address: a text
+// finds its value among a few places or not at all, and a text put into a
+// full set drives out the one put there longest ago (it is then found by
+// text again).
 template <typename T>
 class TkvByBuffer {
  public:
@@ -31,16 +32,27 @@ class TkvByBuffer {
   // The value kept for the buffer of `text`, or nullptr.
   T *Find(const QString &text) {
     if (!Keepable(text)) return nullptr;
-    const std::size_t at = PlaceOf(text);
-    const Key &key = keys_[at];
-    if (key.buffer != text.constData() || key.size != text.size()) return nullptr;
-    return &places_[at].value;
+    const std::size_t at = SetOf(text);
+    for (std::size_t way = 0; way < kWays; ++way) {
+      const Key &key = keys_[at + way];
+      if (key.buffer == text.constData() && key.size == text.size()) return &places_[at + way].value;
+    }
+    return nullptr;
   }
 
-  // Keeps `value` for the buffer of `text`.
+  // Keeps `value` for the buffer of `text`: in its own place when it has
+  // one, else first in its set, the others moving down one and the last
+  // driven out.
   void Put(const QString &text, T value) {
     if (!Keepable(text)) return;
-    const std::size_t at = PlaceOf(text);
+    const std::size_t at = SetOf(text);
+    std::size_t way = 0;
+    while (way + 1 < kWays && !(keys_[at + way].buffer == text.constData() && keys_[at + way].size == text.size()))
+      ++way;
+    for (; way > 0; --way) {
+      keys_[at + way] = keys_[at + way - 1];
+      places_[at + way] = std::move(places_[at + way - 1]);
+    }
     Place &place = places_[at];
     place.text = text;
     place.value = std::move(value);
@@ -53,15 +65,22 @@ class TkvByBuffer {
   }
 
  private:
-  static constexpr int kPlaceBits = 10;
-  static constexpr std::size_t kPlaces = std::size_t(1) << kPlaceBits;
+  // Sets of a few places: the texts a report hands over on every row are a
+  // few dozen, and in places of their own two of them would often meet and
+  // drive each other out row after row, by where their buffers happened to
+  // be allocated.
+  static constexpr int kSetBits = 10;
+  static constexpr std::size_t kWays = 4;
+  static constexpr std::size_t kPlaces = (std::size_t(1) << kSetBits) * kWays;
   static constexpr std::uint64_t kSpread = 0x9E3779B97F4A7C15ULL;  // 2^64 divided by the golden ratio
-  static constexpr int kHashBits = 64;                             // the top kPlaceBits of the product choose
+  static constexpr int kHashBits = 64;                             // the top kSetBits of the product choose
 
   static bool Keepable(const QString &text) { return text.data_ptr().isMutable(); }
-  static std::size_t PlaceOf(const QString &text) {
+  // The first place of the set of `text`'s buffer.
+  static std::size_t SetOf(const QString &text) {
     const auto address = reinterpret_cast<std::uintptr_t>(text.constData());
-    return std::size_t(((std::uint64_t(address) ^ std::uint64_t(text.size())) * kSpread) >> (kHashBits - kPlaceBits));
+    return kWays *
+           std::size_t(((std::uint64_t(address) ^ std::uint64_t(text.size())) * kSpread) >> (kHashBits - kSetBits));
   }
 
   // The buffers of the places apart from their values, side by side: a

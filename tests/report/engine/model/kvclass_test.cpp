@@ -8,6 +8,7 @@
 #include "platform/rtl/streams.h"
 #include "platform/vcl/dialogs.h"
 #include "platform/vcl/menus.h"
+#include "report/engine/model/kvbybuffer.h"
 #include "report/engine/model/kvclass.h"
 #include "report/engine/model/kvstrio.h"
 #include "report/engine/objects/kvshape.h"
@@ -18,6 +19,37 @@ namespace report::testing {
 namespace {
 
 using vcl::TColor;
+
+// ---------------------------------------------------------------------------
+// The stores the engine keeps by a text's buffer
+
+TEST(ByBuffer, ATextFindsWhatWasKeptForItsBufferOrNothingNeverAnothersValue) {
+  TkvByBuffer<int> kept;
+  constexpr int kTexts = 20000;  // far more than the store holds
+  std::vector<QString> texts;
+  texts.reserve(kTexts);
+  for (int i = 0; i < kTexts; ++i) {
+    texts.push_back(QStringLiteral("testo ") + QString::number(i));
+    kept.Put(texts.back(), i);
+    // The text just kept is there, with its value put again in its place.
+    ASSERT_NE(kept.Find(texts.back()), nullptr);
+    kept.Put(texts.back(), i + 1);
+    ASSERT_EQ(*kept.Find(texts.back()), i + 1);
+  }
+  int found = 0;
+  for (int i = 0; i < kTexts; ++i) {
+    const int *value = kept.Find(texts[std::size_t(i)]);
+    if (value == nullptr) continue;
+    ++found;
+    EXPECT_EQ(*value, i + 1) << i;
+    // The same characters in another buffer are found by text, not here.
+    EXPECT_EQ(kept.Find(QString(texts[std::size_t(i)].data(), texts[std::size_t(i)].size())), nullptr);
+  }
+  EXPECT_GT(found, 0);
+  // A literal has no buffer of its own and is never kept.
+  kept.Put(QStringLiteral("letterale"), 1);
+  EXPECT_EQ(kept.Find(QStringLiteral("letterale")), nullptr);
+}
 
 // ---------------------------------------------------------------------------
 // Names
