@@ -302,8 +302,15 @@ std::shared_ptr<TTextAdvances> TTextAdvances::For(const QFont &font, QPaintDevic
 }
 
 TTextAdvances &TFont::Advances(QPaintDevice *device, TTextMetrics metrics) const {
-  AdvancesKey key{name_, height_, style_.Bits(), int(pitch_), DeviceDpi(device), metrics};
-  if (advances_ != nullptr && key == advances_key_) return *advances_;
+  // Asked for every text drawn, mostly of the font asked for last: told
+  // without copying the name, which is then mostly the very text kept.
+  const int dpi = DeviceDpi(device);
+  const AdvancesKey &last = advances_key_;
+  if (advances_ != nullptr && last.height == height_ && last.style == style_.Bits() && last.pitch == int(pitch_) &&
+      last.dpi == dpi && last.metrics == metrics &&
+      ((last.name.constData() == name_.constData() && last.name.size() == name_.size()) || last.name == name_))
+    return *advances_;
+  AdvancesKey key{name_, height_, style_.Bits(), int(pitch_), dpi, metrics};
   // The sets of the last fonts asked for, by what makes the Qt font: a
   // canvas whose font goes back and forth between a page's few fonts finds
   // each without naming it by its Qt key. Never freed, as For's sets.

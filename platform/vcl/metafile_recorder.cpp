@@ -632,7 +632,9 @@ class EmfRecorder : public QPaintEngine {
   }
 
   void SelectFont(const QFont &font) {
-    if (emitted_.font && *emitted_.font == font) return;
+    // A copy of the font selected last shares its data: told without
+    // comparing every property.
+    if (emitted_.font && (emitted_.font->isCopyOf(font) || *emitted_.font == font)) return;
     Emit(RecordWriter(EMR_SELECTOBJECT).U32(kSystemFont));
     Emit(RecordWriter(EMR_DELETEOBJECT).U32(kFontHandle));
     RecordWriter w(EMR_EXTCREATEFONTINDIRECTW);
