@@ -79,6 +79,8 @@ void DrawPage(TCanvas *c) {
   c->Font()->SetStyle(TFontStyles());
   c->TextOut(300, 230, QStringLiteral("Verticale"));
   c->Font()->SetOrientation(0);
+  // Plain text right after turned text: drawn level again.
+  c->TextOut(140, 205, QStringLiteral("Dopo"));
 
   c->Brush()->SetStyle(bsDiagCross);
   c->Brush()->SetColor(clTeal);
