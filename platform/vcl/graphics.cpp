@@ -343,6 +343,12 @@ QFont TFont::ToQFont(TTextMetrics metrics) const {
   return metrics == TTextMetrics::Design ? design_qfont_ : qfont_;
 }
 
+bool TFont::SameAs(const TFont &other) const {
+  return other.pixels_per_inch_ == pixels_per_inch_ && other.name_ == name_ && other.height_ == height_ &&
+         other.style_ == style_ && other.color_ == color_ && other.charset_ == charset_ && other.pitch_ == pitch_ &&
+         other.orientation_ == orientation_;
+}
+
 void TFont::Assign(const rtl::TPersistent *source) {
   if (auto *f = dynamic_cast<const TFont *>(source)) {
     if (f == this) return;

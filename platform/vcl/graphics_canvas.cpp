@@ -399,12 +399,7 @@ void TCanvas::SetFont(const TFont *font) {
   // Reports give the canvas each object's font in turn, mostly the one it
   // has already: that one is not copied again (a copy makes the canvas's Qt
   // font anew, and a text drawn then hands the painter a new font).
-  if (font != nullptr && font->PixelsPerInch() == font_->PixelsPerInch() && font->Name() == font_->Name() &&
-      font->Height() == font_->Height() && font->Style() == font_->Style() && font->Color() == font_->Color() &&
-      font->Charset() == font_->Charset() && font->Pitch() == font_->Pitch() &&
-      font->Orientation() == font_->Orientation()) {
-    return;
-  }
+  if (font != nullptr && font_->SameAs(*font)) return;
   font_->Assign(font);
 }
 

@@ -89,6 +89,9 @@ class TFont : public TGraphicsObject {
   // by every font of the same face, size and style (see TTextAdvances).
   TTextAdvances &Advances(QPaintDevice *device, TTextMetrics metrics = TTextMetrics::Screen) const;
   void Assign(const rtl::TPersistent *source) override;
+  // Whether Assign(other) would leave this font as it is: every property
+  // the same, at the same resolution.
+  bool SameAs(const TFont &other) const;
 
  protected:
   void Changed() override;
