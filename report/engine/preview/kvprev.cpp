@@ -551,9 +551,12 @@ void TStandardPreview::PopupAt(int screen_x, int screen_y) {
 void TStandardPreview::PaintPages(vcl::TCanvas *canvas, const QRect &clip) {
   QPainter *painter = canvas->Painter();
   if (painter == nullptr) return;
-  for (int i = 0; i < layout_.PageCount(); ++i) {
+  // The shadow drawn right of and below each page.
+  constexpr int kShadow = 3;
+  const auto [first, last] = layout_.PagesBetween(clip.top(), clip.bottom(), kShadow);
+  for (int i = first; i < last; ++i) {
     const QRect r = layout_.PageRect(i);
-    const QRect outline(r.left(), r.top(), r.width() + 3, r.height() + 3);
+    const QRect outline(r.left(), r.top(), r.width() + kShadow, r.height() + kShadow);
     if (!outline.intersects(clip)) continue;
     const int x = r.left(), y = r.top(), w = r.width(), h = r.height();
     canvas->Pen()->SetColor(vcl::clBlack);

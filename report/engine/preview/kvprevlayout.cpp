@@ -41,6 +41,7 @@ QSize TkvPreviewLayout::PageSize100(const TkvEMFPage &page) {
 
 void TkvPreviewLayout::SetPages(std::vector<QSize> sizes) {
   sizes_ = std::move(sizes);
+  row_tops_.clear();
   largest_ = QSize();
   for (const QSize &s : sizes_) largest_ = largest_.expandedTo(s);
   vpos_ = hpos_ = 0;
@@ -90,15 +91,46 @@ QSize TkvPreviewLayout::ZoomedSize(int index) const {
   return {int(std::lround(s.width() * zoom_ / 100.0)), int(std::lround(s.height() * zoom_ / 100.0))};
 }
 
-int TkvPreviewLayout::RowTop(int index) const {
-  int y = kBorder;
+const std::vector<int> &TkvPreviewLayout::RowTops() const {
+  if (!row_tops_.empty() && tops_zoom_ == zoom_ && tops_two_pages_ == TwoPages()) return row_tops_;
   const int step = TwoPages() ? 2 : 1;
-  for (int first = 0; first + step <= index; first += step) {
+  row_tops_.clear();
+  row_tops_.reserve(size_t(PageCount() / step + 1));
+  int y = kBorder;
+  for (int first = 0; first < PageCount(); first += step) {
+    row_tops_.push_back(y);
     int height = ZoomedSize(first).height();
     if (step == 2) height = std::max(height, ZoomedSize(first + 1).height());
     y += height + kGap;
   }
-  return y;
+  row_tops_.push_back(y);  // where a row after the last would start
+  tops_zoom_ = zoom_;
+  tops_two_pages_ = TwoPages();
+  return row_tops_;
+}
+
+int TkvPreviewLayout::RowTop(int index) const {
+  const std::vector<int> &tops = RowTops();
+  return tops[size_t(std::clamp(RowOf(index), 0, int(tops.size()) - 1))];
+}
+
+int TkvPreviewLayout::RowAt(int y) const {
+  const std::vector<int> &tops = RowTops();
+  // The last row (not the end marker) whose top is at or above y.
+  const auto rows_end = tops.end() - 1;
+  const auto it = std::upper_bound(tops.begin(), rows_end, y + vpos_);
+  return std::max(0, int(it - tops.begin()) - 1);
+}
+
+std::pair<int, int> TkvPreviewLayout::PagesBetween(int top, int bottom, int margin) const {
+  if (PageCount() == 0 || bottom < top) return {0, 0};
+  const int step = TwoPages() ? 2 : 1;
+  // A row reaches at most its height plus the margin below its top, and the
+  // next row starts a gap below that: the row above `top - margin` may still
+  // show its margin, so the search starts one row higher.
+  const int first_row = std::max(0, RowAt(top - margin) - 1);
+  const int last_row = RowAt(bottom);
+  return {std::min(first_row * step, PageCount()), std::min((last_row + 1) * step, PageCount())};
 }
 
 int TkvPreviewLayout::TotalHeight() const {
@@ -141,14 +173,16 @@ void TkvPreviewLayout::SetVPos(int pos) { vpos_ = std::clamp(pos, 0, VRange()); 
 void TkvPreviewLayout::SetHPos(int pos) { hpos_ = std::clamp(pos, 0, HRange()); }
 
 int TkvPreviewLayout::CurrentPage() const {
-  int current = 0;
-  for (int i = 0; i < PageCount(); ++i) {
-    if (RowTop(i) - vpos_ > kBorder) break;
-    current = i + 1;
-  }
-  if (current == 0 && PageCount() > 0) current = 1;
-  if (TwoPages() && current > 0 && current % 2 == 0) --current;
-  return current;
+  if (PageCount() == 0) return 0;
+  // The last row whose top is no lower than the border below the view's top.
+  const std::vector<int> &tops = RowTops();
+  const auto rows_end = tops.end() - 1;
+  const auto it = std::upper_bound(tops.begin(), rows_end, vpos_ + kBorder);
+  const int rows_above = int(it - tops.begin());
+  if (rows_above == 0) return 1;
+  const int step = TwoPages() ? 2 : 1;
+  // Its first page in two-page mode, its page in one-page mode.
+  return std::min((rows_above - 1) * step + 1, PageCount());
 }
 
 void TkvPreviewLayout::ShowPage(int n) {

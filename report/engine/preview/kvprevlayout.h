@@ -11,6 +11,7 @@
 #include <QSize>
 #include <QString>
 #include <QStringList>
+#include <utility>
 #include <vector>
 
 namespace report {
@@ -85,6 +86,11 @@ class TkvPreviewLayout {
   int NextPage() const;
   int PrevPage() const;
 
+  // The pages (0-based, first and one past the last) whose rows stand,
+  // with a margin of `margin` pixels below each, between panel rows `top`
+  // and `bottom`: the pages a paint of that stretch has to look at.
+  std::pair<int, int> PagesBetween(int top, int bottom, int margin) const;
+
   // "Pagina 3/12" followed by ten blanks.
   QString CounterText() const;
   // The zoom box's text for the zoom: the integer part and one decimal
@@ -102,6 +108,14 @@ class TkvPreviewLayout {
   // the total height.
   int RowTop(int index) const;
   int TotalHeight() const;
+  // The tops of the rows, worked out once for the zoom and mode in force
+  // and again when either or the pages change, so that finding a page
+  // among tens of thousands takes a search, not a walk over them all.
+  const std::vector<int> &RowTops() const;
+  int RowOf(int index) const { return TwoPages() ? index / 2 : index; }
+  // The row standing at panel position `y` (positions subtracted), or the
+  // last row above it.
+  int RowAt(int y) const;
 
   std::vector<QSize> sizes_;
   QSize largest_;
@@ -110,6 +124,9 @@ class TkvPreviewLayout {
   TkvZoomMode mode_ = zmPercent;
   int vpos_ = 0;
   int hpos_ = 0;
+  mutable std::vector<int> row_tops_;
+  mutable double tops_zoom_ = 0.0;
+  mutable bool tops_two_pages_ = false;
 };
 
 }  // namespace report

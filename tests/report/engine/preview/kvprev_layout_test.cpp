@@ -68,6 +68,41 @@ TEST(PreviewLayout, OnePageARowScrollsPageByPage) {
   EXPECT_GT(layout.HRange(), 0);
 }
 
+// Mixed portrait and landscape pages, both row modes and several zooms:
+// the page at the top, a jump's position and the pages a paint looks at
+// agree with a walk over every page.
+TEST(PreviewLayout, TheCurrentPageAndThePaintedPagesAgreeWithAWalkOverEveryPage) {
+  std::vector<QSize> sizes;
+  for (int i = 0; i < 41; ++i) sizes.push_back(i % 7 == 3 ? QSize(1123, 794) : A4());
+  for (const TkvZoomMode mode : {zmPercent, zmTwoPages}) {
+    for (const double zoom : {10.0, 37.5, 100.0, 250.0}) {
+      TkvPreviewLayout layout;
+      layout.SetPanelSize({1000, 700});
+      layout.SetPages(sizes);
+      layout.SetMode(mode);
+      layout.SetZoom(zoom);
+      const int step = mode == zmTwoPages ? 2 : 1;
+      for (int pos = 0; pos <= layout.VRange(); pos += 97) {
+        layout.SetVPos(pos);
+        int walked = 1;
+        for (int i = 0; i < layout.PageCount(); i += step)
+          if (layout.PageRect(i).top() <= TkvPreviewLayout::kBorder) walked = i + 1;
+        ASSERT_EQ(layout.CurrentPage(), walked) << "mode " << mode << " zoom " << zoom << " pos " << pos;
+        const QRect clip(0, 150, 1000, 300);
+        const auto [first, last] = layout.PagesBetween(clip.top(), clip.bottom(), 3);
+        for (int i = 0; i < layout.PageCount(); ++i) {
+          const QRect r = layout.PageRect(i);
+          if (QRect(r.left(), r.top(), r.width() + 3, r.height() + 3).intersects(clip))
+            ASSERT_TRUE(i >= first && i < last) << "page " << i << " left out at pos " << pos;
+        }
+        ASSERT_LE(last - first, 6 * step);
+      }
+      layout.ShowPage(layout.PageCount());
+      EXPECT_EQ(layout.CurrentPage(), mode == zmTwoPages ? 41 : layout.PageCount());
+    }
+  }
+}
+
 TEST(PreviewLayout, TheZoomStaysWithinItsLimitsAndNoPagesDivideByNothing) {
   TkvPreviewLayout layout;
   layout.SetPages({A4()});
