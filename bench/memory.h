@@ -33,12 +33,12 @@ inline double SettledMemory() {
   return StatusBytes("VmRSS");
 }
 
-// The finished pages as their recorded pictures hold them.
+// The finished pages' bytes as their recorded pictures keep them in memory.
 inline double FinishedPageBytes(report::TkvReport &report) {
   double bytes = 0;
   for (int i = 0; i < report.EMFPages().Count(); ++i) {
     const report::TkvEMFPage *page = report.EMFPages().Page(i);
-    if (page->Picture) bytes += double(page->Picture->SaveToBytes().size());
+    if (page->Picture) bytes += double(page->Picture->KeptBytes());
   }
   return bytes;
 }

@@ -182,12 +182,40 @@ int TMetafile::MMHeight() const { return int(std::lround(height_ * 2540.0 / 96))
 
 void TMetafile::Clear() {
   data_.clear();
+  packed_.clear();
   width_ = height_ = 0;
   description_.clear();
   Changed();
 }
 
+void TMetafile::Compact() {
+  if (data_.isEmpty() || !packed_.isEmpty()) return;
+  // The fastest level: a page's records repeat their fonts, colours and
+  // placements and shrink several times over even so.
+  QByteArray packed = qCompress(data_, 1);
+  if (packed.isEmpty() || packed.size() >= data_.size()) return;
+  packed.squeeze();  // deflated into room for the worst case
+  packed_handles_ = HandleCount();
+  packed_ = std::move(packed);
+  data_ = QByteArray();
+}
+
+QByteArray TMetafile::Bytes() const {
+  if (packed_.isEmpty()) return data_;
+  QByteArray bytes = qUncompress(packed_);
+  // What Compact deflated inflates back; anything else is no picture.
+  if (bytes.isEmpty()) Damaged(QStringLiteral("deflated records do not inflate"));
+  return bytes;
+}
+
+void TMetafile::Expand() const {
+  if (packed_.isEmpty()) return;
+  data_ = Bytes();
+  packed_.clear();
+}
+
 int TMetafile::HandleCount() const {
+  if (!packed_.isEmpty()) return packed_handles_;
   if (data_.size() < qsizetype(kHeaderSize)) return 1;
   return qFromLittleEndian<std::uint16_t>(data_.constData() + 56);
 }
@@ -195,6 +223,7 @@ int TMetafile::HandleCount() const {
 QRectF TMetafile::Frame() const { return QRectF(0, 0, width_, height_); }
 
 std::vector<TEmfRecord> TMetafile::Records() const {
+  Expand();  // the records point into the bytes kept
   std::vector<TEmfRecord> out;
   Enumerate([&](const TEmfRecord &r) {
     out.push_back(r);
@@ -204,9 +233,10 @@ std::vector<TEmfRecord> TMetafile::Records() const {
 }
 
 void TMetafile::Enumerate(const std::function<bool(const TEmfRecord &)> &visit) const {
-  const auto *p = reinterpret_cast<const unsigned char *>(data_.constData());
+  const QByteArray bytes = Bytes();  // shared with data_, or inflated for this walk
+  const auto *p = reinterpret_cast<const unsigned char *>(bytes.constData());
   std::uint32_t at = 0;
-  const auto size = std::uint32_t(data_.size());
+  const auto size = std::uint32_t(bytes.size());
   while (at + 8 <= size) {
     TEmfRecord r;
     r.Type = qFromLittleEndian<std::uint32_t>(p + at);
@@ -251,6 +281,8 @@ void TMetafile::Assign(const rtl::TPersistent *source) {
   if (source == this) return;
   if (auto *m = dynamic_cast<const TMetafile *>(source)) {
     data_ = m->data_;
+    packed_ = m->packed_;
+    packed_handles_ = m->packed_handles_;
     width_ = m->width_;
     height_ = m->height_;
     description_ = m->description_;
@@ -316,6 +348,7 @@ void TMetafile::Load(const QByteArray &data, bool check) {
     });
   }
   data_ = loaded.data_;
+  packed_.clear();
   width_ = loaded.width_;
   height_ = loaded.height_;
   description_ = description;

@@ -162,7 +162,7 @@ class TMetafile : public TGraphic {
   TMetafile();
   ~TMetafile() override;
 
-  bool Empty() const override { return data_.isEmpty(); }
+  bool Empty() const override { return data_.isEmpty() && packed_.isEmpty(); }
   // The picture's size in pixels; set before recording.
   int Width() const override { return width_; }
   int Height() const override { return height_; }
@@ -196,7 +196,16 @@ class TMetafile : public TGraphic {
   // The .emf file. Loading checks every record; damage raises
   // EInvalidGraphic and leaves the picture as it was.
   void LoadFromBytes(const QByteArray &data) override;
-  QByteArray SaveToBytes() const override { return data_; }
+  QByteArray SaveToBytes() const override { return Bytes(); }
+
+  // Keeps the records deflated until they are read again: a finished
+  // report holds tens of thousands of pages of which a preview shows a
+  // few at a time. Reading, playing and saving work as before, each
+  // inflating the records for as long as it runs.
+  void Compact();
+  bool Compacted() const { return !packed_.isEmpty(); }
+  // The bytes the picture's records take in memory as they are kept.
+  qsizetype KeptBytes() const { return packed_.isEmpty() ? data_.capacity() : packed_.capacity(); }
 
  protected:
   qint64 LoadedLength() const override { return loaded_length_; }
@@ -209,7 +218,15 @@ class TMetafile : public TGraphic {
   // records the recorder wrote whole needs only the first).
   void Load(const QByteArray &data, bool check);
 
-  QByteArray data_;
+  // The records as they are kept: inflated from packed_ when compacted.
+  QByteArray Bytes() const;
+  // Inflates a compacted picture for good (for the callers that keep
+  // pointers into its records).
+  void Expand() const;
+
+  mutable QByteArray data_;
+  mutable QByteArray packed_;  // the deflated records while data_ is empty
+  int packed_handles_ = 1;     // the header's object count while compacted
   int width_ = 0;
   int height_ = 0;
   qint64 loaded_length_ = -1;

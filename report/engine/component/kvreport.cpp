@@ -269,7 +269,9 @@ void TkvReport::PumpMessages() {
   } else if (ProcessMessages) {
     ProcessMessages();
   } else if (vcl::Application != nullptr) {
+    if (pumped_.isValid() && pumped_.elapsed() < kPumpIntervalMs) return;
     vcl::Application->ProcessMessages();
+    pumped_.start();
   }
 }
 

@@ -20,6 +20,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -279,8 +280,11 @@ class TkvReport : public vcl::TComponent, public TkvPrepareHost {
 
   // Called before every row and after every page: processes pending
   // messages (so that a cancel button can be pressed). Empty: the pending
-  // events of the application.
+  // events of the application, looked at no more often than every
+  // kPumpIntervalMs (a round trip to the display for each of a list's
+  // hundred thousand rows would cost more than the rows).
   std::function<void()> ProcessMessages;
+  static constexpr qint64 kPumpIntervalMs = 15;
 
   TkvEMFPages &EMFPages() override;
 
@@ -380,6 +384,7 @@ class TkvReport : public vcl::TComponent, public TkvPrepareHost {
   bool disable_controls_ = true;
 
   bool terminated_ = false;
+  QElapsedTimer pumped_;  // since the application's events were last processed
   bool final_pass_ = true;
   bool built_ = false;
   bool counting_pass_ = false;   // the first pass of a double pass is running

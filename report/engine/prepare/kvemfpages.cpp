@@ -27,7 +27,13 @@ TkvEMFPage *TkvEMFPages::Add(const TkvPage &page) {
 }
 
 void TkvEMFPages::CloseFrom(int from) {
-  for (int i = std::max(0, from); i < Count(); ++i) pages_[static_cast<size_t>(i)]->Canvas.reset();
+  for (int i = std::max(0, from); i < Count(); ++i) {
+    TkvEMFPage &page = *pages_[static_cast<size_t>(i)];
+    if (page.Canvas == nullptr) continue;
+    page.Canvas.reset();
+    // A finished page is read again only when shown, printed or saved.
+    if (page.Picture != nullptr) page.Picture->Compact();
+  }
 }
 
 QStringList TkvEMFPage::Texts() const {

@@ -164,6 +164,31 @@ TEST(Metafile, RecordedSavedLoadedAndPlayedPageHasTheDirectlyDrawnPixels) {
   TBitmap target(kW, kH);
   target.Canvas()->StretchDraw(Rect(0, 0, kW, kH), &loaded);
   EXPECT_EQ(Differences(direct, target.Image().convertToFormat(QImage::Format_RGB32), &first), 0);
+
+  // Kept deflated, as a report's finished pages are: saved, played,
+  // copied and enumerated as before, and loading over it starts afresh.
+  TMetafile kept;
+  kept.LoadFromBytes(file);
+  const int handles = kept.HandleCount();
+  kept.Compact();
+  ASSERT_TRUE(kept.Compacted());
+  EXPECT_FALSE(kept.Empty());
+  EXPECT_EQ(kept.HandleCount(), handles);
+  EXPECT_TRUE(kept.SaveToBytes() == file);
+  EXPECT_EQ(Differences(direct, Played(kept, kW, kH), &first), 0);
+  TMetafile copy;
+  copy.Assign(&kept);
+  EXPECT_TRUE(copy.SaveToBytes() == file);
+  int records = 0;
+  kept.Enumerate([&](const TEmfRecord &) { return ++records > 0; });
+  EXPECT_EQ(size_t(records), loaded.Records().size());
+  EXPECT_EQ(kept.Records().size(), size_t(records));
+  kept.Compact();
+  kept.LoadFromBytes(file);
+  EXPECT_FALSE(kept.Compacted());
+  kept.Compact();
+  kept.Clear();
+  EXPECT_TRUE(kept.Empty());
 }
 
 TEST(Metafile, PlayingScalesIntoTheTargetAndKeepsTheCallersClip) {

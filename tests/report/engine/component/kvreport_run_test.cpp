@@ -67,8 +67,11 @@ TEST_F(ComponentTest, DoublePassGivesTheTotalAndCountsAgainstIt) {
   ProgressLabels progress(report);
   ASSERT_TRUE(report->PrepareReport()) << report->ErrorText().toStdString();
   ASSERT_EQ(report->EMFPages().Count(), 5);
-  for (int i = 0; i < 5; ++i)
+  for (int i = 0; i < 5; ++i) {
+    // Finished pages are kept deflated and read back whole.
+    EXPECT_TRUE(report->EMFPages().Page(i)->Picture->Compacted()) << "page " << i + 1;
     EXPECT_TRUE(report->EMFPages().Page(i)->Texts().contains(QStringLiteral("Pagina %1 di 5").arg(i + 1)));
+  }
   EXPECT_TRUE(progress.labels.contains(QString::fromUtf8("Esecuzione 1° passo:  2")))
       << progress.labels.join("|").toStdString();
   EXPECT_TRUE(progress.labels.contains("Pagina in costruzione:  3 di 5")) << progress.labels.join("|").toStdString();
