@@ -56,7 +56,8 @@ class TemplateFiles : public ComponentTest {
 
 TEST_F(TemplateFiles, TheExtensionIsAddedUnlessTheNameEndsInItInAnyCase) {
   EXPECT_EQ(TkvReport::WithTemplateExtension("giacenze"), "giacenze.kvf");
-  EXPECT_EQ(TkvReport::WithTemplateExtension("giacenze.KVF"), "giacenze.KVF");
+  EXPECT_EQ(TkvReport::WithTemplateExtension("giacenze.KVF"), "giacenze.kvf");
+  EXPECT_EQ(TkvReport::WithTemplateExtension("giacenze.Kvf"), "giacenze.kvf");
   EXPECT_EQ(TkvReport::WithTemplateExtension("giacenze.txt"), "giacenze.txt.kvf");
   EXPECT_EQ(TkvReport::WithTemplateExtension("cartella.kvf/giacenze"), "cartella.kvf/giacenze.kvf");
 
@@ -69,6 +70,12 @@ TEST_F(TemplateFiles, TheExtensionIsAddedUnlessTheNameEndsInItInAnyCase) {
   EXPECT_EQ(report->FileName(), QString());
   EXPECT_EQ(report->FilePath(), QString());
   EXPECT_FALSE(Loaded());
+  // The extension in capitals reads the file with ".kvf".
+  report->LoadFromFile(store.filePath("giacenze.KVF"));
+  EXPECT_TRUE(Loaded());
+  EXPECT_EQ(report->FileName(), "giacenze.kvf");
+  report->ClearReport();
+  // A file named so itself is still read.
   QFile::rename(store.filePath("giacenze.kvf"), store.filePath("GIACENZE.KVF"));
   report->LoadFromFile(store.filePath("GIACENZE.KVF"));
   EXPECT_TRUE(Loaded());
