@@ -70,6 +70,10 @@ void TMwCalendar::SetDateInternal(TDateTime value) {
 void TMwCalendar::SetCalendarDate(TDateTime value) {
   value = rtl::DateOf(value);
   if (value == date_) return;
+  // A step past the first or the last day the calendar holds (1 January
+  // of year 1, 31 December 9999) leaves the date where it is.
+  static const TDateTime kFirst = rtl::EncodeDate(1, 1, 1), kLast = rtl::EncodeDate(9999, 12, 31);
+  if (!(value >= kFirst && value <= kLast)) return;
   use_current_date_ = false;
   SetDateInternal(value);
   if (OnChange) OnChange(this);
@@ -114,6 +118,7 @@ void TMwCalendar::ChangeDate(int index, int value) {
 void TMwCalendar::PrevMonth() {
   int y, m, d;
   Decode(date_, y, m, d);
+  if (y == 1 && m == 1) return;  // no month before the calendar's first
   const TDateTime prev = rtl::EncodeDate(y, m, 1) - 1;
   int py, pm, pd;
   Decode(prev, py, pm, pd);
@@ -123,6 +128,8 @@ void TMwCalendar::PrevMonth() {
 void TMwCalendar::NextMonth() {
   int y, m, d;
   Decode(date_, y, m, d);
+  constexpr int kLastYear = 9999, kLastMonth = 12;
+  if (y == kLastYear && m == kLastMonth) return;  // nor after its last
   const TDateTime next = rtl::EncodeDate(y, m, rtl::DaysInAMonth(y, m)) + 1;
   int ny, nm, nd;
   Decode(next, ny, nm, nd);

@@ -102,7 +102,8 @@ bool TryEncodeDate(int year, int month, int day, TDateTime &out) {
 
 TDateTime EncodeDate(int year, int month, int day) {
   TDateTime r = 0;
-  if (!TryEncodeDate(year, month, day, r)) throw EConvertError(QStringLiteral("Invalid argument to date encode"));
+  if (!TryEncodeDate(year, month, day, r))
+    throw EConvertError(QStringLiteral("Data non valida: il giorno, il mese o l'anno è fuori dal calendario"));
   return r;
 }
 
@@ -130,7 +131,8 @@ bool TryEncodeTime(int hour, int min, int sec, int msec, TDateTime &out) {
 
 TDateTime EncodeTime(int hour, int min, int sec, int msec) {
   TDateTime r = 0;
-  if (!TryEncodeTime(hour, min, sec, msec, r)) throw EConvertError(QStringLiteral("Invalid argument to time encode"));
+  if (!TryEncodeTime(hour, min, sec, msec, r))
+    throw EConvertError(QStringLiteral("Ora non valida: le ore, i minuti o i secondi sono fuori dal loro intervallo"));
   return r;
 }
 
@@ -224,7 +226,8 @@ TDateTime IncMonth(TDateTime dt, int months) {
   CivilFromDays(d - kUnixDay, y, m, dd);
   IncAMonth(y, m, dd, months);
   TDateTime date = 0;
-  if (!TryEncodeDate(y, m, dd, date)) throw EConvertError(QStringLiteral("Invalid argument to date encode"));
+  if (!TryEncodeDate(y, m, dd, date))
+    throw EConvertError(QStringLiteral("Data non valida: il giorno, il mese o l'anno è fuori dal calendario"));
   return Join(static_cast<std::int64_t>(date), static_cast<double>(ms) / MSecsPerDay);
 }
 
@@ -397,7 +400,8 @@ TTimeStamp DateTimeToTimeStamp(TDateTime dt) {
 }
 
 TDateTime TimeStampToDateTime(const TTimeStamp &ts) {
-  if (ts.Time < 0 || ts.Time >= MSecsPerDay) throw EConvertError(QStringLiteral("Invalid argument to time encode"));
+  if (ts.Time < 0 || ts.Time >= MSecsPerDay)
+    throw EConvertError(QStringLiteral("Ora non valida: le ore, i minuti o i secondi sono fuori dal loro intervallo"));
   return Join(static_cast<std::int64_t>(ts.Date) - DateDelta, static_cast<double>(ts.Time) / MSecsPerDay);
 }
 

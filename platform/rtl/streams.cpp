@@ -14,6 +14,7 @@
 #include <new>
 
 #include "platform/rtl/cp1252.h"
+#include "platform/rtl/failurekind.h"
 #include "platform/rtl/sysutils.h"
 
 namespace rtl {
@@ -52,8 +53,6 @@ void WriteLE(TStream &s, T v) {
   StoreLE<T>(b, v);
   s.WriteBuffer(b, sizeof(T));
 }
-
-QString OsReason(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
 
 }  // namespace
 
@@ -268,11 +267,30 @@ void TMemoryStream::SaveToFile(const QString &file_name) const {
 
 // ---- TFileStream ------------------------------------------------------------------
 
+namespace {
+
+// Why a file could not be opened or created, in the user's words: what
+// stands under the name when it is no regular file ("è un dispositivo"),
+// else the kind of the system's refusal and what to do about it.
+QString OpenFailureText(const QString &what_failed, const QString &file_name, int os_error, bool reading) {
+  const QString kind = NotRegularFileOrBrokenLink(file_name);
+  if (!kind.isEmpty()) return QStringLiteral("%1: è %2, non un file.").arg(what_failed, kind);
+  if (!reading) return OsFailureText(what_failed, os_error);
+  const QString advice = FailureAdvice(FailureKindOfErrno(os_error));
+  QString text = QStringLiteral("%1: %2.").arg(what_failed, ReadFailureCause(os_error));
+  if (!advice.isEmpty() && !IsPermissionDenied(os_error)) text += u' ' + advice;
+  return text;
+}
+
+}  // namespace
+
 TFileStream::TFileStream(const QString &file_name, unsigned mode) : file_name_(file_name) {
   if ((mode & fmCreate) == fmCreate) {
     fd_ = OpenRegularFile(file_name, O_RDWR | O_CREAT | O_TRUNC);
     if (fd_ < 0) {
-      throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(file_name, OsReason(errno)));
+      const int os_error = errno;
+      throw EFCreateError(OpenFailureText(QStringLiteral("Impossibile creare il file «%1»").arg(file_name), file_name,
+                                          os_error, false));
     }
     return;
   }
@@ -281,7 +299,9 @@ TFileStream::TFileStream(const QString &file_name, unsigned mode) : file_name_(f
   if ((mode & 3) == fmOpenReadWrite) flags = O_RDWR;
   fd_ = OpenRegularFile(file_name, flags);
   if (fd_ < 0) {
-    throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(file_name, OsReason(errno)));
+    const int os_error = errno;
+    throw EFOpenError(OpenFailureText(QStringLiteral("Impossibile aprire il file «%1»").arg(file_name), file_name,
+                                      os_error, flags == O_RDONLY));
   }
 }
 

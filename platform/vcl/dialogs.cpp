@@ -3,6 +3,7 @@
 
 #include "platform/vcl/activation.h"
 #include "platform/vcl/forms.h"
+#include "platform/vcl/qttexts.h"
 
 #include <QApplication>
 #include <QColorDialog>
@@ -521,6 +522,7 @@ bool TPrintDialog::Execute() {
     }
     TAsAForm<QPrintDialog> dlg(printer, DialogParent());
     dlg.setWindowTitle(req.caption);
+    ItalianizeQtTexts(&dlg);
     if (max_page_ > 0) dlg.setMinMax(std::max(min_page_, 1), max_page_);
     // The range offered is the one asked for, even while the dialog starts
     // on printing every page.
@@ -570,6 +572,7 @@ bool TPrinterSetupDialog::Execute() {
   const TModalResult result = RunDialog(r, [this](TDialogRequest &req) {
     TAsAForm<QPageSetupDialog> dlg(Printer(), DialogParent());
     dlg.setWindowTitle(req.caption);
+    ItalianizeQtTexts(&dlg);
     return dlg.exec() == QDialog::Accepted ? mrOk : mrCancel;
   });
   DoClose();

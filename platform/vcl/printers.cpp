@@ -3,14 +3,18 @@
 
 #include "platform/vcl/forms.h"
 
+#include <QDir>
 #include <QFile>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QTemporaryFile>
 #include <algorithm>
 #include <cmath>
+
+#include <cups/cups.h>
 
 namespace vcl {
 
@@ -73,6 +77,24 @@ std::unique_ptr<TPrinter> &GlobalPrinter() {
 
 void RegisterPrinterRelease() {
   AddExitProc([] { GlobalPrinter().reset(); });
+}
+
+// Hands a finished job's file to the spooler's queue. The queue is named
+// without the instance a "queue/instance" name may carry.
+void SubmitToSpooler(const QString &printer, const QString &file, const QString &title, int copies,
+                     const QString &media) {
+  const QByteArray queue = printer.section(QLatin1Char('/'), 0, 0).toLocal8Bit();
+  cups_option_t *options = nullptr;
+  int count = 0;
+  if (copies > 1) count = cupsAddOption("copies", QByteArray::number(copies).constData(), count, &options);
+  if (!media.isEmpty()) count = cupsAddOption("media", media.toUtf8().constData(), count, &options);
+  const int job =
+      cupsPrintFile(queue.constData(), QFile::encodeName(file).constData(), title.toUtf8().constData(), count, options);
+  cupsFreeOptions(count, options);
+  if (job == 0) {
+    throw EPrinter(QStringLiteral("La stampante \"%1\" non ha accettato la stampa: %2")
+                       .arg(printer, QString::fromUtf8(cupsLastErrorString())));
+  }
 }
 
 }  // namespace
@@ -256,13 +278,24 @@ void TPrinter::BeginDoc() {
   if (d.Pdf && output_file_.isEmpty()) {
     throw EPrinter(QStringLiteral("The PDF printer needs the name of the file to write"));
   }
-  auto qp = std::make_unique<QPrinter>(QPrinter::HighResolution);
-  if (!output_file_.isEmpty()) {
-    qp->setOutputFormat(QPrinter::PdfFormat);
-    qp->setOutputFileName(output_file_);
-  } else {
-    qp->setPrinterName(d.Name);
+  // A spooler's job is drawn into a private file first and handed over
+  // only when it ends: Qt's own spooler output cannot be aborted (its
+  // painter's end submits whatever was drawn), and a job cancelled or cut
+  // short by an error must reach no printer.
+  std::unique_ptr<QTemporaryFile> spool;
+  QString target = output_file_;
+  if (target.isEmpty()) {
+    spool = std::make_unique<QTemporaryFile>(QDir(QDir::tempPath()).filePath(QStringLiteral("orbisca-XXXXXX.pdf")));
+    if (!spool->open()) {
+      throw EPrinter(
+          QStringLiteral("The printer \"%1\" could not start the job: %2").arg(d.Name, spool->errorString()));
+    }
+    spool->close();
+    target = spool->fileName();
   }
+  auto qp = std::make_unique<QPrinter>(QPrinter::HighResolution);
+  qp->setOutputFormat(QPrinter::PdfFormat);
+  qp->setOutputFileName(target);
   qp->setResolution(d.DpiX);
   qp->setDocName(title_);
   qp->setCopyCount(copies_);
@@ -276,6 +309,8 @@ void TPrinter::BeginDoc() {
   }
   qprinter_ = std::move(qp);
   painter_ = std::move(painter);
+  spool_ = std::move(spool);
+  spool_media_ = layout.pageSize().key();
   aborted_ = false;
   layout_pending_ = false;
   page_number_ = 1;
@@ -321,12 +356,16 @@ void TPrinter::FinishJob() {
 void TPrinter::EndDoc() {
   if (!Printing()) throw EPrinter(QStringLiteral("Printer is not currently printing"));
   FinishJob();
+  // The private file goes when the job is handed over, or refused.
+  const std::unique_ptr<QTemporaryFile> spool = std::move(spool_);
+  if (spool) SubmitToSpooler(Device().Name, spool->fileName(), title_, copies_, spool_media_);
 }
 
 void TPrinter::Abort() {
   if (!Printing()) return;
   qprinter_->abort();
   FinishJob();
+  spool_.reset();  // the spooler never sees it
   aborted_ = true;
   if (!output_file_.isEmpty()) QFile::remove(output_file_);
 }

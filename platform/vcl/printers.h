@@ -26,6 +26,7 @@
 class QPageLayout;
 class QPainter;
 class QPrinter;
+class QTemporaryFile;
 
 namespace vcl {
 
@@ -148,11 +149,14 @@ class TPrinter {
   void SetOutputFileName(const QString &file_name) { output_file_ = file_name; }
 
   // The job. Raises EPrinter when a job is already open (BeginDoc), when
-  // none is (NewPage, EndDoc), or when the printer refuses to start.
+  // none is (NewPage, EndDoc), or when the printer refuses to start. A job
+  // for a spooler printer is drawn into a private file that only EndDoc
+  // hands to the spooler (raising EPrinter when the spooler refuses it).
   void BeginDoc();
   void NewPage();
   void EndDoc();
-  // Ends the job without finishing it; a PDF file begun is removed.
+  // Ends the job without finishing it: nothing reaches the spooler, and a
+  // PDF file begun is removed.
   void Abort();
   bool Printing() const { return painter_ != nullptr; }
   bool Aborted() const { return aborted_; }
@@ -186,6 +190,8 @@ class TPrinter {
   bool aborted_ = false;
   bool layout_pending_ = false;  // the device mode changed during the job
   int page_number_ = 0;
+  std::unique_ptr<QTemporaryFile> spool_;  // the open spooler job's pages
+  QString spool_media_;                    // its paper, as the spooler names it
   std::unique_ptr<QPrinter> qprinter_;
   std::unique_ptr<QPainter> painter_;
   std::unique_ptr<TCanvas> canvas_;

@@ -7,8 +7,11 @@
 #include <QFileInfo>
 #include <QHash>
 #include <algorithm>
+#include <cerrno>
+#include <memory>
 #include <utility>
 
+#include "platform/rtl/failurekind.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/metafile.h"
 #include "report/engine/component/kvprogr.h"
@@ -138,9 +141,16 @@ bool KvExportTo(TkvReport *report, const TkvExportFilterClass &filter_class, con
       target.absoluteDir().filePath(QStringLiteral(".") + target.fileName() + QStringLiteral(".part"));
   bool done = false;
   {
-    rtl::TFileStream stream(partial, rtl::fmCreate);
+    std::unique_ptr<rtl::TFileStream> stream;
     try {
-      std::unique_ptr<TkvExportFilter> filter = filter_class(&stream);
+      stream = std::make_unique<rtl::TFileStream>(partial, rtl::fmCreate);
+    } catch (const rtl::EFCreateError &e) {
+      // The user named the target, not the file written beside it.
+      QString message = e.Message();
+      throw rtl::EFCreateError(message.replace(partial, file_name));
+    }
+    try {
+      std::unique_ptr<TkvExportFilter> filter = filter_class(stream.get());
       filter->Report = report;
       filter->FileName = file_name;
       report->SetExportFilter(filter.get());
@@ -177,9 +187,12 @@ bool KvExportTo(TkvReport *report, const TkvExportFilterClass &filter_class, con
     return false;
   }
   QFile::remove(file_name);
+  errno = 0;
   if (!QFile::rename(partial, file_name)) {
+    const int os_error = errno;
     QFile::remove(partial);
-    throw rtl::EFCreateError(QStringLiteral("Cannot create file \"%1\".").arg(file_name));
+    throw rtl::EFCreateError(
+        rtl::OsFailureText(QStringLiteral("Impossibile creare il file «%1»").arg(file_name), os_error));
   }
   return true;
 }

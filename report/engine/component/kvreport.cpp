@@ -286,6 +286,8 @@ TkvBand *CurBand() { return kvEngine().CurBand; }
 vcl::TComponent *TkvReport::ReportOwner() const { return Owner(); }
 
 vcl::TDataSet *TkvReport::BandDataSet() const {
+  // A band filter reads its own dataset's fields.
+  if (vcl::TDataSet *filtering = KvFilteringDataSet()) return filtering;
   TkvBand *band = CurBand();
   if (band == nullptr) return nullptr;
   // Headers and footers of a loop read the fields of that loop's rows; a

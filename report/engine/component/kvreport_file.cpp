@@ -182,8 +182,12 @@ class CurrentFolderGuard {
 QString TkvReport::WithTemplateExtension(const QString &file_name) {
   const QString name = QFileInfo(file_name).fileName();
   const int dot = name.lastIndexOf(u'.');
-  const QString ext = dot >= 0 ? name.mid(dot).toUpper() : QString();
-  return ext == QStringLiteral(".KVF") ? file_name : file_name + QStringLiteral(".kvf");
+  const QString ext = dot >= 0 ? name.mid(dot) : QString();
+  // The extension in capitals (or any case) names the file with ".kvf",
+  // which on a case-sensitive file system is another name.
+  if (ext.compare(QStringLiteral(".kvf"), Qt::CaseInsensitive) == 0)
+    return file_name.left(file_name.size() - ext.size()) + QStringLiteral(".kvf");
+  return file_name + QStringLiteral(".kvf");
 }
 
 QString TkvReport::ReportPath() const {
@@ -213,17 +217,30 @@ QString TkvReport::ResolveTemplateName(const QString &file_name, bool saving) co
 }
 
 void TkvReport::LoadFromFile(const QString &file_name) {
-  const QString name = ResolveTemplateName(file_name, false);
+  QString name = ResolveTemplateName(file_name, false);
+  // A file that only exists with its extension spelt as given ("X.KVF"
+  // with no "X.kvf" beside it) is read under that name.
+  const QString dot_ext = QStringLiteral(".kvf");
+  const QString given = QDir::fromNativeSeparators(file_name).trimmed();
+  const QString spelt = given.endsWith(dot_ext, Qt::CaseInsensitive) && !given.endsWith(dot_ext)
+                            ? name.left(name.size() - dot_ext.size()) + given.right(dot_ext.size())
+                            : QString();
+  auto present = [&name, &spelt] {
+    if (QFileInfo::exists(name)) return true;
+    if (spelt.isEmpty() || !QFileInfo::exists(spelt)) return false;
+    name = spelt;
+    return true;
+  };
   // A relative name missing here is looked for in the program's folder,
   // then in PathFromExe (relative to the program's folder, or absolute).
   // The folder searched stays current while the file is read; the caller's
   // is back afterwards, whatever happens.
   CurrentFolderGuard folder;
-  if (!QFileInfo::exists(name) && QFileInfo(name).isRelative()) {
+  if (!present() && QFileInfo(name).isRelative()) {
     const QString saved = QDir::currentPath();
     QDir::setCurrent(QCoreApplication::applicationDirPath());
     if (!path_from_exe_.isEmpty()) QDir::setCurrent(QDir::fromNativeSeparators(path_from_exe_));
-    if (!QFileInfo::exists(name)) QDir::setCurrent(saved);
+    if (!present()) QDir::setCurrent(saved);
   }
   if (!QFileInfo(name).isFile()) {
     throw EkvReportError(rtl::Format(

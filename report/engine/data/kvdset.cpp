@@ -214,12 +214,45 @@ bool TkvDBDataSet::Eof() {
   return dataset_ == nullptr || !dataset_->Active() || dataset_->Eof();
 }
 
+namespace {
+
+vcl::TDataSet *&FilteringDataSet() {
+  static vcl::TDataSet *dataset = nullptr;
+  return dataset;
+}
+
+// The filter of `dataset` being evaluated: its names are that dataset's
+// fields, read afresh for each row (not as the running totals' round of
+// one row keeps them).
+class TFilterScope {
+ public:
+  explicit TFilterScope(vcl::TDataSet *dataset) : saved_dataset_(FilteringDataSet()), saved_row_(kvEngine().SameRow) {
+    FilteringDataSet() = dataset;
+    kvEngine().SameRow = 0;
+  }
+  ~TFilterScope() {
+    FilteringDataSet() = saved_dataset_;
+    kvEngine().SameRow = saved_row_;
+  }
+  TFilterScope(const TFilterScope &) = delete;
+  TFilterScope &operator=(const TFilterScope &) = delete;
+
+ private:
+  vcl::TDataSet *saved_dataset_;
+  std::uint64_t saved_row_;
+};
+
+}  // namespace
+
+vcl::TDataSet *KvFilteringDataSet() { return FilteringDataSet(); }
+
 void TkvDBDataSet::ApplyFilter(bool forward) {
   if (!filtered_ || dataset_ == nullptr || !dataset_->Active() || rtl::Trim(filter_).isEmpty()) return;
   for (;;) {
     if (forward ? dataset_->Eof() : dataset_->Bof()) return;
     rtl::Variant v;
     try {
+      const TFilterScope scope(dataset_);
       v = Expr().Evaluate(filter_);
     } catch (const rtl::Exception &) {
       throw EkvExprError(QStringLiteral("Errore nell'espressione del filtro della banda."));

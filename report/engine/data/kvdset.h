@@ -147,6 +147,13 @@ vcl::TComponent *FindGlobalComponent(const QString &name);
 // kvDataset: " and the name.
 vcl::TDataSet *FindDataSetByName(vcl::TComponent *report_owner, const QString &name);
 
+// The dataset whose band filter is being evaluated, else nullptr. While a
+// filter runs, the names it writes without a dataset are the fields of its
+// own band's dataset, as a memo of that band reads them, whichever band the
+// preparation stands on (the filter runs before its band is bound, and
+// when the loop moves the dataset from another band).
+vcl::TDataSet *KvFilteringDataSet();
+
 // A field written in a template: Form.DataSet.Field, DataSet.Field (field
 // part optionally in double quotes) or, without a point, a field of
 // `band_dataset`. `found_dataset`, when given, receives the dataset that

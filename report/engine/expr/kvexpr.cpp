@@ -143,9 +143,17 @@ Variant TkvExpr::Apply(int op, const Variant &left, const Variant &right, const 
   };
 
   if (op / 10 == 1) {
+    // A Null (a field without a value) compares as the evaluator shows and
+    // adds it: an empty text against a text, zero against anything else.
+    auto compared = [](const Variant &v, const Variant &other) -> const Variant & {
+      static const Variant kEmptyText{QString()};
+      static const Variant kZero{0};
+      if (!v.IsNull()) return v;
+      return other.Type() == VarType::String ? kEmptyText : kZero;
+    };
     int c = 0;
     try {
-      c = Variant::Compare(left, right);
+      c = Variant::Compare(compared(left, right), compared(right, left));
     } catch (const rtl::Exception &) {
       return type_error();
     }

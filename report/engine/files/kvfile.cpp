@@ -9,9 +9,11 @@
 #include "report/engine/files/kvtemplate.h"
 
 #include <QSaveFile>
+#include <cerrno>
 #include <memory>
 #include <vector>
 
+#include "platform/rtl/failurekind.h"
 #include "platform/rtl/streams.h"
 #include "platform/vcl/db/db.h"
 #include "platform/vcl/dialogs.h"
@@ -231,12 +233,22 @@ void KvWarnMissingDataset(const QString &name) {
 
 // Writes beside the file and renames over it once complete, so that a
 // failed write leaves the previous file as it was.
+// Failures are said in the user's words, by the system's reason.
 void KvWriteWholeFile(const QString &file_name, const QByteArray &bytes) {
   QSaveFile file(file_name);
-  if (!file.open(QIODevice::WriteOnly))
-    throw rtl::EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(file_name, file.errorString()));
-  if (file.write(bytes) != bytes.size() || !file.commit())
-    throw rtl::EWriteError(QStringLiteral("Cannot write file \"%1\". %2").arg(file_name, file.errorString()));
+  errno = 0;
+  if (!file.open(QIODevice::WriteOnly)) {
+    const int os_error = errno;
+    throw rtl::EFCreateError(
+        rtl::OsFailureText(QStringLiteral("Impossibile creare il file «%1»").arg(file_name), os_error));
+  }
+  errno = 0;
+  if (file.write(bytes) != bytes.size() || !file.commit()) {
+    const int os_error = errno;
+    throw rtl::EWriteError(rtl::OsFailureText(QStringLiteral("Impossibile scrivere il file «%1»").arg(file_name),
+                                              os_error,
+                                              QStringLiteral("Il file «%1» non è stato modificato.").arg(file_name)));
+  }
 }
 
 void KvReadPageRecord(rtl::TStream &stream, TkvPage &page, int version) {

@@ -388,7 +388,10 @@ QString TBarcode::EncodeSupp2() {
 }
 
 QString TBarcode::Encode2of5Interleaved() {
-  const QString data = text_.trimmed();
+  // Digits go in pairs: an odd count gets a leading zero, which the text
+  // under the bars shows too.
+  QString data = text_.trimmed();
+  if (data.size() % 2 == 1) data.prepend(QChar('0'));
   display_text_ = data;
   QString out = QStringLiteral("5050");
   for (int i = 0; i + 1 < data.size(); i += 2) {
@@ -425,13 +428,19 @@ QString TBarcode::EncodeCode39(bool extended) {
   QString source = text_;
   if (extended) {
     source.clear();
-    for (QChar c : text_) source += FullAsciiPair(c.unicode());
+    for (QChar c : text_) {
+      const QString pair = c.unicode() < 128 ? FullAsciiPair(c.unicode()) : QString();
+      if (pair.isEmpty()) RefuseData(QStringLiteral("Code39"));
+      source += pair;
+    }
   }
   QString out = NarrowWide(kCode39[43]) + QChar('0');
   int sum = 0;
   for (QChar c : source) {
     const char *at = c.unicode() < 128 ? std::strchr(kCode39Chars, char(c.unicode())) : nullptr;
-    if (at == nullptr || c.unicode() == 0) continue;  // not in the table: skipped
+    // A character outside the table has no bars: the code is refused rather
+    // than printed under a text it does not hold.
+    if (at == nullptr || c.unicode() == 0) RefuseData(QStringLiteral("Code39"));
     const int value = int(at - kCode39Chars);
     sum += value;
     out += NarrowWide(kCode39[value]) + QChar('0');
@@ -445,6 +454,10 @@ QString TBarcode::EncodeCode39(bool extended) {
   }
   display_text_ = Displayed(data, check_added_, show_checksum_text_);
   return out + NarrowWide(kCode39[43]);
+}
+
+void TBarcode::RefuseData(const QString &kind) const {
+  throw EBarcodeError(QStringLiteral("%1: %2 dati errati Data <%3>").arg(ClassName(), kind, text_));
 }
 
 QString TBarcode::EncodeCode93(bool extended) {
@@ -505,7 +518,9 @@ QString TBarcode::EncodeCode128(int start, bool ean) {
   } else {
     for (QChar c : data) {
       const int code = c.unicode();
-      int value = 0;  // a character the column lacks becomes a blank
+      // A character the column lacks would print as a blank under a text
+      // that shows it: refused.
+      int value = -1;
       if (start == 103) {
         if (code >= 32 && code <= 95)
           value = code - 32;
@@ -514,6 +529,7 @@ QString TBarcode::EncodeCode128(int start, bool ean) {
       } else if (code >= 32 && code <= 127) {
         value = code - 32;
       }
+      if (value < 0) RefuseData(QStringLiteral("Code128"));
       values.push_back(value);
     }
   }
@@ -570,7 +586,7 @@ QString TBarcode::EncodeCodabar() {
   QString out = character('A') + QChar('0');
   for (QChar c : text_) {
     const char *at = c.unicode() < 128 && c.unicode() != 0 ? std::strchr(kCodabarChars, char(c.unicode())) : nullptr;
-    if (at == nullptr) continue;  // not in the table: skipped, as in Code 39
+    if (at == nullptr) RefuseData(QStringLiteral("Codabar"));  // as in Code 39
     out += character(*at) + QChar('0');
   }
   return out + character('B');

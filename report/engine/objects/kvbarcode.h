@@ -125,6 +125,8 @@ class TBarcode : public vcl::TComponent {
   QString EncodeMsi();
   QString EncodePostNet();
   QString EncodeCodabar();
+  // Refuses data that `kind` cannot encode, with the text that was given.
+  [[noreturn]] void RefuseData(const QString &kind) const;
   // Appends the optional modulo-10 digit to `data` when asked for.
   QString WithCheckDigit(const QString &data);
 

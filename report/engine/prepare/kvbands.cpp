@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/ignorefailure.h"
 #include "report/engine/data/kvdset.h"
 #include "report/engine/expr/kvexpr.h"
 #include "report/engine/model/kvglobals.h"
@@ -224,6 +225,12 @@ TkvDataset *TkvBandBuilder::FindSource(const QString &name) const {
   return source != nullptr ? source : host_.FindDataset(name);
 }
 
+namespace {
+void ExitUnbound(TkvDataset *source) {
+  rtl::IgnoreFailure("the error that stopped the source is the one reported", [source] { source->Exit(); });
+}
+}  // namespace
+
 // Every band (group headers aside) that names a record source gets it,
 // opened; a source missing or failing to open is the pass's error.
 void TkvBandBuilder::BindSources() {
@@ -242,14 +249,20 @@ void TkvBandBuilder::BindSources() {
       }
       auto *db = dynamic_cast<TkvDBDataSet *>(source);
       if (db != nullptr) db->SetDisableControlsFlag(host_.DisableDataSetControls());
+      // A source that fails here is never bound to its band, so nothing
+      // else would undo its Init: it is left as it was found (closed
+      // again, its controls enabled) before the error is reported.
       try {
         source->Init();
       } catch (const rtl::Exception &e) {
+        ExitUnbound(source);
         KvReportError(host_, e.Message());
         continue;
       }
       if (db != nullptr && !db->ErrorText().isEmpty()) {
-        KvReportError(host_, db->ErrorText());
+        const QString error = db->ErrorText();
+        ExitUnbound(source);
+        KvReportError(host_, error);
         continue;
       }
       band->DataSource = source;

@@ -56,27 +56,38 @@ double TkvPreviewLayout::ZoomOfMode(TkvZoomMode mode) const {
   return std::clamp(f * 100.0, kMinZoom, kMaxZoom);
 }
 
-void TkvPreviewLayout::SetZoom(double zoom) {
-  if (!std::isfinite(zoom)) return;
-  zoom = std::clamp(zoom, kMinZoom, kMaxZoom);
-  // The same place of the current page stays at the top.
-  const int current = CurrentPage();
-  double fraction = 0.0;
-  if (current > 0) {
-    const int height = ZoomedSize(current - 1).height();
-    if (height > 0) fraction = double(vpos_ + kBorder - RowTop(current - 1)) / height;
+TkvPreviewLayout::TPlace TkvPreviewLayout::Place() const {
+  TPlace place;
+  place.page = CurrentPage();
+  if (place.page > 0) {
+    const int height = ZoomedSize(place.page - 1).height();
+    if (height > 0) place.fraction = double(vpos_ + kBorder - RowTop(place.page - 1)) / height;
   }
+  return place;
+}
+
+void TkvPreviewLayout::Apply(double zoom, const TPlace &place) {
   zoom_ = zoom;
-  if (current > 0) {
-    ShowPage(current);
-    SetVPos(vpos_ + int(std::lround(fraction * ZoomedSize(current - 1).height())));
+  if (place.page > 0) {
+    ShowPage(place.page);
+    SetVPos(vpos_ + int(std::lround(place.fraction * ZoomedSize(place.page - 1).height())));
   }
   hpos_ = HRange() > kCentreBelow ? 0 : HRange() / 2;
 }
 
+void TkvPreviewLayout::SetZoom(double zoom) {
+  if (!std::isfinite(zoom)) return;
+  // The same place of the current page stays at the top.
+  Apply(std::clamp(zoom, kMinZoom, kMaxZoom), Place());
+}
+
 void TkvPreviewLayout::SetMode(TkvZoomMode mode) {
+  // The current page is the one of the layout being left: with two pages
+  // a row, page 3 stands where one page a row has page 2.
+  const TPlace place = Place();
   mode_ = mode;
-  if (mode != zmPercent) SetZoom(ZoomOfMode(mode));
+  const double zoom = ZoomOfMode(mode);
+  if (std::isfinite(zoom)) Apply(std::clamp(zoom, kMinZoom, kMaxZoom), place);
 }
 
 void TkvPreviewLayout::Refit() {

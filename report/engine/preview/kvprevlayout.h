@@ -104,6 +104,15 @@ class TkvPreviewLayout {
   static const QStringList &ZoomItems();
 
  private:
+  // Where the view stands: the current page and how far down it the top
+  // of the view is, as a fraction of its height.
+  struct TPlace {
+    int page = 0;
+    double fraction = 0.0;
+  };
+  TPlace Place() const;
+  // The zoom set, the view brought back to `place`.
+  void Apply(double zoom, const TPlace &place);
   // The top of each row at the current zoom (positions not subtracted) and
   // the total height.
   int RowTop(int index) const;

@@ -3,6 +3,7 @@
 
 #include "platform/vcl/forms.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <algorithm>
 #include <cmath>
@@ -122,8 +123,11 @@ void TPrinterSettings::SetPrinterIndex(int index) {
 void TPrinterSettings::ReadDeviceInfo() {
   if (printer_ == nullptr) return;
   device_ = Clip(printer_->DeviceName(), 127);
-  // The driver's file name alone, as the driver information gives it.
-  driver_ = Clip(QFileInfo(printer_->DriverName()).fileName(), 63);
+  // The driver's file name alone when the device names a driver file; a
+  // spooler's make and model ("... (w/ options)") is a name, not a path,
+  // and is kept whole.
+  const QString driver = printer_->DriverName();
+  driver_ = Clip(QDir::isAbsolutePath(driver) ? QFileInfo(driver).fileName() : driver, 63);
   port_ = Clip(printer_->PortName(), 127);
   device_mode_ = printer_->DeviceMode();
   res_x_ = printer_->PixelsPerInchX();

@@ -84,6 +84,23 @@ TEST(MonthCalendar, StepsKeepTheDayInsideTheMonthReached) {
   int key = VK_RIGHT;
   c.CalendarKeyDown(key, {});
   EXPECT_EQ(c.CalendarDate(), EncodeDate(2001, 3, 1));
+  // A day past the last (or before the first) one the calendar holds is
+  // no step: the date stays, and nothing raises.
+  for (const bool forward : {true, false}) {
+    const rtl::TDateTime edge = forward ? EncodeDate(9999, 12, 31) : EncodeDate(1, 1, 1);
+    c.SetCalendarDate(edge);
+    changes = 0;
+    for (const int step : {VK_RIGHT, VK_ADD, VK_LEFT, VK_SUBTRACT}) {
+      if ((step == VK_RIGHT || step == VK_ADD) != forward) continue;
+      key = step;
+      EXPECT_NO_THROW(c.CalendarKeyDown(key, {}));
+      EXPECT_EQ(c.CalendarDate(), edge);
+    }
+    EXPECT_NO_THROW(forward ? c.NextMonth() : c.PrevMonth());
+    EXPECT_NO_THROW(forward ? c.NextYear() : c.PrevYear());
+    EXPECT_EQ(c.CalendarDate(), edge);
+    EXPECT_EQ(changes, 0);
+  }
   rtl::FixedClockGuard clock(EncodeDate(2026, 12, 9) + 0.5);
   QChar t('t');
   c.CalendarKeyPress(t);

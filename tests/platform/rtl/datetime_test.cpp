@@ -53,7 +53,7 @@ TEST(DayNumbers, InvalidDatesAndTimesAreRejected) {
     EncodeDate(1900, 2, 29);
     FAIL() << "no exception";
   } catch (const EConvertError &e) {
-    EXPECT_EQ(e.Message(), "Invalid argument to date encode");
+    EXPECT_EQ(e.Message(), QString::fromUtf8("Data non valida: il giorno, il mese o l'anno è fuori dal calendario"));
   }
   EXPECT_THROW(EncodeTime(25, 0, 0, 0), EConvertError);
 }

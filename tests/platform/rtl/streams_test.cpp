@@ -159,11 +159,33 @@ TEST(Streams, FileStreamModesAndTheirErrors) {
     TFileStream missing(path, fmOpenRead);
     FAIL() << "opened a missing file";
   } catch (const EFOpenError &e) {
-    EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Cannot open file \"%1\". ").arg(path)))
-        << e.Message().toStdString();
+    // In the user's words, as every failure of a file that reaches a window.
+    EXPECT_EQ(e.Message(), QString::fromUtf8("Impossibile aprire il file «%1»: il file o la cartella non c'è. "
+                                             "Controllare che il file e la cartella ci siano e riprovare.")
+                               .arg(path));
   }
-  EXPECT_THROW(TFileStream(dir.filePath(QStringLiteral("no/such/dir.bin")), fmCreate), EFCreateError);
-  EXPECT_THROW(TFileStream(dir.path(), fmOpenRead), EFOpenError);
+  const QString nowhere = dir.filePath(QStringLiteral("no/such/dir.bin"));
+  try {
+    TFileStream created(nowhere, fmCreate);
+    FAIL() << "created a file in a missing folder";
+  } catch (const EFCreateError &e) {
+    EXPECT_EQ(e.Message(), QString::fromUtf8("Impossibile creare il file «%1»: il file o la cartella non c'è. "
+                                             "Controllare che il file e la cartella ci siano e riprovare.")
+                               .arg(nowhere));
+  }
+  try {
+    TFileStream device(QStringLiteral("/dev/zero"), fmOpenRead | fmShareDenyWrite);
+    FAIL() << "opened a device";
+  } catch (const EFOpenError &e) {
+    EXPECT_EQ(e.Message(), QString::fromUtf8("Impossibile aprire il file «/dev/zero»: è un dispositivo, non un file."));
+  }
+  try {
+    TFileStream folder(dir.path(), fmOpenRead);
+    FAIL() << "opened a folder";
+  } catch (const EFOpenError &e) {
+    EXPECT_EQ(e.Message(),
+              QString::fromUtf8("Impossibile aprire il file «%1»: è una cartella, non un file.").arg(dir.path()));
+  }
   // A FIFO under the name is refused at once in every mode (opening it
   // would wait for a writer, writing for a reader) and stays a FIFO.
   const QString fifo = dir.filePath(QStringLiteral("fifo.kvf"));

@@ -5,8 +5,13 @@
 #include <gtest/gtest.h>
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLibraryInfo>
 #include <QMessageBox>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -267,4 +272,42 @@ TEST(RealDialogs, TheWindowUnderAMessageHasTheKeysAgainOnceItIsAnswered) {
   EXPECT_TRUE(answered);
   EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == form.Handle(); }));
   form.Hide();
+}
+
+// The print dialog, "Opzioni >>" page included, speaks Italian: the words
+// Qt's own translation leaves in English are put in Italian too.
+TEST(RealDialogs, ThePrintDialogsOptionsAreItalian) {
+  if (!QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + QStringLiteral("/qtbase_it.qm")))
+    GTEST_SKIP() << "Qt's Italian translations are not installed (scripts/setup installs them)";
+  InitApplication();
+  QStringList texts;
+  int attempts = 0;
+  std::function<void()> read = [&] {
+    auto *dlg = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+    if (dlg == nullptr) {
+      if (++attempts < 200) QTimer::singleShot(20, read);
+      return;
+    }
+    // The options page as the user opens it.
+    for (QAbstractButton *b : dlg->findChildren<QAbstractButton *>())
+      if (b->text().startsWith(QStringLiteral("&Opzioni"))) b->click();
+    for (QLabel *l : dlg->findChildren<QLabel *>()) texts << l->text();
+    for (QAbstractButton *b : dlg->findChildren<QAbstractButton *>()) texts << b->text();
+    for (QGroupBox *g : dlg->findChildren<QGroupBox *>()) texts << g->title();
+    for (QTabWidget *t : dlg->findChildren<QTabWidget *>())
+      for (int i = 0; i < t->count(); ++i) texts << t->tabText(i);
+    for (QComboBox *c : dlg->findChildren<QComboBox *>())
+      for (int i = 0; i < c->count(); ++i) texts << c->itemText(i);
+    dlg->reject();
+  };
+  QTimer::singleShot(0, read);
+  TPrintDialog print(nullptr);
+  EXPECT_FALSE(print.Execute());
+  ASSERT_FALSE(texts.isEmpty());
+  EXPECT_TRUE(texts.contains(QStringLiteral("Copie")));
+  for (const char *english : {"Pages", "Double Sided Printing", "Long side binding", "Short side binding", "Off",
+                              "Print", "Cancel", "Options", "Copies", "Collate", "Reverse"})
+    EXPECT_FALSE(texts.contains(QString::fromLatin1(english))) << english;
+  EXPECT_TRUE(texts.contains(QStringLiteral("Pagine")));
+  EXPECT_TRUE(texts.contains(QStringLiteral("Stampa fronte/retro")));
 }

@@ -56,7 +56,8 @@ class TemplateFiles : public ComponentTest {
 
 TEST_F(TemplateFiles, TheExtensionIsAddedUnlessTheNameEndsInItInAnyCase) {
   EXPECT_EQ(TkvReport::WithTemplateExtension("giacenze"), "giacenze.kvf");
-  EXPECT_EQ(TkvReport::WithTemplateExtension("giacenze.KVF"), "giacenze.KVF");
+  EXPECT_EQ(TkvReport::WithTemplateExtension("giacenze.KVF"), "giacenze.kvf");
+  EXPECT_EQ(TkvReport::WithTemplateExtension("giacenze.Kvf"), "giacenze.kvf");
   EXPECT_EQ(TkvReport::WithTemplateExtension("giacenze.txt"), "giacenze.txt.kvf");
   EXPECT_EQ(TkvReport::WithTemplateExtension("cartella.kvf/giacenze"), "cartella.kvf/giacenze.kvf");
 
@@ -69,6 +70,12 @@ TEST_F(TemplateFiles, TheExtensionIsAddedUnlessTheNameEndsInItInAnyCase) {
   EXPECT_EQ(report->FileName(), QString());
   EXPECT_EQ(report->FilePath(), QString());
   EXPECT_FALSE(Loaded());
+  // The extension in capitals reads the file with ".kvf".
+  report->LoadFromFile(store.filePath("giacenze.KVF"));
+  EXPECT_TRUE(Loaded());
+  EXPECT_EQ(report->FileName(), "giacenze.kvf");
+  report->ClearReport();
+  // A file named so itself is still read.
   QFile::rename(store.filePath("giacenze.kvf"), store.filePath("GIACENZE.KVF"));
   report->LoadFromFile(store.filePath("GIACENZE.KVF"));
   EXPECT_TRUE(Loaded());
@@ -179,6 +186,24 @@ TEST_F(TemplateFiles, AFailedSaveSaysSoAndKeepsTheName) {
   report->ForgetFile();
   EXPECT_EQ(report->FileName(), QString());
   EXPECT_EQ(report->FilePath(), QString());
+
+  // A finished report saved where it cannot go, or opened from what is no
+  // file, is refused in the user's words.
+  const QString nowhere = store.filePath("manca/stampa.kvp");
+  try {
+    report->SavePreparedReport(nowhere);
+    FAIL() << "saved into a missing folder";
+  } catch (const rtl::Exception &e) {
+    EXPECT_EQ(e.Message(), QString::fromUtf8("Impossibile creare il file «%1»: il file o la cartella non c'è. "
+                                             "Controllare che il file e la cartella ci siano e riprovare.")
+                               .arg(nowhere));
+  }
+  try {
+    report->LoadPreparedReport(QStringLiteral("/dev/zero"));
+    FAIL() << "read a device";
+  } catch (const rtl::Exception &e) {
+    EXPECT_EQ(e.Message(), QString::fromUtf8("Impossibile aprire il file «/dev/zero»: è un dispositivo, non un file."));
+  }
 }
 
 TEST_F(ComponentTest, ObjectsOfAReportHaveNamesOfTheirOwnAndBandsSpanTheirPage) {

@@ -121,3 +121,30 @@ TEST_F(StockReport, FieldsOfTheOwnerByDatasetName) {
 }
 
 }  // namespace
+
+namespace {
+// A Null in a compared field is empty in a text and zero in a number: its
+// row is kept out or in as the comparison says, every other row prints.
+TEST_F(StockReport, ANullInAComparedFieldKeepsItsRowOutOrIn) {
+  stock->Open();
+  stock->First();
+  stock->Edit();
+  stock->FieldByName("Testata")->Clear();
+  stock->FieldByName("Giacenza")->Clear();
+  stock->Post();
+  stock->Close();
+  source->SetFiltered(true);
+  source->SetFilter("Testata = 'Corriere'");
+  EXPECT_EQ(RunMasterLoop(), QStringList({"Corriere"}));
+  EXPECT_EQ(kvEngine().ErrorText, QString());
+  source->SetFilter("Testata <> 'Corriere'");
+  EXPECT_EQ(RunMasterLoop().size(), 4);
+  source->SetFilter("Giacenza > 2");
+  EXPECT_EQ(RunMasterLoop(), QStringList({"Corriere", "Topolino"}));
+  source->SetFilter("Giacenza = 0");
+  EXPECT_EQ(RunMasterLoop(), QStringList({"", "Bianchi"}));
+  source->SetFilter("Testata = ''");
+  EXPECT_EQ(RunMasterLoop(), QStringList({""}));
+  EXPECT_EQ(kvEngine().ErrorText, QString());
+}
+}  // namespace

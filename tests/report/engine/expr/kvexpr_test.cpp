@@ -81,6 +81,20 @@ TEST_F(ExprTest, ComparisonsGiveOneOrZero) {
   EXPECT_EQ(e.Evaluate("(1+1=2) AND (3>2)").AsInteger(), 1);
   names[QStringLiteral("FLAG")] = Variant(true);
   EXPECT_EQ(e.Evaluate("FLAG").Type(), rtl::VarType::Integer);
+  // A Null compares as an empty text against a text and as zero against a
+  // number, as a memo shows it and a total adds it: never an error.
+  names[QStringLiteral("NOME")] = Variant::Null();
+  for (const auto &[text, result] : std::vector<std::pair<const char *, int>>{{"NOME = 'Alfa'", 0},
+                                                                              {"NOME <> 'Alfa'", 1},
+                                                                              {"NOME = ''", 1},
+                                                                              {"'' = NOME", 1},
+                                                                              {"NOME < 'A'", 1},
+                                                                              {"NOME > 2", 0},
+                                                                              {"NOME < 2", 1},
+                                                                              {"NOME = 0", 1},
+                                                                              {"0 >= NOME", 1},
+                                                                              {"NOME = NOME", 1}})
+    EXPECT_EQ(e.Evaluate(text).AsInteger(), result) << text;
 }
 
 TEST_F(ExprTest, LiteralsAndTexts) {

@@ -156,9 +156,16 @@ TEST(Barcode, TwoOfFiveFamilies) {
                             "11"
                             "00" +
                             "1101");
-  // An odd last digit is left out.
+  // An odd count gets a leading zero, under the bars as in them: "1234567"
+  // is the pairs 01 23 45 67, not 12 34 56 with the 7 dropped.
   bc.SetText(QStringLiteral("123"));
-  EXPECT_EQ(Encode(bc).size(), 4 + 14 + 4);
+  EXPECT_EQ(Encode(bc).size(), 4 + 2 * 14 + 4);
+  EXPECT_EQ(bc.DisplayText(), QStringLiteral("0123"));
+  bc.SetText(QStringLiteral("1234567"));
+  const QString odd = bc.Pattern();
+  EXPECT_EQ(bc.DisplayText(), QStringLiteral("01234567"));
+  bc.SetText(QStringLiteral("01234567"));
+  EXPECT_EQ(bc.Pattern(), odd);
 
   bc.SetTyp(bcCode_2_5_industrial);
   bc.SetText(QStringLiteral("0"));
@@ -202,10 +209,21 @@ TEST(Barcode, Code39WithAndWithoutCheckCharacter) {
   plain.SetTyp(bcCode39);
   plain.SetText(QStringLiteral("ABL"));
   EXPECT_EQ(with_check, plain.Pattern());
-  // Lower case is not in the table and is skipped; the extended code spells it.
-  plain.SetText(QStringLiteral("a"));
-  EXPECT_EQ(plain.Pattern().size(), 2 * 9 + 1);
+  // Lower case is not in the table: refused rather than printed under bars
+  // that hold nothing; the extended code spells it.
+  for (const QString &refused : {QStringLiteral("ab"), QStringLiteral("A*B"), QStringLiteral("\u00e8")}) {
+    plain.SetText(refused);
+    try {
+      plain.Pattern();
+      ADD_FAILURE() << refused.toStdString() << " accepted";
+    } catch (const EBarcodeError &e) {
+      EXPECT_EQ(e.Message(), QStringLiteral("TBarcode: Code39 dati errati Data <%1>").arg(refused));
+    }
+  }
   plain.SetTyp(bcCode39Extended);
+  plain.SetText(QStringLiteral("\u00e8"));
+  EXPECT_THROW(plain.Pattern(), EBarcodeError);
+  plain.SetText(QStringLiteral("a"));
   TBarcode pair;
   pair.SetTyp(bcCode39);
   pair.SetText(QStringLiteral("+A"));
@@ -241,6 +259,17 @@ TEST(Barcode, Code128ValuesChecksAndStartCodes) {
   bc.SetTyp(bcCode128A);
   bc.SetText(QString(QChar(9)));  // tab = value 73
   EXPECT_EQ(Encode(bc).mid(11, 11), QStringLiteral("10000110100"));
+  // What a column lacks is refused, not printed as a blank.
+  bc.SetText(QStringLiteral("a"));
+  EXPECT_THROW(bc.Pattern(), EBarcodeError);
+  bc.SetTyp(bcCode128B);
+  bc.SetText(QStringLiteral("\u20ac5"));
+  try {
+    bc.Pattern();
+    ADD_FAILURE() << "euro sign accepted";
+  } catch (const EBarcodeError &e) {
+    EXPECT_EQ(e.Message(), QStringLiteral("TBarcode: Code128 dati errati Data <\u20ac5>"));
+  }
 
   // EAN-128 adds FNC1 after the start and, asked for, a modulo-10 digit.
   bc.SetTyp(bcCodeEAN128C);
@@ -306,6 +335,8 @@ TEST(Barcode, MsiPostNetAndCodabar) {
             "101011001"
             "0"
             "1001001011");
+  bc.SetText(QStringLiteral("1E"));
+  EXPECT_THROW(bc.Pattern(), EBarcodeError);
 }
 
 TEST(Barcode, ElementWidthsFromModuleAndRatio) {

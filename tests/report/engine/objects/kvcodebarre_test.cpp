@@ -195,6 +195,30 @@ TEST_F(CodeBarreTest, UnknownBarTypeFailsThePrintButNotTheDesigner) {
   EXPECT_THROW(code->Draw(page.Canvas()), EBarcodeError);
 }
 
+// The text under the bars is what the bars hold: an odd count of digits in
+// interleaved 2 of 5 prints with the leading zero the bars encode, and data
+// Code 39 cannot encode fails the print instead of printing over no bars.
+TEST_F(CodeBarreTest, PrintedTextIsWhatTheBarsHold) {
+  auto *code = NewCode(QStringLiteral("1234567"));
+  code->BarType = bcCode_2_5_interleaved;
+  code->Checksum = false;
+  Printing(true);
+  Page page(400, 100);
+  code->Draw(page.Canvas());
+  EXPECT_EQ(code->DrawnText(), QStringLiteral("01234567"));
+
+  auto *letters = NewCode(QStringLiteral("ab"));
+  letters->BarType = bcCode39;
+  letters->Checksum = false;
+  Page refused(400, 100);
+  try {
+    letters->Draw(refused.Canvas());
+    ADD_FAILURE() << "Code 39 printed lower case";
+  } catch (const EBarcodeError &e) {
+    EXPECT_EQ(e.Message(), QStringLiteral("TBarcode: Code39 dati errati Data <ab>"));
+  }
+}
+
 TCodeBarreForm *OpenForm() {
   for (int i = 0; i < vcl::Screen->FormCount(); ++i) {
     if (auto *form = dynamic_cast<TCodeBarreForm *>(vcl::Screen->Forms(i))) return form;

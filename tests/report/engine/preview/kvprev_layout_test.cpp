@@ -44,6 +44,34 @@ TEST(PreviewLayout, TwoPagesStandSideBySideAndStepByRows) {
   EXPECT_EQ(layout.CounterText(), QStringLiteral("Pagina 3/3") + QString(10, u' '));
 }
 
+// Changing the mode keeps the page shown: the current page is worked out
+// in the layout being left.
+TEST(PreviewLayout, ChangingTheModeKeepsTheCurrentPage) {
+  for (const int pages : {3, 5}) {
+    for (int shown = 1; shown <= pages; ++shown) {
+      TkvPreviewLayout layout;
+      layout.SetPanelSize({1000, 700});
+      layout.SetPages(std::vector<QSize>(size_t(pages), A4()));
+      layout.SetMode(zmOnePage);
+      layout.ShowPage(shown);
+      ASSERT_EQ(layout.CurrentPage(), shown);
+      layout.SetMode(zmTwoPages);
+      // With two pages a row the current page is the left one of its row.
+      const int left = shown % 2 == 0 ? shown - 1 : shown;
+      EXPECT_EQ(layout.CurrentPage(), left) << pages << " pages, page " << shown;
+      layout.ShowPage(left);
+      layout.SetMode(zmOnePage);
+      EXPECT_EQ(layout.CurrentPage(), left) << pages << " pages, page " << shown;
+      layout.SetMode(zmPageWidth);
+      EXPECT_EQ(layout.CurrentPage(), left) << pages << " pages, page " << shown;
+      layout.SetMode(zmTwoPages);
+      EXPECT_EQ(layout.CurrentPage(), left) << pages << " pages, page " << shown;
+      layout.SetMode(zmPercent);
+      EXPECT_EQ(layout.CurrentPage(), left) << pages << " pages, page " << shown;
+    }
+  }
+}
+
 TEST(PreviewLayout, OnePageARowScrollsPageByPage) {
   TkvPreviewLayout layout;
   layout.SetPanelSize({900, 600});

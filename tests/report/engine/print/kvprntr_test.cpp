@@ -26,6 +26,8 @@ vcl::TPrinterDevice Laser() {
 vcl::TPrinterDevice Ticket() {
   vcl::TPrinterDevice d;
   d.Name = QStringLiteral("Scontrini");
+  // A spooler's make and model, not a path.
+  d.Driver = QStringLiteral("Epson TM-T20 Foomatic/epson-tm (w/ options)");
   d.DpiX = d.DpiY = 203;
   d.Papers = {{1, QStringLiteral("Letter"), 2159, 2794}};
   d.DefaultMode.PaperSize = 1;
@@ -93,6 +95,9 @@ TEST(PrinterSettings, RealPrinterGivesDeviceGeometryAndScalesEachAxisByItsResolu
   EXPECT_EQ(s.VirtualIndex(), 3);
   EXPECT_EQ(s.PrinterIndex(), 0);
   EXPECT_EQ(s.Driver(), QStringLiteral("laser5.drv"));
+  s.SetPrinterIndex(1);
+  EXPECT_EQ(s.Driver(), QStringLiteral("Epson TM-T20 Foomatic/epson-tm (w/ options)"));
+  s.SetPrinterIndex(0);
   EXPECT_EQ(s.ResolutionX(), 600);
   EXPECT_EQ(s.ResolutionY(), 300);
   EXPECT_EQ(s.PaperCode(), 9);
