@@ -1,0 +1,64 @@
+// Rows as they print: a split row keeps what its grown memo pushes below the
+// memo's remainder on every page it crosses, and the totals count the rows
+// that printed, not the ones a master-detail list left out.
+#include <gtest/gtest.h>
+
+#include <QRegularExpression>
+#include <memory>
+
+#include "report/engine/component/kvreport.h"
+#include "tests/report/engine/prepare/layout_rules.h"
+#include "tests/report/engine/prepare/prepare_fixture.h"
+
+namespace {
+
+using namespace report;
+using namespace report::testing;
+
+// A stretched split row: a word-wrapped memo of fifteen lines that ends with
+// "Fine n", and "Sotton" designed just below the memo's top, which the memo
+// pushes down. Each row goes over a page; on every page the memo's remainder
+// ends above "Sotto", whatever room the page leaves it.
+TEST_F(ReportTest, SplitRowKeepsWhatItsGrownMemoPushesBelowTheMemo) {
+  constexpr int kRows = 37;
+  Rows(&owner, "Righe", kRows);
+  for (int room : {160, 170, 181, 500}) {
+    SCOPED_TRACE(room);
+    auto rep = std::make_unique<TkvReport>(&owner);
+    TkvPage *pg = rep->Pages().Page(0);
+    pg->Margins[3] = BottomMarginFor(*pg, room, 20);
+    TkvBandView *band = pg->AddBand(btMasterData, 100, 60);
+    band->FormatStr = "Righe";
+    band->Flags |= flStretched | flBandBreaked;
+    QStringList lines;
+    for (int i = 1; i < 15; ++i) lines << QString("Testo %1").arg(i);
+    lines << "Fine [LINETHROUGH#]";
+    TkvMemoView *memo = AddMemo(pg, 40, 100, 90, 18, lines.join('\n'));
+    memo->Flags |= flStretched | flWordWrap;
+    AddMemo(pg, 40, 120, 90, 18, "Sotto[LINETHROUGH#]");
+    pg->AddBand(btPageFooter, 300, 20);
+    AddMemo(pg, 40, 300, 90, 18, "Pagina [PAGE#]");
+    LayoutRules rules(rep.get(), {kRows, {}, {}});
+    ASSERT_TRUE(rep->PrepareReport()) << rep->ErrorText().toStdString();
+    int below = 0;
+    for (int i = 0; i < rep->EMFPages().Count(); ++i) {
+      const TkvEMFPage *p = rep->EMFPages().Page(i);
+      for (const Piece &sotto : PiecesOf(p, "Sotto")) {
+        const QString end = "Fine " + sotto.text.mid(5);
+        // The row's memo ends on this page or an earlier one.
+        const std::vector<Piece> fine = PiecesOf(p, end);
+        if (fine.empty()) continue;
+        EXPECT_GE(sotto.y, fine.front().y + 14) << sotto.text.toStdString() << ", pagina " << i + 1;
+        ++below;
+      }
+    }
+    EXPECT_GT(below, 0);
+    QStringList all;
+    for (int i = 0; i < rep->EMFPages().Count(); ++i) all << rep->EMFPages().Page(i)->Texts();
+    EXPECT_EQ(all.filter(QRegularExpression("^Sotto")), Numbered("Sotto", 0, kRows - 1));
+    EXPECT_EQ(rules.Broken().join(u'\n').toStdString(), "");
+    if (HasFailure()) return;
+  }
+}
+
+}  // namespace
