@@ -104,7 +104,14 @@ class TkvPreparation {
   // page after page without end, nor outside every band (before the first
   // headers). They stop where the page ends, as in the page footer.
   bool subs_may_break_ = true;
-  void RunSubReports(TkvBand *band);
+  // `bottom`: where the band's own objects end on the page.
+  void RunSubReports(TkvBand *band, int bottom);
+  // While a band's sub-reports run: the lowest y they and the band reached
+  // on the current page (the column footer of a break goes below it), and
+  // the room they leave the column footer below them.
+  int running_bottom_ = -1;
+  int subs_reserve_ = 0;
+  int SubsBottom() const { return p_.CurBottomY - subs_reserve_; }
   bool InHostChain(const TkvPage *page) const;
   void RunEmbedded();
   void DrawObject(TkvBand *band, TkvView *v, int y, int mode);

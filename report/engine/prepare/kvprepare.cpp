@@ -140,17 +140,22 @@ void TkvPreparation::NewPage() {
   TkvEngineState &engine = E();
   if (host_ != nullptr) {
     const int shift = p_.ColumnX - host_->p_.ColumnX;
+    // The host's page closes below what this page and the ones beside it
+    // printed on it.
+    host_->running_bottom_ = std::max({host_->running_bottom_, p_.CurY, running_bottom_});
     engine.CurPage = &host_->p_;
     host_->NewPage();
     engine.CurPage = &p_;
     p_.CurY = host_->p_.CurY;
-    p_.CurBottomY = host_->p_.CurBottomY;
+    p_.CurBottomY = host_->SubsBottom();
     p_.ColumnX = host_->p_.ColumnX + shift;
     fresh_y_ = p_.CurY;
     return;
   }
   r_.Progress(s_.CurPageIndex + 1);
   ++pages_opened_;
+  // Sub-reports that break the page close it below their rows.
+  p_.CurY = std::max(p_.CurY, running_bottom_);
   PrintType(btColumnFooter);
   const TkvPageLimits l = p_.Limits();
   p_.ColumnIndex = 0;
@@ -168,6 +173,7 @@ void TkvPreparation::NewPage() {
   PrintType(btColumnHeader);
   opening_ = false;
   fresh_y_ = p_.CurY;
+  if (running_bottom_ >= 0) running_bottom_ = p_.CurY;
 }
 
 bool TkvPreparation::CheckPageBreak(int y, int height, bool test_only) {
@@ -305,7 +311,7 @@ void TkvPreparation::DrawBand(TkvBand *band) {
                  band->Stretched ? TkvCustomMemoView::dmDrawPrepared : TkvCustomMemoView::dmDraw);
     }
   }
-  if (!subs_.empty()) RunSubReports(band);
+  if (!subs_.empty()) RunSubReports(band, band->y + height);
   subs_.swap(outer_subs);
   engine.BandStretched = false;
   if (!own_place && !Failed() && holds_table) PrintTable(band);

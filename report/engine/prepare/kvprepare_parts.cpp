@@ -20,7 +20,7 @@ bool TkvPreparation::InHostChain(const TkvPage *page) const {
 // the queues are replayed together, each from where it stopped. When some
 // wait for room, they go on in their page's next column or, with none left,
 // at the top of the host's next page; the host goes on below the lowest end.
-void TkvPreparation::RunSubReports(TkvBand *band) {
+void TkvPreparation::RunSubReports(TkvBand *band, int bottom) {
   TkvEngineState &engine = E();
   struct Sub {
     TkvSubReportView *view;
@@ -34,6 +34,10 @@ void TkvPreparation::RunSubReports(TkvBand *band) {
   const bool opens_or_closes = band->Typ == btPageHeader || band->Typ == btPageFooter || band->Typ == btOverlay ||
                                band->Typ == btColumnHeader || band->Typ == btColumnFooter || band->Typ == btNone;
   subs_may_break_ = (host_ == nullptr || host_->subs_may_break_) && !opens_or_closes;
+  const int outer_running = running_bottom_, outer_reserve = subs_reserve_;
+  running_bottom_ = bottom;
+  // The column footer keeps its room below the rows of the sub-reports.
+  subs_reserve_ = band->Typ == btColumnFooter ? 0 : ColumnFooterHeight();
   for (TkvSubReportView *view : subs_) {
     if (Failed()) break;
     if (view->PageIndex < 0 || view->PageIndex >= r_.Pages().Count()) continue;
@@ -49,7 +53,7 @@ void TkvPreparation::RunSubReports(TkvBand *band) {
     page->CurY = band->y + view->y;
     // At its own place (the page footer) a band has room to the paper's end.
     const bool own_place = band->Typ == btPageFooter || band->Typ == btOverlay || band->Typ == btNone;
-    page->CurBottomY = own_place ? p_.Limits().Bottom : p_.CurBottomY;
+    page->CurBottomY = own_place ? p_.Limits().Bottom : SubsBottom();
     page->ColumnIndex = p_.ColumnIndex;
     page->ColumnX = p_.ColumnX + view->x;
     subs.back().prep->RunEmbedded();
@@ -65,6 +69,7 @@ void TkvPreparation::RunSubReports(TkvBand *band) {
       engine.CurPage = sub.page;
       sub.done = sub.prep->Replay();
       engine.CurPage = &p_;
+      running_bottom_ = std::max(running_bottom_, sub.page->CurY);
       waiting = waiting || !sub.done;
       printed = printed || sub.page->CurY != y;
       if (s_.CurPageIndex != finished_page) {
@@ -76,7 +81,7 @@ void TkvPreparation::RunSubReports(TkvBand *band) {
         for (Sub &other : subs) {
           if (&other == &sub) continue;
           other.page->CurY = p_.CurY;
-          other.page->CurBottomY = p_.CurBottomY;
+          other.page->CurBottomY = SubsBottom();
           other.prep->restart_y_ = p_.CurY;
         }
       }
@@ -102,7 +107,7 @@ void TkvPreparation::RunSubReports(TkvBand *band) {
     top = p_.CurY;
     for (Sub &sub : subs) {
       sub.page->CurY = p_.CurY;
-      sub.page->CurBottomY = p_.CurBottomY;
+      sub.page->CurBottomY = SubsBottom();
       if (sub.done) continue;
       sub.page->ColumnIndex = 0;
       sub.page->ColumnX = p_.ColumnX + sub.view->x;
@@ -116,6 +121,8 @@ void TkvPreparation::RunSubReports(TkvBand *band) {
     if (!sub.built) sub.page->FreeBands();
   }
   subs_may_break_ = outer_may_break;
+  running_bottom_ = outer_running;
+  subs_reserve_ = outer_reserve;
   engine.CurPage = &p_;
   engine.CurBand = band;
 }

@@ -325,4 +325,56 @@ TEST_F(ReportTest, SubReportRowPushedByAGrownMemoStaysAboveThePageBottom) {
   }
 }
 
+// A master row whose sub-report runs past the bottom of its column goes on
+// in the next column or page; the column footer closes each column below
+// everything printed in it, the row and its sub-report's rows alike, in one
+// and in three columns, with and without groups.
+TEST_F(ReportTest, ColumnFooterStandsBelowARowWhoseSubReportBreaks) {
+  Rows(&owner, "Righe", 7);
+  Rows(&owner, "Tre", 3);
+  for (int columns : {1, 3}) {
+    for (bool grouped : {false, true}) {
+      SCOPED_TRACE(QString("%1 colonne, gruppi %2").arg(columns).arg(grouped).toStdString());
+      auto rep = std::make_unique<TkvReport>(&owner);
+      TkvPage *pg = rep->Pages().Page(0);
+      pg->Columns = columns;
+      pg->Margins[3] = BottomMarginFor(*pg, 100, 0);
+      if (grouped) {
+        pg->AddBand(btGroupHeader, 20, 20)->FormatStr = "[LINETHROUGH#] div 2";
+        AddMemo(pg, 10, 20, 60, 20, "G");
+        pg->AddBand(btGroupFooter, 80, 20);
+        AddMemo(pg, 10, 80, 60, 20, "GF");
+      }
+      pg->AddBand(btMasterData, 50, 20)->FormatStr = "Righe";
+      AddMemo(pg, 10, 50, 60, 20, "R[LINE#]");
+      pg->Add<TkvSubReportView>(80, 50, 100, 20)->PageIndex = 1;
+      pg->AddBand(btColumnFooter, 200, 20);
+      AddMemo(pg, 10, 200, 60, 20, "CF");
+      TkvPage *inner = rep->Pages().AddPage();
+      inner->AddBand(btMasterData, 50, 18)->FormatStr = "Tre";
+      AddMemo(inner, 0, 50, 60, 18, "I[LINE#]");
+      LayoutRules rules(rep.get(), {7, {}, {}});
+      rep->OnProgress = [&](int n, bool is_page) {
+        if (is_page && n > 50) rep->SetTerminated(true);
+      };
+      ASSERT_TRUE(rep->PrepareReport()) << rep->ErrorText().toStdString();
+      ASSERT_LT(rep->EMFPages().Count(), 20);
+      QStringList rows;
+      for (int i = 0; i < rep->EMFPages().Count(); ++i) {
+        const TkvEMFPage *p = rep->EMFPages().Page(i);
+        rows << TextsOf(PiecesOf(p, "R"));
+        // Each column footer stands below whatever its column printed.
+        for (const Piece &cf : PiecesOf(p, "CF"))
+          for (const Piece &other : Pieces(p))
+            if (other.x == cf.x && other.text != "CF" && other.text != "G" && other.text != "GF") {
+              EXPECT_LT(other.y, cf.y) << other.text.toStdString() << ", pagina " << i + 1;
+            }
+      }
+      EXPECT_EQ(rows, Numbered("R", 1, 7));
+      EXPECT_EQ(rules.Broken().join(u'\n').toStdString(), "");
+      if (HasFailure()) return;
+    }
+  }
+}
+
 }  // namespace
