@@ -86,6 +86,7 @@ class TkvPreparation {
   int MeasureBand(TkvBand *band, bool push);
   void DrawBand(TkvBand *band);
   void SplitBand(TkvBand *band);
+  static bool Splits(const TkvBand *band);
   template <typename Item>
   static void KeepBelow(std::vector<Item> &items, const std::vector<std::pair<int, int>> &before);
   void PrintTable(TkvBand *band);

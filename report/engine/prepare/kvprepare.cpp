@@ -50,6 +50,16 @@ void TkvPage::FormPage(TkvPreparePass &pass) {
   TkvPreparation(*this, pass).FormPage();
 }
 
+// A band with the split option prints in parts when it does not fit, unless
+// it holds table columns (drawn at its y afterwards) or sub-reports: these
+// run below their view once the band's objects have drawn and break the
+// page themselves, so the band moves on whole, as any other.
+bool TkvPreparation::Splits(const TkvBand *band) {
+  if (!band->Split || band->HoldsTable()) return false;
+  return std::none_of(band->Objects.begin(), band->Objects.end(),
+                      [band](TkvView *v) { return v->Parent == band && v->AsSubReport() != nullptr; });
+}
+
 void TkvPreparation::AddFinishedPage() {
   r_.EMFPages().Add(p_);
   s_.CurPageIndex = r_.EMFPages().Count() - 1;
@@ -286,9 +296,8 @@ void TkvPreparation::DrawBand(TkvBand *band) {
   // The column footer closes a column: every break keeps its room, and a
   // break asked for it would print it again, column after column.
   const bool breaks = !own_place && band->Typ != btColumnFooter;
-  // A band holding table columns (drawn at its y afterwards) never splits.
   const bool holds_table = band->HoldsTable();
-  const bool splits = band->Split && !holds_table;
+  const bool splits = Splits(band);
   if (breaks && !splits && MayBreak()) CheckPageBreak(p_.CurY, height, false);
   if (!own_place) band->y = p_.CurY;
   // Below a band taller than the page the column footer stands at its end.
@@ -511,7 +520,7 @@ void TkvPreparation::PrintBand(TkvBand *band) {
 
   const bool own_place =
       band->Typ == btPageFooter || band->Typ == btOverlay || band->Typ == btNone || band->Typ == btColumnFooter;
-  if (!own_place && !band->Split && MayBreak()) {
+  if (!own_place && !Splits(band) && MayBreak()) {
     int height = MeasureBand(band, false);
     if (band->IsDataBand())
       for (TkvBand *n = band->Next; n != nullptr && n->DataSource == nullptr; n = n->Next)

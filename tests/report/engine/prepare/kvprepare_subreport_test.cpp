@@ -377,4 +377,45 @@ TEST_F(ReportTest, ColumnFooterStandsBelowARowWhoseSubReportBreaks) {
   }
 }
 
+// A split row holding a sub-report over an empty source prints as any split
+// row does: rows one below the other, page after page, no blank page.
+TEST_F(ReportTest, SplitRowHoldingASubReportMakesNoBlankPages) {
+  Rows(&owner, "Righe", 37);
+  Rows(&owner, "Vuoto", 0);
+  Rows(&owner, "Due", 2);
+  for (const char *source : {"Vuoto", "Due"}) {
+    SCOPED_TRACE(source);
+    auto rep = std::make_unique<TkvReport>(&owner);
+    TkvPage *pg = rep->Pages().Page(0);
+    pg->Margins[3] = BottomMarginFor(*pg, 490, 0);
+    TkvBandView *band = pg->AddBand(btMasterData, 50, 40);
+    band->FormatStr = "Righe";
+    band->Flags |= flBandBreaked;
+    AddMemo(pg, 10, 50, 60, 20, "A[LINE#]");
+    AddMemo(pg, 10, 70, 60, 20, "B[LINE#]");
+    pg->Add<TkvSubReportView>(80, 50, 100, 20)->PageIndex = 1;
+    TkvPage *inner = rep->Pages().AddPage();
+    inner->AddBand(btMasterData, 50, 20)->FormatStr = source;
+    AddMemo(inner, 0, 50, 60, 20, "I[LINE#]");
+    LayoutRules rules(rep.get(), {37, {}, {}});
+    rep->OnProgress = [&](int n, bool is_page) {
+      if (is_page && n > 60) rep->SetTerminated(true);
+    };
+    ASSERT_TRUE(rep->PrepareReport()) << rep->ErrorText().toStdString();
+    // Twelve rows of 40 pixels a page; the ten pixels left hold no line.
+    ASSERT_EQ(rep->EMFPages().Count(), 4);
+    for (int i = 0; i < 4; ++i) {
+      const TkvEMFPage *p = rep->EMFPages().Page(i);
+      const int last = std::min(37, 12 * (i + 1));
+      EXPECT_EQ(TextsOf(PiecesOf(p, "A")), Numbered("A", 12 * i + 1, last)) << i;
+      EXPECT_EQ(TextsOf(PiecesOf(p, "B")), Numbered("B", 12 * i + 1, last)) << i;
+      const std::vector<Piece> a = PiecesOf(p, "A"), b = PiecesOf(p, "B");
+      for (size_t r = 1; r < a.size(); ++r) EXPECT_EQ(a[r].y - a[r - 1].y, 40) << i;
+      for (size_t r = 0; r < a.size() && r < b.size(); ++r) EXPECT_EQ(b[r].y - a[r].y, 20) << i;
+      EXPECT_EQ(PiecesOf(p, "I").size(), QString(source) == "Due" ? 2 * a.size() : 0u) << i;
+    }
+    EXPECT_EQ(rules.Broken().join(u'\n').toStdString(), "");
+  }
+}
+
 }  // namespace
