@@ -8,6 +8,7 @@
 
 #include <deque>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -122,11 +123,13 @@ class TkvPreparation {
   struct Loop;
   void DoLoop(int level);
   bool RunDataBand(Loop &loop, TkvBand *band);
-  void OpenGroups(const std::vector<TkvBand *> &groups);
+  void OpenGroups(Loop &loop);
   void ExpandGroupFooters(const std::vector<TkvBand *> &groups);
   std::vector<const QString *> footer_names_;  // ExpandGroupFooters', kept from row to row
   bool PrintRow(Loop &loop, TkvBand *band);
   bool BreakGroups(Loop &loop, TkvBand *band, bool at_end, bool &accumulated);
+  void DropPending(const Loop &loop, size_t first_group);
+  static void Accumulate(TkvBand *band, const std::shared_ptr<TkvAggregates> &saved);
   void CloseDataBand(Loop &loop, TkvBand *band);
   bool Move(TkvBand *band, TkvDataSetOperation op);
   void PrintQueue();
@@ -145,6 +148,17 @@ struct TkvPreparation::Loop {
   bool footer_printed = false;  // a group break at the end printed the footer
   bool filled = false;          // empty rows already filled the page
   bool any_row = false;         // a row printed
+  size_t queue_base = 0;        // the queue's length before this loop's headers
+  // An outer level's row that prints only with a row of the level inside it
+  // may print nothing: its totals take it back then (from `saved`, what
+  // they were before it), and the headers of its groups wait in the queue
+  // with the level's header (`defer`), each footer printing only after a
+  // row of its own.
+  bool droppable = false;
+  bool defer = false;
+  std::shared_ptr<TkvAggregates> saved;
+  int segment_rows = 0;         // rows printed since the level's header
+  std::vector<int> group_rows;  // per group: rows printed since it opened
 };
 
 }  // namespace report

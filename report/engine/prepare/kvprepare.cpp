@@ -544,6 +544,12 @@ void TkvPreparation::PrintQueue() {
     TkvBand *band = queue_.front();
     queue_.pop_front();
     if (band->HasObjects()) PrintBand(band);
+    // A group header that waited for its first row counts its printing.
+    if (band->Typ == btGroupHeader)
+      Later([band] {
+        ++band->RowNumber;
+        ++band->RowThrough;
+      });
   }
 }
 

@@ -28,15 +28,23 @@ bool TkvPreparation::RunDataBand(Loop &loop, TkvBand *band) {
   TkvDataset *source = band->DataSource;
   E().CurBand = band;
   if (!Move(band, opFirst)) return false;
-  Later([band, groups = loop.groups] {
+  loop.droppable = loop.level < levels_ && !band->PrintIfEmpty;
+  // Empty rows before the first print right below the group headers, as
+  // when every row prints.
+  loop.defer = loop.droppable && !loop.groups.empty() && source->SkipOnBegin() <= 0;
+  loop.saved = loop.droppable ? std::make_shared<TkvAggregates>() : nullptr;
+  Later([band, groups = loop.groups, saved = loop.saved] {
     band->Aggregates.Reset(0);
     band->RowNumber = 1;
     for (TkvBand *g : groups) g->RowNumber = 0;
-    if (!band->DataSource->Eof()) band->Aggregates.Accumulate(Expr(), false);
+    if (!band->DataSource->Eof()) Accumulate(band, saved);
   });
   if (source->Eof()) return true;
 
-  OpenGroups(loop.groups);
+  loop.queue_base = queue_.size();
+  loop.segment_rows = 0;
+  loop.group_rows.assign(loop.groups.size(), 0);
+  OpenGroups(loop);
   queue_.push_back(loop.header);
   for (int i = 0; i < source->SkipOnBegin() && !Failed(); ++i) {
     band->EmptyRow = true;
@@ -51,14 +59,21 @@ bool TkvPreparation::RunDataBand(Loop &loop, TkvBand *band) {
     const bool printed = PrintRow(loop, band);
     if (Failed()) break;
     loop.any_row = loop.any_row || printed;
+    if (printed) {
+      ++loop.segment_rows;
+      for (int &n : loop.group_rows) ++n;
+    } else if (loop.saved != nullptr) {
+      // The totals count the rows that printed.
+      Later([band, saved = loop.saved] { band->Aggregates = *saved; });
+    }
 
     if (!loop.groups.empty()) Later([this, groups = loop.groups] { ExpandGroupFooters(groups); });
     if (!Move(band, opNext)) break;
     const bool at_end = source->Eof();
     bool accumulated = false;
     if (!loop.groups.empty() && !BreakGroups(loop, band, at_end, accumulated)) break;
-    Later([this, band, accumulated, at_end, printed] {
-      if (!accumulated && !at_end) band->Aggregates.Accumulate(Expr(), false);
+    Later([this, band, accumulated, at_end, printed, saved = loop.saved] {
+      if (!accumulated && !at_end) Accumulate(band, saved);
       if (printed) {
         ++p_.LineNumber;
         ++band->RowNumber;
@@ -72,9 +87,17 @@ bool TkvPreparation::RunDataBand(Loop &loop, TkvBand *band) {
   return true;
 }
 
-// The group headers that open a loop's first row; their footers start
-// with no expansion.
-void TkvPreparation::OpenGroups(const std::vector<TkvBand *> &groups) {
+// A row into the band's totals; when the row may print nothing, what they
+// were before it is kept first.
+void TkvPreparation::Accumulate(TkvBand *band, const std::shared_ptr<TkvAggregates> &saved) {
+  if (saved != nullptr) *saved = band->Aggregates;
+  band->Aggregates.Accumulate(Expr(), false);
+}
+
+// The group headers that open a loop's first row (waiting for it in the
+// queue when it may print nothing); their footers start with no expansion.
+void TkvPreparation::OpenGroups(Loop &loop) {
+  const std::vector<TkvBand *> &groups = loop.groups;
   Later([groups] {
     for (TkvBand *g : groups) {
       if (g->GroupFooter == nullptr) continue;
@@ -84,12 +107,30 @@ void TkvPreparation::OpenGroups(const std::vector<TkvBand *> &groups) {
   });
   for (TkvBand *g : groups) {
     if (!EvaluateGroup(g, g->GroupValue)) break;
+    if (loop.defer) {
+      queue_.push_back(g);
+      continue;
+    }
     PrintBand(g);
     Later([g] {
       ++g->RowNumber;
       ++g->RowThrough;
     });
   }
+}
+
+// A group break in a loop whose rows may print nothing: the headers still
+// waiting for a row (the level's and those of the groups from
+// `first_group` in) leave the queue; the outer groups' stay.
+void TkvPreparation::DropPending(const Loop &loop, size_t first_group) {
+  std::vector<TkvBand *> kept;
+  for (size_t q = loop.queue_base; q < queue_.size(); ++q) {
+    TkvBand *b = queue_[q];
+    const auto from = loop.groups.begin() + std::ptrdiff_t(first_group);
+    if (b != loop.header && std::find(from, loop.groups.end(), b) == loop.groups.end()) kept.push_back(b);
+  }
+  queue_.resize(loop.queue_base);
+  queue_.insert(queue_.end(), kept.begin(), kept.end());
 }
 
 // The memos of the group footers are expanded with the row that is still
@@ -176,36 +217,52 @@ bool TkvPreparation::BreakGroups(Loop &loop, TkvBand *band, bool at_end, bool &a
 
   const auto first = static_cast<size_t>(breaking);
   TkvBand *broken = groups[first];
-  if (band->FillEmptyRows) {
+  // A footer closes rows that printed (always, unless rows may print
+  // nothing).
+  const bool rows = !loop.defer || loop.segment_rows > 0;
+  auto shown = [&loop](size_t i) { return !loop.defer || loop.group_rows[i] > 0; };
+  if (band->FillEmptyRows && rows) {
     int reserved = FooterHeight(loop.footer);
     for (size_t i = groups.size(); i-- > first;) reserved += FooterHeight(groups[i]->GroupFooter);
     FillEmptyRows(band, reserved);
     loop.filled = at_end;
   }
-  PrintBand(loop.footer);
+  if (rows) PrintBand(loop.footer);
   loop.footer_printed = at_end;
   for (size_t i = groups.size(); i-- > first;) {
     TkvBand *g = groups[i];
-    PrintBand(g->GroupFooter);
+    if (shown(i)) PrintBand(g->GroupFooter);
     Later([g] { g->RowNumber = 0; });
   }
+  if (loop.defer) DropPending(loop, first);
   if (!at_end) {
-    if (broken->ForceNewPage) NewPage();
+    // A group that printed nothing left the page as it found it.
+    if (broken->ForceNewPage && shown(first)) NewPage();
     for (size_t i = first; i < groups.size(); ++i) {
       TkvBand *g = groups[i];
       if (i == first || EvaluateGroup(g, values[i])) g->GroupValue = values[i];
+      loop.group_rows[i] = 0;
+      if (loop.defer) {
+        queue_.push_back(g);
+        continue;
+      }
       PrintBand(g);
       Later([g] {
         ++g->RowNumber;
         ++g->RowThrough;
       });
     }
-    Later([band, level = broken->Level] {
+    Later([band, level = broken->Level, saved = loop.saved] {
       band->Aggregates.ResetGroups(level);
-      band->Aggregates.Accumulate(Expr(), false);
+      Accumulate(band, saved);
     });
     accumulated = true;
-    PrintBand(loop.header);
+    loop.segment_rows = 0;
+    if (loop.defer) {
+      queue_.push_back(loop.header);
+    } else {
+      PrintBand(loop.header);
+    }
   }
   Later([band] { band->RowNumber = 0; });
   return true;
@@ -214,10 +271,10 @@ bool TkvPreparation::BreakGroups(Loop &loop, TkvBand *band, bool at_end, bool &a
 // The end of a data band's rows: its footer, after the empty rows that
 // fill the page when asked.
 void TkvPreparation::CloseDataBand(Loop &loop, TkvBand *band) {
-  if (!loop.any_row || !queue_.empty()) {
-    // No row of this level printed: its header waits in the queue and
-    // neither it nor the footer prints.
-    if (!queue_.empty()) queue_.pop_back();
+  if (!loop.any_row || queue_.size() > loop.queue_base) {
+    // No row of this level printed (since its last group opened): its
+    // headers wait in the queue and neither they nor the footer print.
+    if (queue_.size() > loop.queue_base) queue_.resize(loop.queue_base);
     return;
   }
   if (loop.footer_printed) return;

@@ -61,4 +61,63 @@ TEST_F(ReportTest, SplitRowKeepsWhatItsGrownMemoPushesBelowTheMemo) {
   }
 }
 
+// Master rows over details that are all empty never print without
+// "Stampa se i dettagli sono vuoti": nothing counts them, no total, no
+// master footer, no group; the rows that do print are counted once.
+TEST_F(ReportTest, TotalsCountOnlyTheMasterRowsThatPrinted) {
+  Rows(&owner, "Tre", 3);
+  Rows(&owner, "Nessuno", 0);
+  Rows(&owner, "Due", 2);
+  for (const char *details : {"Nessuno", "Due"}) {
+    for (bool grouped : {false, true}) {
+      SCOPED_TRACE(QString("%1, gruppi %2").arg(details).arg(grouped).toStdString());
+      auto rep = std::make_unique<TkvReport>(&owner);
+      // The value of a master row: its number from 1.
+      auto *masters = static_cast<TkvDataset *>(owner.FindComponent("Tre"));
+      rep->OnUserFunction = [=](const QString &name, const rtl::Variant &, const rtl::Variant &, const rtl::Variant &,
+                                rtl::Variant &v) {
+        if (name == "MV") v = rtl::Variant(masters->Position() + 1);
+      };
+      TkvPage *pg = rep->Pages().Page(0);
+      if (grouped) {
+        pg->AddBand(btGroupHeader, 20, 20)->FormatStr = "[MV] div 2";
+        AddMemo(pg, 40, 20, 100, 20, "GH");
+      }
+      pg->AddBand(btMasterHeader, 40, 20);
+      AddMemo(pg, 40, 40, 100, 20, "MH");
+      pg->AddBand(btMasterData, 60, 20)->FormatStr = "Tre";
+      AddMemo(pg, 40, 60, 100, 20, "M [MV]");
+      pg->AddBand(btDetailData, 80, 20)->FormatStr = details;
+      AddMemo(pg, 40, 80, 100, 20, "D [LINE#]");
+      pg->AddBand(btMasterFooter, 100, 20);
+      AddMemo(pg, 40, 100, 100, 20, "MF [SUM(MV)]");
+      if (grouped) {
+        pg->AddBand(btGroupFooter, 120, 20);
+        AddMemo(pg, 40, 120, 100, 20, "GF1 [SUM(MV)]");
+      }
+      pg->AddBand(btReportSummary, 140, 20);
+      AddMemo(pg, 40, 140, 100, 20, "SUMM [SUM(MV)]");
+      AddMemo(pg, 150, 140, 100, 20, "N [COUNT]");
+      LayoutRules rules(rep.get(), {-1,
+                                    {{"MF [SUM(MV)]", [=] { return masters->Position() + 1.0; }},
+                                     {"GF1 [SUM(MV)]", [=] { return masters->Position() + 1.0; }},
+                                     {"SUMM [SUM(MV)]", [=] { return masters->Position() + 1.0; }}},
+                                    {}});
+      ASSERT_TRUE(rep->PrepareReport()) << rep->ErrorText().toStdString();
+      QStringList all;
+      for (int i = 0; i < rep->EMFPages().Count(); ++i) all << rep->EMFPages().Page(i)->Texts();
+      if (QString(details) == "Nessuno") {
+        EXPECT_EQ(all, QStringList({"SUMM 0", "N 0"}));
+      } else if (!grouped) {
+        EXPECT_EQ(all, QStringList({"MH", "M 1", "D 1", "D 2", "M 2", "D 1", "D 2", "M 3", "D 1", "D 2", "MF 6",
+                                    "SUMM 6", "N 3"}));
+      } else {
+        EXPECT_EQ(all, QStringList({"GH", "MH", "M 1", "D 1", "D 2", "MF 1", "GF1 1", "GH", "MH", "M 2", "D 1", "D 2",
+                                    "M 3", "D 1", "D 2", "MF 5", "GF1 5", "SUMM 6", "N 3"}));
+      }
+      EXPECT_EQ(rules.Broken().join(u'\n').toStdString(), "");
+    }
+  }
+}
+
 }  // namespace
