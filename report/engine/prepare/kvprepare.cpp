@@ -20,16 +20,11 @@
 #include "report/engine/model/kvglobals.h"
 #include "report/engine/prepare/kvpages.h"
 #include "report/engine/prepare/kvpass.h"
+#include "report/engine/prepare/kvpreparation.h"
 
 namespace report {
 
 namespace {
-
-TkvEngineState &E() { return kvEngine(); }
-bool Failed() { return !E().ErrorText.isEmpty(); }
-
-// A height no column holds: a page break check with it always breaks.
-constexpr int kvForceBreakHeight = 100000;
 
 bool IsFooterOfData(int type) {
   return type == btMasterFooter || type == btGroupFooter || type == btDetailFooter || type == btSubDetailFooter;
@@ -50,109 +45,19 @@ int DataTypeOfFooter(int type) {
 
 // ---- forming pages ----------------------------------------------------------------
 
-class TkvPreparation {
- public:
-  TkvPreparation(TkvPage &page, TkvPreparePass &pass, TkvPreparation *host = nullptr)
-      : p_(page), s_(pass), r_(pass.Report()), host_(host) {}
-
-  void FormPage();
-
- private:
-  TkvPage &p_;
-  TkvPreparePass &s_;
-  TkvPrepareHost &r_;
-  std::deque<TkvBand *> queue_;  // headers and data bands waiting for a row
-  int levels_ = 0;
-  bool groups_ = false;
-  int fresh_y_ = -1;  // CurY right after a page or column began
-  // Set while the bands that open a page or column print: they never break
-  // (a page header taller than the page would otherwise open page after
-  // page).
-  bool opening_ = false;
-  bool MayBreak() const { return !opening_ && !replaying_ && p_.CurY != fresh_y_; }
-  // The column footer closes its column once: the summary that moves on to
-  // a new page afterwards does not print it again.
-  bool column_closed_ = false;
-  int pages_opened_ = 0;  // by NewPage
-
-  // Delayed mode (a sub-report's page): the data loops run ahead and leave
-  // a queue of what to do (First and Next on a source, counters and
-  // aggregates) and of the bands to print; replaying the queue prints
-  // them, and a band that does not fit pauses the replay there until the
-  // host has made room (the next column or page).
-  struct Entry {
-    TkvBand *band = nullptr;  // a band to print, else `action` runs
-    bool empty_row = false;
-    std::function<void()> action;
-  };
-  bool delayed_ = false;
-  bool replaying_ = false;
-  std::vector<Entry> entries_;
-  size_t replay_at_ = 0;
-  int restart_y_ = -1;  // where the replay began after a break: anything fits there
-  // Runs `action` now, or in delayed mode when the replay comes to it.
-  void Later(std::function<void()> action);
-  bool Fits(TkvBand *band, bool empty_row);
-  // True when the whole queue printed; false when a band waits.
-  bool Replay();
-
-  bool Stopped() const { return Failed() || r_.Terminated(); }
-  TkvEMFPage *Current() const { return r_.EMFPages().Page(s_.CurPageIndex); }
-  int ColumnFooterHeight() const {
-    const TkvBand *b = p_.Band(btColumnFooter);
-    return b->HasObjects() ? b->dy : 0;
-  }
-  void AddFinishedPage();
-  void NewPage();
-  bool CheckPageBreak(int y, int height, bool test_only);
-  // Moves on to the next column or page whatever room is left.
-  void ForceBreak() { CheckPageBreak(p_.CurY, kvForceBreakHeight, false); }
-  void PrintBand(TkvBand *band);
-  void PrintType(int type) { PrintBand(p_.Band(type)); }
-  int MeasureBand(TkvBand *band, bool push);
-  void DrawBand(TkvBand *band);
-  void SplitBand(TkvBand *band);
-  void PrintTable(TkvBand *band);
-  void StartMasterForTable();
-  void DrawCross(TkvBand *band, int table_type, int x);
-  bool in_table_ = false;
-  // A sub-report's page is formed inside its host's band: its breaks are
-  // the host's, and the host's band ends where the lowest sub-report did.
-  TkvPreparation *host_ = nullptr;
-  int sub_end_ = -1;
-  bool sub_broke_ = false;                // the band's sub-reports went on to a further page
-  std::vector<TkvSubReportView *> subs_;  // the band's sub-reports, run after its other objects
-  // Whether the sub-reports running now may start a new page when they run
-  // out of room: not in a band that a new page or column prints itself
-  // (nor in any sub-report inside one), which would print them again on it,
-  // page after page without end, nor outside every band (before the first
-  // headers). They stop where the page ends, as in the page footer.
-  bool subs_may_break_ = true;
-  void RunSubReports(TkvBand *band);
-  bool InHostChain(const TkvPage *page) const;
-  void RunEmbedded();
-  void DrawObject(TkvBand *band, TkvView *v, int y, int mode);
-  void DrawEmptyRow(TkvBand *band);
-  void FillEmptyRows(TkvBand *band, int reserved);
-  int FooterHeight(TkvBand *band) { return band != nullptr && band->HasObjects() ? MeasureBand(band, false) : 0; }
-  struct Loop;
-  void DoLoop(int level);
-  bool RunDataBand(Loop &loop, TkvBand *band);
-  void OpenGroups(const std::vector<TkvBand *> &groups);
-  void ExpandGroupFooters(const std::vector<TkvBand *> &groups);
-  std::vector<const QString *> footer_names_;  // ExpandGroupFooters', kept from row to row
-  bool PrintRow(Loop &loop, TkvBand *band);
-  bool BreakGroups(Loop &loop, TkvBand *band, bool at_end, bool &accumulated);
-  void CloseDataBand(Loop &loop, TkvBand *band);
-  bool Move(TkvBand *band, TkvDataSetOperation op);
-  void PrintQueue();
-  bool EvaluateGroup(TkvBand *header, rtl::Variant &value);
-  void PrintPageFooters(int from);
-};
-
 void TkvPage::FormPage(TkvPreparePass &pass) {
   if (!Prepared) return;
   TkvPreparation(*this, pass).FormPage();
+}
+
+// A band with the split option prints in parts when it does not fit, unless
+// it holds table columns (drawn at its y afterwards) or sub-reports: these
+// run below their view once the band's objects have drawn and break the
+// page themselves, so the band moves on whole, as any other.
+bool TkvPreparation::Splits(const TkvBand *band) {
+  if (!band->Split || band->HoldsTable()) return false;
+  return std::none_of(band->Objects.begin(), band->Objects.end(),
+                      [band](TkvView *v) { return v->Parent == band && v->AsSubReport() != nullptr; });
 }
 
 void TkvPreparation::AddFinishedPage() {
@@ -245,17 +150,22 @@ void TkvPreparation::NewPage() {
   TkvEngineState &engine = E();
   if (host_ != nullptr) {
     const int shift = p_.ColumnX - host_->p_.ColumnX;
+    // The host's page closes below what this page and the ones beside it
+    // printed on it.
+    host_->running_bottom_ = std::max({host_->running_bottom_, p_.CurY, running_bottom_});
     engine.CurPage = &host_->p_;
     host_->NewPage();
     engine.CurPage = &p_;
     p_.CurY = host_->p_.CurY;
-    p_.CurBottomY = host_->p_.CurBottomY;
+    p_.CurBottomY = host_->SubsBottom();
     p_.ColumnX = host_->p_.ColumnX + shift;
     fresh_y_ = p_.CurY;
     return;
   }
   r_.Progress(s_.CurPageIndex + 1);
   ++pages_opened_;
+  // Sub-reports that break the page close it below their rows.
+  p_.CurY = std::max(p_.CurY, running_bottom_);
   PrintType(btColumnFooter);
   const TkvPageLimits l = p_.Limits();
   p_.ColumnIndex = 0;
@@ -273,6 +183,7 @@ void TkvPreparation::NewPage() {
   PrintType(btColumnHeader);
   opening_ = false;
   fresh_y_ = p_.CurY;
+  if (running_bottom_ >= 0) running_bottom_ = p_.CurY;
 }
 
 bool TkvPreparation::CheckPageBreak(int y, int height, bool test_only) {
@@ -385,9 +296,8 @@ void TkvPreparation::DrawBand(TkvBand *band) {
   // The column footer closes a column: every break keeps its room, and a
   // break asked for it would print it again, column after column.
   const bool breaks = !own_place && band->Typ != btColumnFooter;
-  // A band holding table columns (drawn at its y afterwards) never splits.
   const bool holds_table = band->HoldsTable();
-  const bool splits = band->Split && !holds_table;
+  const bool splits = Splits(band);
   if (breaks && !splits && MayBreak()) CheckPageBreak(p_.CurY, height, false);
   if (!own_place) band->y = p_.CurY;
   // Below a band taller than the page the column footer stands at its end.
@@ -410,7 +320,7 @@ void TkvPreparation::DrawBand(TkvBand *band) {
                  band->Stretched ? TkvCustomMemoView::dmDrawPrepared : TkvCustomMemoView::dmDraw);
     }
   }
-  if (!subs_.empty()) RunSubReports(band);
+  if (!subs_.empty()) RunSubReports(band, band->y + height);
   subs_.swap(outer_subs);
   engine.BandStretched = false;
   if (!own_place && !Failed() && holds_table) PrintTable(band);
@@ -542,170 +452,6 @@ void TkvPreparation::PrintTable(TkvBand *band) {
   in_table_ = false;
 }
 
-bool TkvPreparation::InHostChain(const TkvPage *page) const {
-  for (const TkvPreparation *h = this; h != nullptr; h = h->host_)
-    if (&h->p_ == page) return true;
-  return false;
-}
-
-// The band's sub-reports print side by side: each page is formed ahead in
-// delayed mode below its view, at the host's column plus the view's x; then
-// the queues are replayed together, each from where it stopped. When some
-// wait for room, they go on in their page's next column or, with none left,
-// at the top of the host's next page; the host goes on below the lowest end.
-void TkvPreparation::RunSubReports(TkvBand *band) {
-  TkvEngineState &engine = E();
-  struct Sub {
-    TkvSubReportView *view;
-    TkvPage *page;
-    bool built;
-    std::unique_ptr<TkvPreparation> prep;
-    bool done = false;
-  };
-  std::vector<Sub> subs;
-  const bool outer_may_break = subs_may_break_;
-  const bool opens_or_closes = band->Typ == btPageHeader || band->Typ == btPageFooter || band->Typ == btOverlay ||
-                               band->Typ == btColumnHeader || band->Typ == btColumnFooter || band->Typ == btNone;
-  subs_may_break_ = (host_ == nullptr || host_->subs_may_break_) && !opens_or_closes;
-  for (TkvSubReportView *view : subs_) {
-    if (Failed()) break;
-    if (view->PageIndex < 0 || view->PageIndex >= r_.Pages().Count()) continue;
-    TkvPage *page = r_.Pages().Page(view->PageIndex);
-    // No page inside itself, nor twice in one band.
-    if (InHostChain(page) || std::any_of(subs.begin(), subs.end(), [&](const Sub &s) { return s.page == page; }))
-      continue;
-    engine.CurPage = page;
-    const bool built = page->Prepared;
-    if (!built) page->BuildBands(s_);
-    subs.push_back({view, page, built, std::make_unique<TkvPreparation>(*page, s_, this)});
-    if (Failed()) break;
-    page->CurY = band->y + view->y;
-    // At its own place (the page footer) a band has room to the paper's end.
-    const bool own_place = band->Typ == btPageFooter || band->Typ == btOverlay || band->Typ == btNone;
-    page->CurBottomY = own_place ? p_.Limits().Bottom : p_.CurBottomY;
-    page->ColumnIndex = p_.ColumnIndex;
-    page->ColumnX = p_.ColumnX + view->x;
-    subs.back().prep->RunEmbedded();
-  }
-  subs_.clear();
-
-  int top = -1;  // where the sub-reports began on a further page
-  while (!subs.empty() && !Stopped()) {
-    bool waiting = false, printed = false;
-    for (Sub &sub : subs) {
-      if (sub.done || Stopped()) continue;
-      const int finished_page = s_.CurPageIndex, y = sub.page->CurY;
-      engine.CurPage = sub.page;
-      sub.done = sub.prep->Replay();
-      engine.CurPage = &p_;
-      waiting = waiting || !sub.done;
-      printed = printed || sub.page->CurY != y;
-      if (s_.CurPageIndex != finished_page) {
-        // A sub-report inside this one moved on to a further page: the
-        // others go on at the top of it too.
-        sub_broke_ = true;
-        sub_end_ = -1;
-        top = p_.CurY;
-        for (Sub &other : subs) {
-          if (&other == &sub) continue;
-          other.page->CurY = p_.CurY;
-          other.page->CurBottomY = p_.CurBottomY;
-          other.prep->restart_y_ = p_.CurY;
-        }
-      }
-    }
-    if (!waiting || Stopped() || !subs_may_break_) break;
-    const TkvPage *first = subs.front().page;
-    // A further column (same height) is of use when this one held a row.
-    if (first->ColumnIndex < first->Columns - 1 && printed) {
-      for (Sub &sub : subs) {
-        if (sub.done) continue;
-        sub_end_ = std::max(sub_end_, sub.page->CurY);  // the host goes on below the column left
-        ++sub.page->ColumnIndex;
-        sub.page->ColumnX += sub.page->ColumnWidth + sub.page->ColumnGap;
-        sub.page->CurY = top >= 0 ? top : band->y + sub.view->y;
-        sub.prep->restart_y_ = sub.page->CurY;
-      }
-      continue;
-    }
-    engine.CurBand = band;
-    NewPage();
-    sub_broke_ = true;
-    sub_end_ = -1;
-    top = p_.CurY;
-    for (Sub &sub : subs) {
-      sub.page->CurY = p_.CurY;
-      sub.page->CurBottomY = p_.CurBottomY;
-      if (sub.done) continue;
-      sub.page->ColumnIndex = 0;
-      sub.page->ColumnX = p_.ColumnX + sub.view->x;
-      sub.prep->restart_y_ = p_.CurY;
-    }
-  }
-
-  for (Sub &sub : subs) {
-    sub_end_ = std::max(sub_end_, sub.page->CurY);
-    engine.CurPage = sub.page;
-    if (!sub.built) sub.page->FreeBands();
-  }
-  subs_may_break_ = outer_may_break;
-  engine.CurPage = &p_;
-  engine.CurBand = band;
-}
-
-// Forms a sub-report's page ahead: its data loops fill the queue.
-void TkvPreparation::RunEmbedded() {
-  delayed_ = true;
-  levels_ = 0;
-  for (int level = 1; level <= 3; ++level)
-    if (p_.Band(btMasterData + 3 * (level - 1))->HasObjects()) levels_ = level;
-  groups_ = p_.Band(btGroupHeader)->HasObjects();
-  fresh_y_ = -1;
-  if (levels_ > 0) DoLoop(1);
-}
-
-void TkvPreparation::Later(std::function<void()> action) {
-  if (delayed_ && !replaying_) {
-    entries_.push_back({nullptr, false, std::move(action)});
-  } else {
-    action();
-  }
-}
-
-// Whether a queued band has room where the replay stands; at the place the
-// replay began after a break it has, however tall it is.
-bool TkvPreparation::Fits(TkvBand *band, bool empty_row) {
-  if (p_.CurY == restart_y_ || !band->HasObjects()) return true;
-  if (band->Typ == btPageFooter || band->Typ == btOverlay || band->Typ == btNone) return true;
-  int height = band->dy;
-  if (!empty_row) {
-    height = MeasureBand(band, false);
-    if (band->IsDataBand())
-      for (TkvBand *n = band->Next; n != nullptr && n->DataSource == nullptr; n = n->Next)
-        height += MeasureBand(n, false);
-  }
-  return !CheckPageBreak(p_.CurY, height, true);
-}
-
-bool TkvPreparation::Replay() {
-  replaying_ = true;
-  while (replay_at_ < entries_.size() && !Stopped()) {
-    Entry &entry = entries_[replay_at_];
-    if (entry.band == nullptr) {
-      entry.action();
-      ++replay_at_;
-      continue;
-    }
-    if (!Fits(entry.band, entry.empty_row)) break;
-    entry.band->EmptyRow = entry.empty_row;
-    PrintBand(entry.band);
-    entry.band->EmptyRow = false;
-    ++replay_at_;
-  }
-  replaying_ = false;
-  return replay_at_ >= entries_.size() || Stopped();
-}
-
 // Draws one object of a band at page y `y` (column shift applied); memos in
 // `mode`. An exception stops preparation with its message.
 void TkvPreparation::DrawObject(TkvBand *band, TkvView *v, int y, int mode) {
@@ -734,121 +480,6 @@ void TkvPreparation::DrawObject(TkvBand *band, TkvView *v, int y, int mode) {
   v->x = sx;
   v->y = sy;
   if (memo != nullptr) memo->DrawMode = TkvCustomMemoView::dmDraw;
-}
-
-// A band with the split option that does not fit prints in parts, one per
-// column or page: what fits in the free height draws, a memo that reaches
-// past it draws the whole lines that fit and goes on from the next line in
-// the next part, everything else waits for the next part.
-void TkvPreparation::SplitBand(TkvBand *band) {
-  struct Item {
-    TkvView *view;
-    int y, dy;  // band-relative, what is left of the object
-    bool started = false;
-    bool done = false;
-    int stuck = -1;  // 0 when it began the part and could not fit in it
-  };
-  std::vector<Item> items;
-  int height = 0;
-  for (TkvView *v : band->Objects) {
-    if (v->Parent != band) continue;
-    items.push_back({v, v->y, v->dy});
-    height = std::max(height, v->y + v->dy);
-  }
-  int top = 0;  // band-relative start of the part being printed
-  for (;;) {
-    const int free = p_.CurBottomY - ColumnFooterHeight() - p_.CurY;
-    bool pending = false;
-    bool progress = false;
-    int bottom = 0;
-    for (Item &item : items) {
-      item.stuck = -1;
-      if (item.done || Failed()) continue;
-      const int ry = std::max(0, item.y - top);
-      if (ry >= free) {
-        pending = true;
-        continue;
-      }
-      auto *memo = dynamic_cast<TkvMemoView *>(item.view);
-      const int saved_dy = item.view->dy;
-      if (ry + item.dy <= free || (memo == nullptr && ry == 0 && p_.CurY == fresh_y_)) {
-        // Fits (or cannot fit anywhere and starts this part): draws whole.
-        item.view->dy = item.dy;
-        DrawObject(band, item.view, p_.CurY + ry,
-                   item.started ? TkvCustomMemoView::dmDrawContinuation
-                                : (band->Stretched ? TkvCustomMemoView::dmDrawPrepared : TkvCustomMemoView::dmDraw));
-        item.view->dy = saved_dy;
-        item.done = progress = true;
-        bottom = std::max(bottom, ry + item.dy);
-        continue;
-      }
-      pending = true;
-      if (memo == nullptr) {
-        if (ry == 0) item.stuck = 0;
-        item.y = std::max(item.y, top + free);
-        continue;
-      }
-      if (!item.started && !band->Stretched) {
-        // Lay the lines out once, so that each part goes on where the last
-        // one stopped.
-        memo->DrawMode = TkvCustomMemoView::dmMeasure;
-        const bool calc = E().Calculating;
-        E().Calculating = true;
-        memo->Draw(Current() != nullptr ? Current()->Canvas.get() : nullptr);
-        E().Calculating = calc;
-        memo->DrawMode = TkvCustomMemoView::dmDraw;
-      }
-      const int lh = std::max(1, memo->LineHeight());
-      const int lines = (free - ry - 2 * memo->gy - 1) / lh;
-      if (lines < 1) {
-        if (ry == 0) item.stuck = 0;
-        item.y = std::max(item.y, top + free);
-        continue;
-      }
-      item.view->dy = lines * lh + 2 * memo->gy + 1;
-      DrawObject(band, item.view, p_.CurY + ry,
-                 item.started ? TkvCustomMemoView::dmDrawContinuation : TkvCustomMemoView::dmDrawPrepared);
-      item.view->dy = saved_dy;
-      progress = true;
-      item.started = true;
-      const int left = std::max(0, memo->DisplayLines.Count() - memo->FirstLine);
-      if (left == 0) {
-        item.done = true;
-        bottom = std::max(bottom, ry + lines * lh + 2 * memo->gy + 1);
-        continue;
-      }
-      bottom = free;
-      item.y = top + free;
-      item.dy = left * lh + 2 * memo->gy + 1;
-    }
-    if (!progress && p_.CurY == fresh_y_) {
-      // What begins this part and fits no empty page (all, when it has no
-      // room) prints whole past the end; the rest waits for its own part.
-      pending = false;
-      for (Item &item : items) {
-        const int ry = free > 0 ? item.stuck : std::max(0, item.y - top);
-        if (item.done || ry < 0 || Failed()) {
-          pending = pending || !item.done;
-          continue;
-        }
-        std::swap(item.view->dy, item.dy);
-        DrawObject(band, item.view, p_.CurY + ry,
-                   item.started ? TkvCustomMemoView::dmDrawContinuation : TkvCustomMemoView::dmDraw);
-        std::swap(item.view->dy, item.dy);
-        item.done = true;
-        bottom = std::max(bottom, ry + item.dy);
-      }
-    }
-    if (!pending || Failed()) {
-      p_.CurY += bottom;
-      break;
-    }
-    top += free;
-    // The column footer closes the part drawn, right below it.
-    p_.CurY += bottom;
-    ForceBreak();
-  }
-  band->CalculatedHeight = height;
 }
 
 void TkvPreparation::PrintBand(TkvBand *band) {
@@ -889,7 +520,7 @@ void TkvPreparation::PrintBand(TkvBand *band) {
 
   const bool own_place =
       band->Typ == btPageFooter || band->Typ == btOverlay || band->Typ == btNone || band->Typ == btColumnFooter;
-  if (!own_place && !band->Split && MayBreak()) {
+  if (!own_place && !Splits(band) && MayBreak()) {
     int height = MeasureBand(band, false);
     if (band->IsDataBand())
       for (TkvBand *n = band->Next; n != nullptr && n->DataSource == nullptr; n = n->Next)
@@ -913,6 +544,12 @@ void TkvPreparation::PrintQueue() {
     TkvBand *band = queue_.front();
     queue_.pop_front();
     if (band->HasObjects()) PrintBand(band);
+    // A group header that waited for its first row counts its printing.
+    if (band->Typ == btGroupHeader)
+      Later([band] {
+        ++band->RowNumber;
+        ++band->RowThrough;
+      });
   }
 }
 
@@ -944,240 +581,6 @@ bool TkvPreparation::Move(TkvBand *band, TkvDataSetOperation op) {
   }
   r_.DataSetWork(band, op);
   return true;
-}
-
-// One data loop: the chain of data bands of a level, each over its own
-// source, with the loop's header and footer and (master level) the groups.
-struct TkvPreparation::Loop {
-  int level;
-  TkvBand *header;
-  TkvBand *footer;
-  std::vector<TkvBand *> groups;  // outermost first; empty unless grouped
-  // Per data band of the chain:
-  bool footer_printed = false;  // a group break at the end printed the footer
-  bool filled = false;          // empty rows already filled the page
-  bool any_row = false;         // a row printed
-};
-
-void TkvPreparation::DoLoop(int level) {
-  const int base = btMasterHeader + 3 * (level - 1);
-  Loop loop{level, p_.Band(base), p_.Band(base + 2), {}};
-  if (level == 1 && groups_)
-    for (TkvBand *g = p_.Band(btGroupHeader); g != nullptr; g = g->Next) loop.groups.push_back(g);
-  const int saved_level = s_.DataLevel;
-  s_.DataLevel = level;
-  for (TkvBand *band = p_.Band(base + 1); band != nullptr && band->DataSource != nullptr && !Stopped();
-       band = band->Next) {
-    if (!RunDataBand(loop, band)) break;
-  }
-  s_.DataLevel = saved_level;
-}
-
-// The rows of one data band of the loop; false when the loop must stop.
-bool TkvPreparation::RunDataBand(Loop &loop, TkvBand *band) {
-  TkvDataset *source = band->DataSource;
-  E().CurBand = band;
-  if (!Move(band, opFirst)) return false;
-  Later([band, groups = loop.groups] {
-    band->Aggregates.Reset(0);
-    band->RowNumber = 1;
-    for (TkvBand *g : groups) g->RowNumber = 0;
-    if (!band->DataSource->Eof()) band->Aggregates.Accumulate(Expr(), false);
-  });
-  if (source->Eof()) return true;
-
-  OpenGroups(loop.groups);
-  queue_.push_back(loop.header);
-  for (int i = 0; i < source->SkipOnBegin() && !Failed(); ++i) {
-    band->EmptyRow = true;
-    PrintBand(band);
-    band->EmptyRow = false;
-  }
-
-  loop.footer_printed = loop.filled = loop.any_row = false;
-  while (!Stopped()) {
-    r_.PumpMessages();
-    if (Stopped() || source->Eof()) break;
-    const bool printed = PrintRow(loop, band);
-    if (Failed()) break;
-    loop.any_row = loop.any_row || printed;
-
-    if (!loop.groups.empty()) Later([this, groups = loop.groups] { ExpandGroupFooters(groups); });
-    if (!Move(band, opNext)) break;
-    const bool at_end = source->Eof();
-    bool accumulated = false;
-    if (!loop.groups.empty() && !BreakGroups(loop, band, at_end, accumulated)) break;
-    Later([this, band, accumulated, at_end, printed] {
-      if (!accumulated && !at_end) band->Aggregates.Accumulate(Expr(), false);
-      if (printed) {
-        ++p_.LineNumber;
-        ++band->RowNumber;
-        ++band->RowThrough;
-      }
-    });
-    if (printed && !at_end && band->ForceNewPage) NewPage();
-  }
-  if (Failed()) return false;
-  CloseDataBand(loop, band);
-  return true;
-}
-
-// The group headers that open a loop's first row; their footers start
-// with no expansion.
-void TkvPreparation::OpenGroups(const std::vector<TkvBand *> &groups) {
-  Later([groups] {
-    for (TkvBand *g : groups) {
-      if (g->GroupFooter == nullptr) continue;
-      g->GroupFooter->ExpandFlags.clear();
-      g->GroupFooter->ExpandCount = 0;
-    }
-  });
-  for (TkvBand *g : groups) {
-    if (!EvaluateGroup(g, g->GroupValue)) break;
-    PrintBand(g);
-    Later([g] {
-      ++g->RowNumber;
-      ++g->RowThrough;
-    });
-  }
-}
-
-// The memos of the group footers are expanded with the row that is still
-// current, before the source moves on. A footer prints on its group's last
-// row (the source steps back to it) and expands again there, so the texts
-// made ahead are only seen by a report that watches its bands before they
-// print; for any other the memos are not expanded ahead, which on a long
-// list of short groups was a large share of the work.
-void TkvPreparation::ExpandGroupFooters(const std::vector<TkvBand *> &groups) {
-  TkvEngineState &engine = E();
-  const bool ahead = r_.WatchesBands();
-  for (TkvBand *g : groups) {
-    TkvBand *footer = g->GroupFooter;
-    if (footer == nullptr || !footer->HasObjects() || Failed()) continue;
-    engine.CurBand = footer;
-    if (!ahead) {
-      // Nothing of the report's own watches the memos being expanded: the
-      // flags are set at once.
-      footer_names_.clear();
-      for (TkvView *v : footer->Objects) {
-        const TkvMemoView *memo = v->AsMemo();
-        if (memo != nullptr && memo->Parent == footer) footer_names_.push_back(&memo->Name);
-      }
-      footer->MarkExpandedOnly(footer_names_);
-      ++footer->ExpandCount;
-      continue;
-    }
-    footer->ResetExpandFlags();
-    for (TkvView *v : footer->Objects) {
-      TkvMemoView *memo = v->AsMemo();
-      if (memo == nullptr || memo->Parent != footer) continue;
-      engine.CurView = memo;
-      const std::int16_t highlight = memo->HighlightOn;
-      memo->ExpandMemo();
-      memo->HighlightOn = highlight;
-      footer->MarkExpanded(memo->Name);
-    }
-    ++footer->ExpandCount;
-  }
-}
-
-// One row: the band waits in the queue with the headers before it; the
-// innermost level prints them, an outer one runs the next level first and
-// prints (or drops) its row by whether that printed. True when it printed.
-bool TkvPreparation::PrintRow(Loop &loop, TkvBand *band) {
-  queue_.push_back(band);
-  if (loop.level == levels_) {
-    PrintQueue();
-    return true;
-  }
-  DoLoop(loop.level + 1);
-  s_.DataLevel = loop.level;
-  E().CurBand = band;
-  if (queue_.empty()) return true;
-  if (band->PrintIfEmpty) {
-    PrintQueue();
-    return true;
-  }
-  queue_.pop_back();
-  return false;
-}
-
-// After a row, the groups whose value changed (or all, at the end of the
-// source) close with their footers, from the inside out, and open again.
-// False when evaluating a group failed.
-bool TkvPreparation::BreakGroups(Loop &loop, TkvBand *band, bool at_end, bool &accumulated) {
-  const std::vector<TkvBand *> &groups = loop.groups;
-  int breaking = -1;
-  std::vector<rtl::Variant> values(groups.size());
-  for (size_t i = 0; i < groups.size(); ++i) {
-    if (groups[i]->GroupCondition.trimmed().isEmpty()) break;
-    if (at_end) {
-      breaking = int(i);
-      break;
-    }
-    if (!EvaluateGroup(groups[i], values[i])) break;
-    if (values[i] != groups[i]->GroupValue) {
-      breaking = int(i);
-      break;
-    }
-  }
-  if (Failed()) return false;
-  if (breaking < 0) return true;
-
-  const auto first = static_cast<size_t>(breaking);
-  TkvBand *broken = groups[first];
-  if (band->FillEmptyRows) {
-    int reserved = FooterHeight(loop.footer);
-    for (size_t i = groups.size(); i-- > first;) reserved += FooterHeight(groups[i]->GroupFooter);
-    FillEmptyRows(band, reserved);
-    loop.filled = at_end;
-  }
-  PrintBand(loop.footer);
-  loop.footer_printed = at_end;
-  for (size_t i = groups.size(); i-- > first;) {
-    TkvBand *g = groups[i];
-    PrintBand(g->GroupFooter);
-    Later([g] { g->RowNumber = 0; });
-  }
-  if (!at_end) {
-    if (broken->ForceNewPage) NewPage();
-    for (size_t i = first; i < groups.size(); ++i) {
-      TkvBand *g = groups[i];
-      if (i == first || EvaluateGroup(g, values[i])) g->GroupValue = values[i];
-      PrintBand(g);
-      Later([g] {
-        ++g->RowNumber;
-        ++g->RowThrough;
-      });
-    }
-    Later([band, level = broken->Level] {
-      band->Aggregates.ResetGroups(level);
-      band->Aggregates.Accumulate(Expr(), false);
-    });
-    accumulated = true;
-    PrintBand(loop.header);
-  }
-  Later([band] { band->RowNumber = 0; });
-  return true;
-}
-
-// The end of a data band's rows: its footer, after the empty rows that
-// fill the page when asked.
-void TkvPreparation::CloseDataBand(Loop &loop, TkvBand *band) {
-  if (!loop.any_row || !queue_.empty()) {
-    // No row of this level printed: its header waits in the queue and
-    // neither it nor the footer prints.
-    if (!queue_.empty()) queue_.pop_back();
-    return;
-  }
-  if (loop.footer_printed) return;
-  if (band->FillEmptyRows && !loop.filled) {
-    // Room stays for the footers of this loop and of the loops around it.
-    int reserved = 0;
-    for (int l = 1; l <= loop.level; ++l) reserved += FooterHeight(p_.Band(btMasterFooter + 3 * (l - 1)));
-    FillEmptyRows(band, reserved);
-  }
-  PrintBand(loop.footer);
 }
 
 // ---- errors ------------------------------------------------------------------------

@@ -325,4 +325,97 @@ TEST_F(ReportTest, SubReportRowPushedByAGrownMemoStaysAboveThePageBottom) {
   }
 }
 
+// A master row whose sub-report runs past the bottom of its column goes on
+// in the next column or page; the column footer closes each column below
+// everything printed in it, the row and its sub-report's rows alike, in one
+// and in three columns, with and without groups.
+TEST_F(ReportTest, ColumnFooterStandsBelowARowWhoseSubReportBreaks) {
+  Rows(&owner, "Righe", 7);
+  Rows(&owner, "Tre", 3);
+  for (int columns : {1, 3}) {
+    for (bool grouped : {false, true}) {
+      SCOPED_TRACE(QString("%1 colonne, gruppi %2").arg(columns).arg(grouped).toStdString());
+      auto rep = std::make_unique<TkvReport>(&owner);
+      TkvPage *pg = rep->Pages().Page(0);
+      pg->Columns = columns;
+      pg->Margins[3] = BottomMarginFor(*pg, 100, 0);
+      if (grouped) {
+        pg->AddBand(btGroupHeader, 20, 20)->FormatStr = "[LINETHROUGH#] div 2";
+        AddMemo(pg, 10, 20, 60, 20, "G");
+        pg->AddBand(btGroupFooter, 80, 20);
+        AddMemo(pg, 10, 80, 60, 20, "GF");
+      }
+      pg->AddBand(btMasterData, 50, 20)->FormatStr = "Righe";
+      AddMemo(pg, 10, 50, 60, 20, "R[LINE#]");
+      pg->Add<TkvSubReportView>(80, 50, 100, 20)->PageIndex = 1;
+      pg->AddBand(btColumnFooter, 200, 20);
+      AddMemo(pg, 10, 200, 60, 20, "CF");
+      TkvPage *inner = rep->Pages().AddPage();
+      inner->AddBand(btMasterData, 50, 18)->FormatStr = "Tre";
+      AddMemo(inner, 0, 50, 60, 18, "I[LINE#]");
+      LayoutRules rules(rep.get(), {7, {}, {}});
+      rep->OnProgress = [&](int n, bool is_page) {
+        if (is_page && n > 50) rep->SetTerminated(true);
+      };
+      ASSERT_TRUE(rep->PrepareReport()) << rep->ErrorText().toStdString();
+      ASSERT_LT(rep->EMFPages().Count(), 20);
+      QStringList rows;
+      for (int i = 0; i < rep->EMFPages().Count(); ++i) {
+        const TkvEMFPage *p = rep->EMFPages().Page(i);
+        rows << TextsOf(PiecesOf(p, "R"));
+        // Each column footer stands below whatever its column printed.
+        for (const Piece &cf : PiecesOf(p, "CF"))
+          for (const Piece &other : Pieces(p))
+            if (other.x == cf.x && other.text != "CF" && other.text != "G" && other.text != "GF") {
+              EXPECT_LT(other.y, cf.y) << other.text.toStdString() << ", pagina " << i + 1;
+            }
+      }
+      EXPECT_EQ(rows, Numbered("R", 1, 7));
+      EXPECT_EQ(rules.Broken().join(u'\n').toStdString(), "");
+      if (HasFailure()) return;
+    }
+  }
+}
+
+// A split row holding a sub-report over an empty source prints as any split
+// row does: rows one below the other, page after page, no blank page.
+TEST_F(ReportTest, SplitRowHoldingASubReportMakesNoBlankPages) {
+  Rows(&owner, "Righe", 37);
+  Rows(&owner, "Vuoto", 0);
+  Rows(&owner, "Due", 2);
+  for (const char *source : {"Vuoto", "Due"}) {
+    SCOPED_TRACE(source);
+    auto rep = std::make_unique<TkvReport>(&owner);
+    TkvPage *pg = rep->Pages().Page(0);
+    pg->Margins[3] = BottomMarginFor(*pg, 490, 0);
+    TkvBandView *band = pg->AddBand(btMasterData, 50, 40);
+    band->FormatStr = "Righe";
+    band->Flags |= flBandBreaked;
+    AddMemo(pg, 10, 50, 60, 20, "A[LINE#]");
+    AddMemo(pg, 10, 70, 60, 20, "B[LINE#]");
+    pg->Add<TkvSubReportView>(80, 50, 100, 20)->PageIndex = 1;
+    TkvPage *inner = rep->Pages().AddPage();
+    inner->AddBand(btMasterData, 50, 20)->FormatStr = source;
+    AddMemo(inner, 0, 50, 60, 20, "I[LINE#]");
+    LayoutRules rules(rep.get(), {37, {}, {}});
+    rep->OnProgress = [&](int n, bool is_page) {
+      if (is_page && n > 60) rep->SetTerminated(true);
+    };
+    ASSERT_TRUE(rep->PrepareReport()) << rep->ErrorText().toStdString();
+    // Twelve rows of 40 pixels a page; the ten pixels left hold no line.
+    ASSERT_EQ(rep->EMFPages().Count(), 4);
+    for (int i = 0; i < 4; ++i) {
+      const TkvEMFPage *p = rep->EMFPages().Page(i);
+      const int last = std::min(37, 12 * (i + 1));
+      EXPECT_EQ(TextsOf(PiecesOf(p, "A")), Numbered("A", 12 * i + 1, last)) << i;
+      EXPECT_EQ(TextsOf(PiecesOf(p, "B")), Numbered("B", 12 * i + 1, last)) << i;
+      const std::vector<Piece> a = PiecesOf(p, "A"), b = PiecesOf(p, "B");
+      for (size_t r = 1; r < a.size(); ++r) EXPECT_EQ(a[r].y - a[r - 1].y, 40) << i;
+      for (size_t r = 0; r < a.size() && r < b.size(); ++r) EXPECT_EQ(b[r].y - a[r].y, 20) << i;
+      EXPECT_EQ(PiecesOf(p, "I").size(), QString(source) == "Due" ? 2 * a.size() : 0u) << i;
+    }
+    EXPECT_EQ(rules.Broken().join(u'\n').toStdString(), "");
+  }
+}
+
 }  // namespace

@@ -225,9 +225,12 @@ TEST_F(ReportTest, TwoColumnsFillTheFirstBeforeTheSecond) {
 // and two columns, over none, one and many rows, with and without page and
 // column headers and footers, split bands and groups, and the band tried
 // plain, with a new page after it (and empty rows filling the list), taller
-// than a page, or holding a sub-report of two rows: each report prepares
-// within a page limit, prints every master row once, puts the headers and
-// footers where they belong and keeps the layout rules of a printed page.
+// than a page, holding a sub-report of two rows or of more than the room
+// beside a row, stretched (and split) around a memo that grows over another,
+// or with the master rows over empty details (so that none prints): each
+// report prepares within a page limit, prints every master row once, puts
+// the headers and footers where they belong and keeps the layout rules of a
+// printed page, its totals those of the rows printed.
 TEST_F(ReportTest, EveryBandTypePreparesInEveryLayout) {
   const int kRows[] = {0, 1, 300};
   for (int rows : kRows) Rows(&owner, QString("Righe%1").arg(rows), rows);
@@ -237,12 +240,14 @@ TEST_F(ReportTest, EveryBandTypePreparesInEveryLayout) {
   const QString kTables[] = {"Tabella", "Tabella0", "Tabella1", "Tabella30"};
   for (int i = 0; i < 4; ++i) Rows(&owner, kTables[i], std::array{3, 0, 1, 30}[i]);
   Rows(&owner, "Voci", 2);
+  Rows(&owner, "VociLunghe", 60);
+  Rows(&owner, "Vuoto", 0);
   constexpr int kAll = kvBandTypeCount;  // every band type at once
   constexpr int kPageLimit = 200;
   constexpr int kTall = 1300;  // more than an A4 page holds
   // How the band tried is built beyond its plain form; a further trial
   // joins before kExtras, with its setup where the bands are added.
-  enum Extra { kPlain, kNewPageAndFill, kTaller, kSubReport, kExtras };
+  enum Extra { kPlain, kNewPageAndFill, kTaller, kSubReport, kLongSubReport, kStretched, kEmptyDetails, kExtras };
   int prepared = 0;
   for (int tested = 0; tested <= kAll; ++tested) {
     for (int columns : {1, 2}) {
@@ -271,7 +276,7 @@ TEST_F(ReportTest, EveryBandTypePreparesInEveryLayout) {
           add_if(page_frame, {btPageHeader, btPageFooter});
           add_if(column_frame, {btColumnHeader, btColumnFooter});
           add_if(grouped, {btGroupHeader, btGroupFooter});
-          add_if(types.count(btSubDetailData) != 0, {btDetailData});
+          add_if(types.count(btSubDetailData) != 0 || extra == kEmptyDetails, {btDetailData});
           add_if(types.count(btTableData) != 0, {btReportSummary, btTableFooter});  // the table's totals
 
           // The band the extra goes to; bands printed once a row, or on
@@ -283,7 +288,15 @@ TEST_F(ReportTest, EveryBandTypePreparesInEveryLayout) {
                                   target == btColumnHeader || target == btColumnFooter;
           const bool new_page = extra == kNewPageAndFill && few && BandOptionApplies(target, flBandNewPage);
           const bool tall = extra == kTaller && few && !every_page && !IsVerticalBandType(target) && target != btNone;
-          const bool sub = extra == kSubReport && !IsVerticalBandType(target);
+          // (A band of every page stops a longer one at the page's end, where
+          // the page has no room left: SubReportInABandOfEveryPageStopsAtThePageEnd.)
+          const bool sub =
+              (extra == kSubReport || (extra == kLongSubReport && few && !every_page)) && !IsVerticalBandType(target);
+          // A memo growing over another, which it pushes down; the bands
+          // of every page keep their designed height.
+          const bool stretch = extra == kStretched && !every_page && !IsVerticalBandType(target) && target != btNone;
+          // The master rows that print: none over empty details.
+          const int shown = extra == kEmptyDetails ? 0 : rows;
 
           auto rep = std::make_unique<TkvReport>(&owner);
           // A table cell: 21 in the first column, 22 in the next, and more down the rows.
@@ -302,13 +315,13 @@ TEST_F(ReportTest, EveryBandTypePreparesInEveryLayout) {
           for (int t : types) {
             if (IsVerticalBandType(t) || t == btNone) continue;
             top[t] = y;
-            y += (t == target && tall ? kTall : t == target && sub ? 40 : 20) + 10;
+            y += (t == target && tall ? kTall : t == target && (sub || stretch) ? 40 : 20) + 10;
           }
           const int master_y = top[btMasterData];
           TkvPage *inner = nullptr;
           if (sub) {
             inner = rep->Pages().AddPage();
-            inner->AddBand(btMasterData, 50, 20)->FormatStr = "Voci";
+            inner->AddBand(btMasterData, 50, 20)->FormatStr = extra == kLongSubReport ? "VociLunghe" : "Voci";
             AddMemo(inner, 10, 50, 100, 20, "Voce [LINE#]");
           }
           for (int t : types) {
@@ -317,7 +330,7 @@ TEST_F(ReportTest, EveryBandTypePreparesInEveryLayout) {
               if (sub && t == target) pg->Add<TkvSubReportView>(200, y, 100, 20)->PageIndex = 1;
               continue;
             }
-            const int dy = t == target && tall ? kTall : t == target && sub ? 40 : 20;
+            const int dy = t == target && tall ? kTall : t == target && (sub || stretch) ? 40 : 20;
             TkvBandView *band = pg->AddBand(t, IsVerticalBandType(t) ? 0 : top[t], dy);
             if (split) band->Flags |= flBandBreaked;
             if (IsVerticalBandType(t)) {
@@ -339,7 +352,7 @@ TEST_F(ReportTest, EveryBandTypePreparesInEveryLayout) {
             if (t == btMasterData && extra == kNewPageAndFill && (types.count(btGroupHeader) == 0 || rows <= 1))
               band->Flags |= flBandFillEmpty;
             if (t == btMasterData) band->FormatStr = QString("Righe%1").arg(rows);
-            if (t == btDetailData) band->FormatStr = "Dettaglio";
+            if (t == btDetailData) band->FormatStr = extra == kEmptyDetails ? "Vuoto" : "Dettaglio";
             if (t == btSubDetailData) band->FormatStr = "Sotto";
             if (t == btGroupHeader) band->FormatStr = "[CURRENT#] div 7";
             const QString text = t == btMasterData    ? QString("Riga [LINETHROUGH#]")
@@ -348,11 +361,20 @@ TEST_F(ReportTest, EveryBandTypePreparesInEveryLayout) {
             AddMemo(pg, 40, band->y, 100, 20, text)->SetAllFrames();
             if (t == target && tall) AddMemo(pg, 40, band->y + kTall - 20, 100, 20, QString("B%1 basso").arg(t));
             if (t == target && sub) pg->Add<TkvSubReportView>(200, band->y, 100, 20)->PageIndex = 1;
+            if (t == target && stretch) {
+              if (BandOptionApplies(t, flStretched)) band->Flags |= flStretched;
+              AddMemo(pg, 255, band->y, 40, 10, "linea\nlinea\nlinea\nlinea\nlinea\nlinea")->Flags |=
+                  flStretched | flWordWrap;
+              AddMemo(pg, 255, band->y + 20, 40, 10, "sotto");
+            }
+            // What the master footer and the summary count.
+            if (t == btMasterFooter || t == btReportSummary) AddMemo(pg, 150, band->y, 45, 20, "N [COUNT]");
             // A font taller than its memo prints cut, as the designer shows it.
             if (t == btMasterData) AddMemo(pg, 150, band->y, 100, 12, "Alta [LINETHROUGH#]")->Font.SetSize(18);
           }
-          LayoutRules rules(rep.get(),
-                            {rows, {{"B17 [COUNT]", [] { return 1.0; }}}, {"B19 [CV]", "[SUM(CV)]", "T [SUM(CV)]"}});
+          LayoutRules rules(rep.get(), {shown,
+                                        {{"B17 [COUNT]", [] { return 1.0; }}, {"N [COUNT]", [] { return 1.0; }}},
+                                        {"B19 [CV]", "[SUM(CV)]", "T [SUM(CV)]"}});
           rep->OnProgress = [&](int n, bool is_page) {
             if (is_page && n > kPageLimit) rep->SetTerminated(true);
           };
@@ -369,7 +391,8 @@ TEST_F(ReportTest, EveryBandTypePreparesInEveryLayout) {
             all << texts;
             // A title on a page of its own (or filling it) prints before
             // the page header.
-            const bool title_alone = i == 0 && (new_page || tall) && target == btReportTitle;
+            const bool title_alone =
+                i == 0 && (new_page || tall || (sub && extra == kLongSubReport)) && target == btReportTitle;
             if (!title_alone) {
               EXPECT_EQ(texts.count("B2"), types.count(btPageHeader)) << "pagina " << i + 1;
             }
@@ -414,11 +437,11 @@ TEST_F(ReportTest, EveryBandTypePreparesInEveryLayout) {
             }
           }
           // The continuous row count runs from 0.
-          for (int n = 0; n < rows; ++n) {
+          for (int n = 0; n < shown; ++n) {
             EXPECT_EQ(all.count(QString("Riga %1").arg(n)), 1) << "riga " << n;
           }
-          EXPECT_EQ(all.filter(QRegularExpression("^Riga ")).size(), rows);
-          EXPECT_EQ(all.filter(QRegularExpression("^Alta ")).size(), rows);
+          EXPECT_EQ(all.filter(QRegularExpression("^Riga ")).size(), shown);
+          EXPECT_EQ(all.filter(QRegularExpression("^Alta ")).size(), shown);
           if (types.count(btReportTitle) != 0) {
             EXPECT_EQ(all.count("B0"), 1);
           }
@@ -429,29 +452,32 @@ TEST_F(ReportTest, EveryBandTypePreparesInEveryLayout) {
           // group, once without.
           const qsizetype groups = types.count(btGroupHeader) != 0 ? all.count("B16") : 1;
           if (types.count(btMasterHeader) != 0) {
-            EXPECT_EQ(all.count("B4"), rows > 0 ? groups : 0);
+            EXPECT_EQ(all.count("B4"), shown > 0 ? groups : 0);
           }
           if (types.count(btMasterFooter) != 0) {
-            EXPECT_EQ(all.count("B6"), rows > 0 ? groups : 0);
+            EXPECT_EQ(all.count("B6"), shown > 0 ? groups : 0);
           }
           if (types.count(btDetailData) != 0) {
-            EXPECT_EQ(all.count("B8"), 2 * rows);
+            EXPECT_EQ(all.count("B8"), 2 * shown);
           }
           if (types.count(btSubDetailData) != 0) {
-            EXPECT_EQ(all.count("B11"), 4 * rows);
+            EXPECT_EQ(all.count("B11"), 4 * shown);
           }
           if (types.count(btGroupHeader) != 0 && types.count(btGroupFooter) != 0) {
             EXPECT_EQ(all.count("B16"), all.filter(QRegularExpression("^B17 [0-9]")).size());
-            EXPECT_EQ(all.count("B16") > 0, rows > 0);
+            EXPECT_EQ(all.count("B16") > 0, shown > 0);
           }
           // The printings of the band tried: a taller one shows its bottom
           // memo each time, one holding a sub-report its two rows.
           const qsizetype tops = target == btMasterData
-                                     ? rows
+                                     ? shown
                                      : all.filter(QRegularExpression(QString("^B%1( [0-9]+)?$").arg(target))).size();
           if (sub) {
             EXPECT_EQ(all.count("Voce 1") > 0, tops > 0);
             EXPECT_EQ(all.count("Voce 1"), all.count("Voce 2"));
+          }
+          if (stretch) {
+            EXPECT_EQ(all.count("sotto"), tops);
           }
           if (tall) {
             EXPECT_EQ(all.count(QString("B%1 basso").arg(target)), tops);
@@ -1007,90 +1033,6 @@ TEST_F(ReportTest, PageMadeForTableColumnsInTheSecondColumnOpensAtTheLeftEdge) {
     EXPECT_EQ(XOf(p, "Intestazione"), XOf(first, "Intestazione")) << "page " << i + 1;
   }
   EXPECT_EQ(XOf(first, "Filigrana"), XOf(first, "Intestazione"));
-}
-
-// ---- where table columns stand ---------------------------------------------------------
-
-// Every x at which `text` is drawn on `page`, left to right.
-std::vector<int> XsOf(const TkvEMFPage *page, const QString &text) {
-  std::vector<int> out;
-  for (const Piece &p : Pieces(page))
-    if (p.text == text) out.push_back(p.x);
-  std::sort(out.begin(), out.end());
-  return out;
-}
-
-// A master band at y 100 of `rows` rows holding a table: a header "Testa"
-// at x 40 (60 wide), one column "C[COLUMN#]" per row of `columns` at x 100
-// (120 wide), the header repeated on further pages. A page header names the
-// left limit, so a page x can be told from the text drawn there.
-void AddTableRows(TkvPage *page, const QString &rows, const QString &columns) {
-  page->RepeatTableHeader = -1;
-  page->AddBand(btPageHeader, 0, 30);
-  AddMemo(page, page->Limits().Left, 0, 100, 20, "Sinistra");
-  AddTableBand(page, btTableHeader, 40, 60);
-  AddTableBand(page, btTableData, 100, 120, columns);
-  page->AddBand(btMasterData, 100, 20)->FormatStr = rows;
-  AddMemo(page, 40, 100, 60, 20, "Testa");
-  AddMemo(page, 100, 100, 120, 20, "C[COLUMN#]");
-}
-
-TEST_F(ReportTest, TableBeginsAtItsDesignAndGoesOnAtTheLeftLimit) {
-  Rows(&owner, "Una", 1);
-  Rows(&owner, "Sei", 6);
-  AddTableRows(page, "Una", "Sei");
-  ASSERT_TRUE(report->PrepareReport()) << report->ErrorText().toStdString();
-  ASSERT_EQ(report->EMFPages().Count(), 2);
-  const TkvEMFPage *first = report->EMFPages().Page(0);
-  const TkvEMFPage *second = report->EMFPages().Page(1);
-  const int left = page->Limits().Left;
-  // Text drawn at page x `x`.
-  auto at = [&](int x) { return std::vector<int>{XOf(first, "Sinistra") - left + x}; };
-  EXPECT_EQ(XsOf(first, "Testa"), at(40));
-  EXPECT_EQ(XsOf(first, "C1"), at(100));
-  EXPECT_EQ(XsOf(first, "C5"), at(580));
-  // The sixth column passes the right limit: the header again, then the
-  // column, from the left limit.
-  EXPECT_EQ(XsOf(second, "Testa"), at(left));
-  EXPECT_EQ(XsOf(second, "C6"), at(left + 60));
-  EXPECT_EQ(YOf(second, "C6"), YOf(first, "C1"));
-}
-
-TEST_F(ReportTest, TableInALaterColumnBeginsThereAndGoesOnAtTheLeftLimit) {
-  Rows(&owner, "Quattro", 4);
-  Rows(&owner, "Tre", 3);
-  page->Columns = 2;
-  // Two rows a column: rows 1 and 2 in the first column, 3 and 4 in the
-  // second.
-  page->Margins[3] = BottomMarginFor(*page, 75, 0);
-  AddTableRows(page, "Quattro", "Tre");
-  ASSERT_TRUE(report->PrepareReport()) << report->ErrorText().toStdString();
-  ASSERT_EQ(report->EMFPages().Count(), 2);
-  const TkvEMFPage *first = report->EMFPages().Page(0);
-  const TkvEMFPage *second = report->EMFPages().Page(1);
-  const int left = page->Limits().Left;
-  const int shift = page->ColumnWidth + page->ColumnGap;
-  ASSERT_GT(shift, 0);
-  auto at = [&](int x) { return XOf(first, "Sinistra") - left + x; };
-  auto twice = [&](int a, int b) { return std::vector<int>{at(a), at(b)}; };
-  // The first column's tables fit; the second column's begin shifted by
-  // the column, like their rows, and their third column passes the right
-  // limit.
-  EXPECT_EQ(XsOf(first, "Testa"), std::vector<int>({at(40), at(40), at(40 + shift), at(40 + shift)}));
-  EXPECT_EQ(XsOf(first, "C1"), std::vector<int>({at(100), at(100), at(100 + shift), at(100 + shift)}));
-  EXPECT_EQ(XsOf(first, "C2"), std::vector<int>({at(220), at(220), at(220 + shift), at(220 + shift)}));
-  EXPECT_EQ(XsOf(first, "C3"), twice(340, 340));
-  // On the further page they go on from the left limit, not from the
-  // second column's edge, at the height of their rows.
-  EXPECT_EQ(XsOf(second, "Testa"), twice(left, left));
-  EXPECT_EQ(XsOf(second, "C3"), twice(left + 60, left + 60));
-  EXPECT_EQ(second->Texts().count("C1"), 0);
-  std::vector<int> ys;
-  for (const Piece &p : Pieces(second))
-    if (p.text == "C3") ys.push_back(p.y);
-  ASSERT_EQ(ys.size(), 2u);
-  EXPECT_EQ(ys[1] - ys[0], 20);
-  EXPECT_EQ(ys[0], YOf(first, "C1"));
 }
 
 }  // namespace

@@ -8,12 +8,17 @@
 //   limit of the bands) or past the printable bottom, unless its band alone
 //   is taller than an empty page (then it prints at the top anyway);
 // - no two printings of bands overlap on a page, within a column;
+// - no two objects of one printing of a band overlap when they did not on
+//   the design: an object that a stretched memo pushes down stays below
+//   it, on every part of a split band (what the push leaves in place, or
+//   moves by a memo that does not push its neighbour, may meet it, as may a
+//   memo that grows across);
 // - a page header prints at most once a page, a column header at most once
 //   a column;
 // - every master row prints once (all of them when the caller says how
 //   many there are);
-// - a group footer's total equals the sum of what it totals over the rows
-//   printed since that footer last printed;
+// - a group footer's, master footer's or summary's total equals the sum of
+//   what it totals over the rows printed since that band last printed;
 // - a cross table's column summary equals the sum of its column's cells
 //   printed since that summary last printed, and the table total the sum
 //   of every column's cells since it last printed (that is, of the column
@@ -62,6 +67,18 @@ class LayoutRules {
   // The rows and totals are those of the report's first template page.
   LayoutRules(TkvReport *report, Options options)
       : report_(report), options_(std::move(options)), first_(report->Pages().Page(0)) {
+    // Where each object stands on the design, to tell the objects of a band
+    // that printed over one another from those designed so.
+    for (int i = 0; i < report->Pages().Count(); ++i)
+      for (const auto &v : report->Pages().Page(i)->Views) {
+        const auto *memo = dynamic_cast<const TkvMemoView *>(v.get());
+        design_[v.get()] = {v->x,
+                            v->y,
+                            v->dx,
+                            v->dy,
+                            memo != nullptr && (v->Flags & flStretched) != 0,
+                            (v->Flags & flAutoWidth) != 0 && memo != nullptr};
+      }
     previous_ = report->OnDrawObject;
     report->OnDrawObject = [this](TkvView *view) {
       if (previous_) previous_(view);
@@ -76,6 +93,7 @@ class LayoutRules {
     ReadLastText();
     QStringList out;
     CheckPlaces(out);
+    CheckObjects(out);
     CheckHeaders(out);
     CheckRows(out);
     CheckTotals(out);
@@ -96,13 +114,16 @@ class LayoutRules {
     bool split;
     int left, top_y, right, bottom;
     int band_y, limit, page_top;
-    int row;                     // master data: the rows printed before this one
-    QString total_text;          // template text, when it prints a group total
-    QString table_text;          // template text, when it prints a table cell or total
-    int table_column = 0;        // the table column it printed in (COLUMN#)
-    int master_row = -1;         // the master row a table cell printed with
-    QString printed;             // the text it printed, read after it drew
-    std::vector<double> values;  // master data: what its row adds to each total
+    const TkvView *view;
+    bool stretched;                        // the band grows with its memos
+    std::vector<const TkvView *> pushers;  // the stretched memos that push it down
+    int row;                               // master data: the rows printed before this one
+    QString total_text;                    // template text, when it prints a group total
+    QString table_text;                    // template text, when it prints a table cell or total
+    int table_column = 0;                  // the table column it printed in (COLUMN#)
+    int master_row = -1;                   // the master row a table cell printed with
+    QString printed;                       // the text it printed, read after it drew
+    std::vector<double> values;            // master data: what its row adds to each total
   };
 
   void ReadLastText() {
@@ -148,6 +169,9 @@ class LayoutRules {
     d.right = view->x + view->dx;
     d.bottom = view->y + view->dy;
     d.band_y = band->y;
+    d.view = view;
+    d.stretched = band->Stretched;
+    if (d.stretched && !d.cross) d.pushers = Pushers(band, view);
     d.limit = std::min(l.Bottom, band->Typ == btPageFooter ? band->Page->Limits().Bottom : band->Page->CurBottomY);
     d.page_top = l.Top;
     d.row = band->Typ == btMasterData && band->DataSource != nullptr ? band->RowThrough : -1;
@@ -156,8 +180,9 @@ class LayoutRules {
     if (auto *memo = dynamic_cast<TkvMemoView *>(view)) {
       last_memo_ = memo;
       const QString text = memo->Memo.Count() > 0 ? memo->Memo.Strings(0) : QString();
+      const bool totals = band->Typ == btGroupFooter || band->Typ == btMasterFooter || band->Typ == btReportSummary;
       for (const Total &t : options_.totals)
-        if (band->Typ == btGroupFooter && d.first && text == t.text) d.total_text = text;
+        if (totals && d.first && text == t.text) d.total_text = text;
       const Table &table = options_.table;
       if (d.first &&
           ((band->Typ == btTableData && (text == table.cell || text == table.column)) ||
@@ -241,6 +266,77 @@ class LayoutRules {
     }
   }
 
+  struct Design {
+    int x, y, dx, dy;
+    bool stretches;   // a stretched memo: grows with its text, pushing what lies below
+    bool auto_width;  // a memo as wide as its text
+  };
+
+  // Whether `memo` (a stretched memo) pushes `o` down as its band grows:
+  // `o` lies below the memo's designed bottom with an edge within its span.
+  static bool Pushes(const Design &memo, const Design &o) {
+    const auto within = [&](int x) { return x >= memo.x && x <= memo.x + memo.dx; };
+    return o.y >= memo.y + memo.dy && (within(o.x) || within(o.x + o.dx));
+  }
+
+  std::vector<const TkvView *> Pushers(const TkvBand *band, const TkvView *view) const {
+    std::vector<const TkvView *> out;
+    auto self = design_.find(view);
+    if (self == design_.end()) return out;
+    for (const TkvView *o : band->Objects) {
+      auto it = design_.find(o);
+      if (o == view || o->Parent != band || it == design_.end() || !it->second.stretches) continue;
+      if (Pushes(it->second, self->second)) out.push_back(o);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+
+  // Two objects of one printing of a band that did not meet on the design
+  // never meet on the page; the push of stretched memos moves some and not
+  // others, as designed.
+  void CheckObjects(QStringList &out) const {
+    std::map<int, std::vector<const Drawn *>> printings;
+    for (const Drawn &d : drawn_) {
+      if (d.cross || d.type == btOverlay || d.type == btNone || d.right <= d.left || d.bottom <= d.top_y) continue;
+      if (design_.count(d.view) != 0) printings[d.printing].push_back(&d);
+    }
+    for (const auto &[printing, list] : printings) {
+      for (size_t i = 0; i < list.size(); ++i) {
+        for (size_t j = i + 1; j < list.size(); ++j) {
+          const Drawn &a = *list[i], &b = *list[j];
+          const Design &da = design_.at(a.view), &db = design_.at(b.view);
+          const bool apart =
+              da.x + da.dx <= db.x || db.x + db.dx <= da.x || da.y + da.dy <= db.y || db.y + db.dy <= da.y;
+          const bool meet = a.left < b.right && b.left < a.right && a.top_y < b.bottom && b.top_y < a.bottom;
+          if (!apart || !meet || da.auto_width || db.auto_width) continue;
+          if (a.stretched && Pushed(a, b)) continue;
+          out << QStringLiteral("%1: oggetto su un altro della stessa banda (y %2-%3 e %4-%5)")
+                     .arg(Where(a))
+                     .arg(a.top_y)
+                     .arg(a.bottom)
+                     .arg(b.top_y)
+                     .arg(b.bottom);
+        }
+      }
+    }
+  }
+
+  // Whether the stretched memos' push may put `a` and `b` over one another:
+  // the upper one is moved by a memo that leaves the lower one in place,
+  // or is itself a stretched memo that does not push the lower one.
+  bool Pushed(const Drawn &a, const Drawn &b) const {
+    const Design &da = design_.at(a.view), &db = design_.at(b.view);
+    const bool a_above = da.y + da.dy <= db.y;
+    const bool b_above = db.y + db.dy <= da.y;
+    if (!a_above && !b_above) return false;  // side by side: the push moves nothing across
+    const Drawn &upper = a_above ? a : b, &lower = a_above ? b : a;
+    const Design &du = a_above ? da : db, &dl = a_above ? db : da;
+    if (!std::includes(lower.pushers.begin(), lower.pushers.end(), upper.pushers.begin(), upper.pushers.end()))
+      return true;
+    return du.stretches && !Pushes(du, dl);
+  }
+
   void CheckHeaders(QStringList &out) const {
     std::map<std::tuple<const void *, int, int>, std::set<int>> printings;
     for (const Drawn &d : drawn_) {
@@ -293,7 +389,7 @@ class LayoutRules {
         last_place.clear();
         continue;
       }
-      if (d.type != btGroupFooter) continue;
+      if (d.type != btGroupFooter && d.type != btMasterFooter && d.type != btReportSummary) continue;
       if (footers.insert(d.band).second)
         for (size_t t = 0; t < options_.totals.size(); ++t) sums[{d.band, t}] = all[t];
       if (d.total_text.isEmpty()) continue;
@@ -379,6 +475,7 @@ class LayoutRules {
   const TkvPage *first_;
   TOnDrawObject previous_;
   std::vector<Drawn> drawn_;
+  std::map<const TkvView *, Design> design_;
   std::set<const TkvView *> seen_;
   int printing_ = 0;
   int sub_batch_ = 0;
