@@ -247,12 +247,12 @@ ExternalTable ReadDbf(const QString &file, const QString &format) {
           bool ok = true;
           const quint32 number = f.length == 4 ? Le32(cell, 0) : trimmed.toUInt(&ok);
           if (!ok || number == 0) break;
+          // A memo field's value is text whatever its block calls itself
+          // (a FoxPro picture block under a memo field); the binary kinds
+          // keep their bytes.
           bool text = true;
           const QByteArray body = memo.Read(file, number, &text);
-          if (f.type == 'M' && text)
-            v = decode(body);
-          else
-            v = body;
+          v = f.type == 'M' ? rtl::Variant(decode(body)) : rtl::Variant(body);
           break;
         }
         default: {

@@ -33,6 +33,7 @@ constexpr quint16 kEof = 0x000A, kFormat3 = 0x001E, kDateMode = 0x0022, kContinu
                   kNumber = 0x0203, kLabel = 0x0204, kBoolErr = 0x0205, kRk = 0x027E, kXf3 = 0x0243, kFormat4 = 0x041E,
                   kXf4 = 0x0443, kBof3 = 0x0209, kBof4 = 0x0409, kBof5 = 0x0809, kFilePass = 0x002F, kCodePage = 0x0042;
 constexpr int kMaxTextWidth = 255;
+constexpr int kMaxColumns = 255;
 constexpr double kDays1904 = 1462;  // from 1900 to 1904 as the workbook counts
 constexpr int kRkCents = 1, kRkInteger = 2;
 // The CODEPAGE record's marks for Macintosh Roman and Windows-1252, plain
@@ -343,7 +344,8 @@ std::vector<ExternalTable> ReadWorkbook(const QString &file, const QString &form
         date_shift = Le16(r.data, 0) != 0 ? kDays1904 : 0;
         break;
       case kSst:
-        strings = SharedStrings(globals, i);
+        // Shared strings (in Unicode) belong to version 8 alone.
+        if (version >= 8) strings = SharedStrings(globals, i);
         break;
       case kBoundSheet:
         sheets.emplace_back(Le32(r.data, 0), RecordText(r.data, 6, version, false, page));
@@ -399,6 +401,17 @@ std::vector<ExternalTable> ReadWorkbook(const QString &file, const QString &form
           break;
       }
     }
+    // A table holds at most as many columns as the engine's tables: a
+    // cell past them (a damaged column number) refuses the workbook before
+    // its empty columns are made.
+    int columns = 0;
+    for (const auto &[at, cell] : cells) columns = std::max(columns, at.second + 1);
+    if (columns > kMaxColumns)
+      Unreadable(file, format,
+                 QStringLiteral("il foglio «%1» ha %2 colonne: se ne leggono al più %3")
+                     .arg(name)
+                     .arg(columns)
+                     .arg(kMaxColumns));
     return SheetTable(name, cells);
   };
 

@@ -135,6 +135,26 @@ TEST_F(IsamReaders, DbaseAndFoxProTablesOfEachVersionReadWhole) {
   }
 }
 
+// A memo field reads as text even when its FoxPro block calls itself a
+// picture; a spreadsheet cell past the engine's 255 columns refuses the
+// workbook naming the sheet instead of making every empty column first.
+TEST_F(IsamReaders, ValuesKeepTheirFieldsKind) {
+  std::vector<int> blocks;
+  QByteArray fpt = Fpt(64, {"testo"}, &blocks);
+  fpt.replace(blocks[0] * 64, 4, Be(0, 4));  // a picture block
+  const QByteArray dbf = Dbf(0xF5, 0x03, {{"NOTE", 'M', 10}}, {QByteArray::number(blocks[0]).rightJustified(10, ' ')});
+  EXPECT_EQ(Rows(Folder({{QStringLiteral("f.dbf"), dbf}, {QStringLiteral("f.fpt"), fpt}}), QStringLiteral("FoxPro 2.6"),
+                 QStringLiteral("f")),
+            (QStringList{QStringLiteral("12"), QStringLiteral("testo")}));
+  const QByteArray xls = Biff5(0, {{"Largo", BiffLabel(0, 0, "A") + BiffLabel(1, 300, "lontano")}});
+  const QString workbook = QDir(Folder({{QStringLiteral("largo.xls"), xls}})).filePath(QStringLiteral("largo.xls"));
+  const EJetError e = Refusal(workbook, QStringLiteral("Excel 5.0"));
+  EXPECT_EQ(e.Description(),
+            QStringLiteral("Il file «%1» non si può leggere come tabella Excel 5.0: il foglio «Largo» ha "
+                           "301 colonne: se ne leggono al più 255.")
+                .arg(workbook));
+}
+
 // A number a whole-number field cannot hold is no number of it.
 TEST_F(IsamReaders, ANumberPastItsFieldsKindIsNull) {
   const QByteArray dbf = Dbf(0x03, 0x03, {{"N", 'N', 9}}, {"     1e99", "      -12", "1e9999999"});
