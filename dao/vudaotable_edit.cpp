@@ -244,7 +244,7 @@ TVkBlobStream::TVkBlobStream(vcl::TField *field, vcl::TBlobStreamMode mode) : fi
   if (k < 0 || k >= buffer_->Values.size()) return;
   const vcl::TFieldType type = table_->FieldDefs()[k]->DataType();
   const bool memo = IsMemo(type);
-  auto to_bytes = [&](const QString &text) { return memo ? rtl::ToCp1252(text) : text.toLatin1(); };
+  auto to_bytes = [&](const QString &text) { return memo ? rtl::ToMemoBytes(text) : text.toLatin1(); };
   const QString &text = buffer_->Values[k];
   const QString &default_text = k < table_->default_values_.size() ? table_->default_values_[k] : QString();
   const bool cached = (memo && table_->cache_memos_) || (IsByteBlob(type) && table_->cache_blobs_);
@@ -281,7 +281,7 @@ TVkBlobStream::TVkBlobStream(vcl::TField *field, vcl::TBlobStreamMode mode) : fi
     if (v.IsEmptyOrNull()) return;
     if (memo) {
       const QString content = v.Type() == rtl::VarType::Bytes ? rtl::FromCp1252(v.AsBytes()) : v.AsString();
-      data_ = rtl::ToCp1252(table_->EncodeText(content, false));
+      data_ = rtl::ToMemoBytes(table_->EncodeText(content, false));
     } else {
       QByteArray bytes = v.AsBytes();
       if (table_->use_encrypter_) bytes = table_->EncodeText(QString::fromLatin1(bytes), false).toLatin1();
@@ -306,7 +306,7 @@ void TVkBlobStream::Store() {
   const int k = table_->FieldIndex(field_);
   if (k < 0 || k >= buffer_->Values.size()) return;
   const bool memo = IsMemo(table_->FieldDefs()[k]->DataType());
-  buffer_->Values[k] = memo ? rtl::FromCp1252(data_) : QString::fromLatin1(data_);
+  buffer_->Values[k] = memo ? rtl::FromMemoBytes(data_) : QString::fromLatin1(data_);
   if (static_cast<size_t>(k) < buffer_->Changed.size()) buffer_->Changed[static_cast<size_t>(k)] = true;
   modified_ = true;
 }

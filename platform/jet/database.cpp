@@ -130,6 +130,7 @@ RecordsetPtr Database::OpenRecordset(const QString &source, int type, int option
   (void)lock;  // one connection, no page locks: every lock type behaves the same
   detail::Store &store = GetStore();
   const QString s = source.trimmed();
+  if (!store.FindTable(s)) store.CheckReadable(s);
   if (const detail::TableInfo *t = store.FindTable(s)) {
     if (type == dbOpenDefault) type = dbOpenTable;
     if (type == dbOpenDynamic) type = dbOpenDynaset;

@@ -12,9 +12,7 @@
 #include <cstring>
 
 #include "platform/jet/isamreaders.h"
-#include "platform/rtl/cp1252.h"
 #include "platform/rtl/datetime.h"
-#include "platform/rtl/oemcodepage.h"
 
 namespace jet::isam {
 
@@ -27,6 +25,7 @@ constexpr int kMaxTextWidth = 255;
 constexpr int kMaxLongDigits = 9;
 constexpr double kMsPerDay = 86400000.0;
 constexpr qint64 kCurrencyScale = 10000;
+constexpr double kLongLimit = 2147483648.0;
 
 // The byte offsets, sizes and marks of the file's layout, as its format
 // places them.
@@ -86,6 +85,23 @@ class MemoFile {
 
 }  // namespace
 
+int DbfCodePage(unsigned char mark) {
+  // The language marks of the format and the code pages they stand for.
+  static const std::pair<unsigned char, int> kMarks[] = {
+      {0x01, 437},  {0x02, 850},  {0x03, 1252}, {0x04, 10000}, {0x08, 865},   {0x09, 437},   {0x0A, 850},  {0x0B, 437},
+      {0x0D, 437},  {0x0E, 850},  {0x0F, 437},  {0x10, 850},   {0x11, 437},   {0x12, 850},   {0x13, 932},  {0x14, 850},
+      {0x15, 437},  {0x16, 850},  {0x17, 865},  {0x18, 437},   {0x19, 437},   {0x1A, 850},   {0x1B, 437},  {0x1C, 863},
+      {0x1D, 850},  {0x1F, 852},  {0x22, 852},  {0x23, 852},   {0x24, 860},   {0x25, 850},   {0x26, 866},  {0x37, 850},
+      {0x40, 852},  {0x4D, 936},  {0x4E, 949},  {0x4F, 950},   {0x50, 874},   {0x57, 1252},  {0x58, 1252}, {0x59, 1252},
+      {0x64, 852},  {0x65, 866},  {0x66, 865},  {0x67, 861},   {0x68, 895},   {0x69, 620},   {0x6A, 737},  {0x6B, 857},
+      {0x6C, 863},  {0x78, 950},  {0x79, 949},  {0x7A, 936},   {0x7B, 932},   {0x7C, 874},   {0x7D, 1255}, {0x7E, 1256},
+      {0x86, 737},  {0x87, 852},  {0x88, 857},  {0x96, 10007}, {0x97, 10029}, {0x98, 10006}, {0xC8, 1250}, {0xC9, 1251},
+      {0xCA, 1254}, {0xCB, 1253}, {0xCC, 1257}};
+  for (const auto &[m, page] : kMarks)
+    if (m == mark) return page;
+  return 0;  // no mark, or one the format does not define: Windows-1252
+}
+
 ExternalTable ReadDbf(const QString &file, const QString &format) {
   const QByteArray b = ReadWhole(file, format);
   if (b.size() < kDescriptorSize + 1) Unreadable(file, format, QStringLiteral("il file è troppo corto"));
@@ -94,10 +110,9 @@ ExternalTable ReadDbf(const QString &file, const QString &format) {
   const qsizetype record_count = Le32(b, 4);
   const qsizetype header_size = Le16(b, 8);
   const qsizetype record_size = Le16(b, 10);
-  const auto code_page = static_cast<unsigned char>(b[29]);
-  // The DOS code pages (437, 850 and their like) are read as the OEM set.
-  const bool oem = code_page == 0x01 || code_page == 0x02 || (code_page >= 0x64 && code_page <= 0x6B);
-  auto decode = [&](const QByteArray &bytes) { return oem ? rtl::FromOem(bytes) : rtl::FromCp1252(bytes); };
+  const int code_page = DbfCodePage(static_cast<unsigned char>(b[29]));
+  const rtl::CodePageText text_page = TextCodePage(file, format, code_page);
+  auto decode = [&](const QByteArray &bytes) { return text_page.Decode(bytes); };
   if (header_size > b.size() || record_size < 1)
     Unreadable(file, format, QStringLiteral("l'intestazione non è quella di una tabella"));
 
@@ -126,6 +141,7 @@ ExternalTable ReadDbf(const QString &file, const QString &format) {
 
   ExternalTable table;
   table.name = QFileInfo(file).completeBaseName();
+  table.code_page = code_page;
   std::vector<int> widths(fields.size(), 1);
   for (const DbfField &f : fields) {
     FieldInfo c;
@@ -182,7 +198,13 @@ ExternalTable ReadDbf(const QString &file, const QString &format) {
         case 'F': {
           bool ok = false;
           const double d = trimmed.toDouble(&ok);
-          if (ok) v = f.decimals == 0 && f.length <= kMaxLongDigits ? rtl::Variant(static_cast<int>(d)) : d;
+          // A number the column's kind cannot hold ("1e99" in a field of
+          // whole numbers) is no number of it: Null, as an unreadable one.
+          if (!ok || !std::isfinite(d)) break;
+          if (f.decimals != 0 || f.length > kMaxLongDigits)
+            v = d;
+          else if (std::fabs(d) < kLongLimit)
+            v = static_cast<int>(d);
           break;
         }
         case 'I':
@@ -225,12 +247,12 @@ ExternalTable ReadDbf(const QString &file, const QString &format) {
           bool ok = true;
           const quint32 number = f.length == 4 ? Le32(cell, 0) : trimmed.toUInt(&ok);
           if (!ok || number == 0) break;
+          // A memo field's value is text whatever its block calls itself
+          // (a FoxPro picture block under a memo field); the binary kinds
+          // keep their bytes.
           bool text = true;
           const QByteArray body = memo.Read(file, number, &text);
-          if (f.type == 'M' && text)
-            v = decode(body);
-          else
-            v = body;
+          v = f.type == 'M' ? rtl::Variant(decode(body)) : rtl::Variant(body);
           break;
         }
         default: {

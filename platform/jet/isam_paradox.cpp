@@ -15,8 +15,6 @@
 
 #include "platform/jet/isamreaders.h"
 #include "platform/jet/paradoxformat.h"
-#include "platform/rtl/cp1252.h"
-#include "platform/rtl/oemcodepage.h"
 
 namespace jet::isam {
 
@@ -80,6 +78,113 @@ int JetType(unsigned char type) {
   }
 }
 
+// The width each fixed-size kind of field takes; 0 for the kinds whose
+// width the header chooses.
+int TypeWidth(unsigned char type) {
+  switch (type) {
+    case pxLogical:
+      return 1;
+    case pxShort:
+      return 2;
+    case pxDate:
+    case pxLong:
+    case pxAutoInc:
+    case pxTime:
+      return 4;
+    case pxCurrency:
+    case pxNumber:
+    case pxTimestamp:
+      return 8;
+    default:
+      return 0;
+  }
+}
+
+QString TypeName(unsigned char type) {
+  switch (type) {
+    case pxDate:
+      return QStringLiteral("data");
+    case pxShort:
+      return QStringLiteral("intero breve");
+    case pxLong:
+      return QStringLiteral("intero lungo");
+    case pxAutoInc:
+      return QStringLiteral("contatore");
+    case pxCurrency:
+      return QStringLiteral("valuta");
+    case pxNumber:
+      return QStringLiteral("numero");
+    case pxLogical:
+      return QStringLiteral("logico");
+    case pxTime:
+      return QStringLiteral("ora");
+    case pxTimestamp:
+      return QStringLiteral("data e ora");
+    default:
+      return QStringLiteral("memo");
+  }
+}
+
+// A field the reader cannot take as the header describes it refuses the
+// table, naming the field: a fixed-size kind declared narrower or wider
+// than it is (its cells would be read past the record), a memo or binary
+// field too narrow for the reference to its value, BCD numbers, and kinds
+// the format does not define.
+void CheckField(const QString &file, const QString &format, const QString &name, unsigned char type, int size) {
+  const int wanted = TypeWidth(type);
+  if (wanted != 0 && size != wanted)
+    Unreadable(file, format,
+               QStringLiteral("il campo «%1» di tipo %2 è largo %3 byte invece di %4")
+                   .arg(name, TypeName(type))
+                   .arg(size)
+                   .arg(wanted));
+  switch (type) {
+    case pxMemo:
+    case pxFormattedMemo:
+    case pxBlob:
+    case pxOle:
+    case pxGraphic:
+      if (size < kMemoInfo)
+        Unreadable(file, format,
+                   QStringLiteral("il campo «%1» di tipo memo è largo %2 byte, meno dei %3 che lo descrivono")
+                       .arg(name)
+                       .arg(size)
+                       .arg(kMemoInfo));
+      break;
+    case pxBcd:
+      Unreadable(file, format,
+                 QStringLiteral("il campo «%1» contiene numeri BCD, e i numeri BCD non si leggono").arg(name));
+    case pxAlpha:
+    case pxBytes:
+      break;
+    default:
+      if (wanted == 0)
+        Unreadable(
+            file, format,
+            QStringLiteral("il campo «%1» è di un tipo sconosciuto (%2)").arg(name).arg(type, 2, 16, QLatin1Char('0')));
+      break;
+  }
+}
+
+// A currency column whose amounts all fit the engine's currency holds them
+// as currency; one that holds an amount past it is a column of numbers, so
+// that the amount reads whole.
+void CurrencyColumn(ExternalTable &table, size_t column) {
+  constexpr double kMaxCurrency = 922337203685477.0;
+  bool fits = true;
+  for (const auto &row : table.rows) {
+    const rtl::Variant &v = row[column];
+    if (!v.IsNull() && !(std::isfinite(v.AsDouble()) && std::fabs(v.AsDouble()) < kMaxCurrency)) fits = false;
+  }
+  if (!fits) {
+    table.columns[column].type = dbDouble;
+    table.columns[column].size = FieldInfo::DefaultSize(dbDouble);
+    return;
+  }
+  for (auto &row : table.rows)
+    if (!row[column].IsNull()) row[column] = rtl::Variant::FromCurrency(row[column].AsDouble());
+}
+
 }  // namespace
 
 ExternalTable ReadParadox(const QString &file, const QString &format) {
@@ -92,9 +197,15 @@ ExternalTable ReadParadox(const QString &file, const QString &format) {
   if (b.size() < 0x78 || header_size < 0x58 || header_size > b.size() || record_size < 1 || block_size <= kBlockHead ||
       field_count < 1)
     Unreadable(file, format, QStringLiteral("l'intestazione non è quella di una tabella"));
+  // An encrypted table keeps its key in the header (from version 4.0 on at
+  // 0x5C, the older place then holding FF00FF00): its records are not read.
+  const quint32 key = Le32(b, 0x25);
+  if (version >= kExtendedHeaderVersion ? (Le32(b, 0x5C) != 0 || (key != 0 && key != 0xFF00FF00u)) : key != 0)
+    Unreadable(file, format,
+               QStringLiteral("è una tabella cifrata con una password, e le tabelle cifrate non si leggono"));
   const int code_page = version >= kExtendedHeaderVersion ? static_cast<int>(Le16(b, 0x6A)) : 0;
-  const bool oem = code_page != 0 && code_page != 1252;
-  auto decode = [&](const QByteArray &bytes) { return oem ? rtl::FromOem(bytes) : rtl::FromCp1252(bytes); };
+  const rtl::CodePageText text_page = TextCodePage(file, format, code_page);
+  auto decode = [&](const QByteArray &bytes) { return text_page.Decode(bytes); };
 
   // Types and widths, then the names after the table name.
   qsizetype at = version >= kExtendedHeaderVersion ? 0x78 : 0x58;
@@ -104,12 +215,14 @@ ExternalTable ReadParadox(const QString &file, const QString &format) {
   at += 4 + 4 * field_count + (version >= kLongNamesVersion ? 261 : 79);
   ExternalTable table;
   table.name = QFileInfo(file).completeBaseName();
+  table.code_page = code_page;
   int width = 0;
   for (const auto &[type, size] : fields) {
     const qsizetype end = b.indexOf('\0', at);
     if (end < 0 || end >= header_size) Unreadable(file, format, QStringLiteral("mancano i nomi dei campi"));
     FieldInfo f;
     f.name = decode(b.mid(at, end - at));
+    CheckField(file, format, f.name, type, size);
     f.type = JetType(type);
     f.size = f.type == dbText ? std::max(1, size) : FieldInfo::DefaultSize(f.type);
     table.columns.push_back(f);
@@ -182,7 +295,9 @@ ExternalTable ReadParadox(const QString &file, const QString &format) {
               v = static_cast<int>(static_cast<qint32>(BeN(cell, 0, 4) ^ 0x80000000u));
               break;
             case pxCurrency:
-              v = rtl::Variant::FromCurrency(Number(BeN(cell, 0, 8)));
+              // Money past what the engine's currency holds is read as a
+              // number (the column becomes one below).
+              v = Number(BeN(cell, 0, 8));
               break;
             case pxNumber:
               v = Number(BeN(cell, 0, 8));
@@ -212,6 +327,8 @@ ExternalTable ReadParadox(const QString &file, const QString &format) {
     }
     block = Le16(b, start);
   }
+  for (size_t c = 0; c < fields.size(); ++c)
+    if (fields[c].first == pxCurrency) CurrencyColumn(table, c);
   return table;
 }
 

@@ -8,10 +8,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 #include "platform/jet/isamreaders.h"
 #include "platform/rtl/classes.h"
-#include "platform/rtl/cp1252.h"
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/formatsettings.h"
 #include "platform/rtl/inifiles.h"
@@ -24,6 +25,8 @@ namespace {
 
 constexpr int kMaxTextWidth = 255;
 constexpr int kDelimitedPrefix = 10;  // "Delimited("
+constexpr int kUtf8CodePage = 65001;
+constexpr double kMaxCurrency = 922337203685477.0;
 
 struct TextColumn {
   QString name;
@@ -162,9 +165,22 @@ rtl::Variant Value(const Cell &cell, int type, QChar decimal) {
       if (decimal != QLatin1Char('.')) n.replace(decimal, QLatin1Char('.'));
       bool ok = false;
       const double d = n.toDouble(&ok);
-      if (!ok) return rtl::Variant::Null();
-      if (type == dbByte || type == dbInteger || type == dbLong) return static_cast<int>(d);
-      if (type == dbCurrency) return rtl::Variant::FromCurrency(d);
+      // A value outside its column's kind (300 in a Byte column, a
+      // fraction in an Integer one, money past the currency's range) is no
+      // value of the column: Null, as a text that is no number.
+      if (!ok || !std::isfinite(d)) return rtl::Variant::Null();
+      if (type == dbByte || type == dbInteger || type == dbLong) {
+        const auto [low, high] = type == dbByte      ? std::pair{0.0, 255.0}
+                                 : type == dbInteger ? std::pair{-32768.0, 32767.0}
+                                                     : std::pair{-2147483648.0, 2147483647.0};
+        if (d < low || d > high || d != std::trunc(d)) return rtl::Variant::Null();
+        return static_cast<int>(d);
+      }
+      if (type == dbCurrency) {
+        if (std::fabs(d) >= kMaxCurrency) return rtl::Variant::Null();
+        return rtl::Variant::FromCurrency(d);
+      }
+      if (type == dbSingle && std::fabs(d) > std::numeric_limits<float>::max()) return rtl::Variant::Null();
       return d;
     }
   }
@@ -187,14 +203,17 @@ ExternalTable ReadText(const QString &file, const QString &format) {
   const QString layout = setting("Format", "CSVDelimited");
   const bool header = setting("ColNameHeader", "True").compare(QStringLiteral("False"), Qt::CaseInsensitive) != 0;
   const QString set = setting("CharacterSet", "ANSI");
-  QString text;
-  if (set.compare(QStringLiteral("OEM"), Qt::CaseInsensitive) == 0 || set == QStringLiteral("850") ||
-      set == QStringLiteral("437"))
-    text = rtl::FromOem(bytes);
-  else if (set.compare(QStringLiteral("UTF-8"), Qt::CaseInsensitive) == 0 || set == QStringLiteral("65001"))
-    text = QString::fromUtf8(bytes);
-  else
-    text = rtl::FromCp1252(bytes);
+  // "ANSI", "OEM", "UTF-8", or the number of a code page.
+  int code_page = 0;
+  bool numbered = false;
+  const int set_number = set.toInt(&numbered);
+  if (set.compare(QStringLiteral("OEM"), Qt::CaseInsensitive) == 0)
+    code_page = rtl::kOemCodePage;
+  else if (set.compare(QStringLiteral("UTF-8"), Qt::CaseInsensitive) == 0)
+    code_page = kUtf8CodePage;
+  else if (numbered)
+    code_page = set_number;
+  const QString text = TextCodePage(file, format, code_page).Decode(bytes);
 
   QChar delimiter = QLatin1Char(',');
   if (layout.compare(QStringLiteral("TabDelimited"), Qt::CaseInsensitive) == 0)
@@ -230,6 +249,7 @@ ExternalTable ReadText(const QString &file, const QString &format) {
 
   ExternalTable table;
   table.name = section;
+  table.code_page = code_page;
   table.name.replace(QLatin1Char('.'), QLatin1Char('#'));
   QStringList used;
   for (size_t i = 0; i < columns.size(); ++i) {

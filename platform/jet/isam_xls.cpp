@@ -31,10 +31,14 @@ namespace {
 constexpr quint16 kEof = 0x000A, kFormat3 = 0x001E, kDateMode = 0x0022, kContinue = 0x003C, kBoundSheet = 0x0085,
                   kMulRk = 0x00BD, kRString = 0x00D6, kXf5 = 0x00E0, kSst = 0x00FC, kLabelSst = 0x00FD,
                   kNumber = 0x0203, kLabel = 0x0204, kBoolErr = 0x0205, kRk = 0x027E, kXf3 = 0x0243, kFormat4 = 0x041E,
-                  kXf4 = 0x0443, kBof3 = 0x0209, kBof4 = 0x0409, kBof5 = 0x0809, kFilePass = 0x002F;
+                  kXf4 = 0x0443, kBof3 = 0x0209, kBof4 = 0x0409, kBof5 = 0x0809, kFilePass = 0x002F, kCodePage = 0x0042;
 constexpr int kMaxTextWidth = 255;
+constexpr int kMaxColumns = 255;
 constexpr double kDays1904 = 1462;  // from 1900 to 1904 as the workbook counts
 constexpr int kRkCents = 1, kRkInteger = 2;
+// The CODEPAGE record's marks for Macintosh Roman and Windows-1252, plain
+// ASCII, and UTF-16 (the texts of version 8 whatever the record says).
+constexpr int kMacRomanMark = 0x8000, kMacRoman = 10000, kAnsiMark = 0x8001, kAsciiPage = 367, kUtf16Page = 1200;
 
 // The byte offsets, sizes and marks of the file's layout, as its format
 // places them.
@@ -119,10 +123,10 @@ class Parts {
 
 // A text inside a record: 8- or 16-bit length; version 8 adds a flags byte
 // (wide characters, rich-text runs, extended data) before the characters.
-QString RecordText(const QByteArray &b, qsizetype at, int version, bool long_length) {
+QString RecordText(const QByteArray &b, qsizetype at, int version, bool long_length, const rtl::CodePageText &page) {
   Parts p({b.mid(at)});
   const qsizetype n = long_length ? p.U16() : p.U8();
-  if (version < 8) return rtl::FromCp1252(b.mid(at + (long_length ? 2 : 1), n));
+  if (version < 8) return page.Decode(b.mid(at + (long_length ? 2 : 1), n));
   const quint32 flags = p.U8();
   if ((flags & 0x08) != 0) p.U16();
   if ((flags & 0x04) != 0) p.U32();
@@ -296,6 +300,18 @@ std::vector<ExternalTable> ReadWorkbook(const QString &file, const QString &form
   int version = globals[0].id == kBof3 ? 3 : globals[0].id == kBof4 ? 4 : 5;
   if (version == 5 && Le16(globals[0].data, 0) == 0x0600) version = 8;
 
+  // The code page of the byte texts (up to version 5; version 8 keeps its
+  // texts in Unicode), as the workbook's CODEPAGE record gives it.
+  int code_page = 0;
+  for (const Record &r : globals) {
+    if (r.id != kCodePage) continue;
+    const auto given = static_cast<int>(Le16(r.data, 0));
+    code_page = given == kMacRomanMark ? kMacRoman : given == kAnsiMark || given == kAsciiPage ? 0 : given;
+    break;
+  }
+  if (version >= 8 || code_page == kUtf16Page) code_page = 0;
+  const rtl::CodePageText page = TextCodePage(file, format, code_page);
+
   // The globals (or, in the earlier versions, the one sheet's head).
   std::map<int, QString> formats;
   std::vector<int> xf_format;
@@ -309,13 +325,13 @@ std::vector<ExternalTable> ReadWorkbook(const QString &file, const QString &form
       case kFilePass:
         Unreadable(file, format, QStringLiteral("è protetto da una password"));
       case kFormat3:
-        formats[static_cast<int>(formats.size())] = RecordText(r.data, 0, version, false);
+        formats[static_cast<int>(formats.size())] = RecordText(r.data, 0, version, false, page);
         break;
       case kFormat4:
         if (version == 4)
-          formats[static_cast<int>(formats.size())] = RecordText(r.data, 2, version, false);
+          formats[static_cast<int>(formats.size())] = RecordText(r.data, 2, version, false, page);
         else
-          formats[static_cast<int>(Le16(r.data, 0))] = RecordText(r.data, 2, version, version >= 8);
+          formats[static_cast<int>(Le16(r.data, 0))] = RecordText(r.data, 2, version, version >= 8, page);
         break;
       case kXf3:
       case kXf4:
@@ -328,10 +344,11 @@ std::vector<ExternalTable> ReadWorkbook(const QString &file, const QString &form
         date_shift = Le16(r.data, 0) != 0 ? kDays1904 : 0;
         break;
       case kSst:
-        strings = SharedStrings(globals, i);
+        // Shared strings (in Unicode) belong to version 8 alone.
+        if (version >= 8) strings = SharedStrings(globals, i);
         break;
       case kBoundSheet:
-        sheets.emplace_back(Le32(r.data, 0), RecordText(r.data, 6, version, false));
+        sheets.emplace_back(Le32(r.data, 0), RecordText(r.data, 6, version, false, page));
         break;
       default:
         break;
@@ -371,7 +388,7 @@ std::vector<ExternalTable> ReadWorkbook(const QString &file, const QString &form
           break;
         case kLabel:
         case kRString:
-          cells[{row, col}] = SheetCell{SheetCell::Text, RecordText(r.data, 6, version, true), 0};
+          cells[{row, col}] = SheetCell{SheetCell::Text, RecordText(r.data, 6, version, true, page), 0};
           break;
         case kLabelSst:
           cells[{row, col}] = SheetCell{SheetCell::Text, strings.value(static_cast<qsizetype>(Le32(r.data, 6))), 0};
@@ -384,12 +401,24 @@ std::vector<ExternalTable> ReadWorkbook(const QString &file, const QString &form
           break;
       }
     }
+    // A table holds at most as many columns as the engine's tables: a
+    // cell past them (a damaged column number) refuses the workbook before
+    // its empty columns are made.
+    int columns = 0;
+    for (const auto &[at, cell] : cells) columns = std::max(columns, at.second + 1);
+    if (columns > kMaxColumns)
+      Unreadable(file, format,
+                 QStringLiteral("il foglio «%1» ha %2 colonne: se ne leggono al più %3")
+                     .arg(name)
+                     .arg(columns)
+                     .arg(kMaxColumns));
     return SheetTable(name, cells);
   };
 
   std::vector<ExternalTable> tables;
   if (version < 5) {
     tables.push_back(read_sheet(globals, QFileInfo(file).completeBaseName()));
+    tables.back().code_page = code_page;
     return tables;
   }
   for (const auto &[pos, name] : sheets) {
@@ -398,6 +427,7 @@ std::vector<ExternalTable> ReadWorkbook(const QString &file, const QString &form
       Unreadable(file, format, QStringLiteral("un foglio non è dove l'elenco dei fogli dice"));
     if (Le16(records[0].data, 2) != 0x0010) continue;  // a chart or a macro sheet
     tables.push_back(read_sheet(records, name));
+    tables.back().code_page = version >= 8 ? kUtf16Page : code_page;
   }
   return tables;
 }

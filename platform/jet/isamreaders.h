@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/jet/field.h"
+#include "platform/rtl/codepage.h"
 #include "platform/rtl/variant.h"
 
 namespace jet::isam {
@@ -17,6 +18,7 @@ namespace jet::isam {
 // its column's type or Null.
 struct ExternalTable {
   QString name;
+  int code_page = 0;  // the code page its texts were read in (0: Windows-1252)
   std::vector<FieldInfo> columns;
   std::vector<std::vector<rtl::Variant>> rows;
 };
@@ -25,6 +27,9 @@ struct ExternalTable {
 [[noreturn]] void Unreadable(const QString &file, const QString &format, const QString &reason);
 // The whole file (3274 when it cannot be read).
 QByteArray ReadWhole(const QString &file, const QString &format);
+// The converter for the code page `code_page` that `file` declares for its
+// texts; 3274 naming the file and the code page when the system has none.
+rtl::CodePageText TextCodePage(const QString &file, const QString &format, int code_page);
 // The file beside `file` with the same base name and the extension `ext`
 // (".dbt"), in any case; empty when there is none.
 QString Companion(const QString &file, const QString &ext);
@@ -35,6 +40,10 @@ quint32 Le16(const QByteArray &b, qsizetype at);
 quint32 Le32(const QByteArray &b, qsizetype at);
 quint32 Be16(const QByteArray &b, qsizetype at);
 quint32 Be32(const QByteArray &b, qsizetype at);
+
+// The code page a dBase or FoxPro table's language mark (header byte 29)
+// stands for; 0 (Windows-1252) for none.
+int DbfCodePage(unsigned char mark);
 
 // The tables of each format.
 ExternalTable ReadDbf(const QString &file, const QString &format);

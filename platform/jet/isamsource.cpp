@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <functional>
 
 #include "platform/jet/isamreaders.h"
 #include "platform/jet/jeterror.h"
@@ -109,35 +110,63 @@ std::shared_ptr<detail::Store> OpenInstallableStore(const QString &path, const Q
           rtl::FailureText(QStringLiteral("Impossibile aprire «%1» come origine %2").arg(path, format),
                            rtl::TFailureKind::Missing));
   std::vector<isam::ExternalTable> tables;
+  // Each file of a folder is a table of its own: one that cannot be read
+  // is refused when its table is named, naming the file, and the folder's
+  // other tables open.
+  std::vector<std::pair<QString, EJetError>> unreadable;
+  auto read_each = [&](const QStringList &files, const std::function<isam::ExternalTable(const QString &)> &read,
+                       const std::function<QString(const QFileInfo &)> &table_name) {
+    for (const QString &file : files) {
+      try {
+        tables.push_back(read(file));
+      } catch (const EJetError &e) {
+        unreadable.emplace_back(table_name(QFileInfo(file)), e);
+      }
+    }
+  };
+  const auto base_name = [](const QFileInfo &f) { return f.completeBaseName(); };
   switch (kind) {
     case SourceKind::DBase:
     case SourceKind::FoxPro:
-      for (const QString &file : TableFiles(path, {QStringLiteral("dbf")}))
-        tables.push_back(isam::ReadDbf(file, format));
+      read_each(
+          TableFiles(path, {QStringLiteral("dbf")}), [&](const QString &f) { return isam::ReadDbf(f, format); },
+          base_name);
       break;
     case SourceKind::Paradox:
-      for (const QString &file : TableFiles(path, {QStringLiteral("db")}))
-        tables.push_back(isam::ReadParadox(file, format));
+      read_each(
+          TableFiles(path, {QStringLiteral("db")}), [&](const QString &f) { return isam::ReadParadox(f, format); },
+          base_name);
       break;
     case SourceKind::Excel:
       tables = isam::ReadWorkbook(path, format);
       break;
     case SourceKind::Text:
-      for (const QString &file : TableFiles(
-               path, {QStringLiteral("txt"), QStringLiteral("csv"), QStringLiteral("tab"), QStringLiteral("asc")}))
-        tables.push_back(isam::ReadText(file, format));
+      read_each(
+          TableFiles(path,
+                     {QStringLiteral("txt"), QStringLiteral("csv"), QStringLiteral("tab"), QStringLiteral("asc")}),
+          [&](const QString &f) { return isam::ReadText(f, format); },
+          [](const QFileInfo &f) { return f.fileName().replace(QLatin1Char('.'), QLatin1Char('#')); });
       break;
     case SourceKind::None:
       break;
   }
+  // A source none of whose tables can be read is no source: the first
+  // refusal is the connection's.
+  if (tables.empty() && !unreadable.empty()) throw unreadable.front().second;
   std::shared_ptr<detail::Store> store = detail::Store::CreateInMemory(path);
+  for (const auto &[name, error] : unreadable) store->MarkUnreadable(name, error.Number(), error.Description());
   for (isam::ExternalTable &t : tables) {
     // Two files that differ only in case name one table: the first is read.
     // A name the catalogue keeps for itself names no table of the source.
     if (t.columns.empty() || t.name.trimmed().isEmpty() || store->FindTable(t.name) ||
         t.name.startsWith(QLatin1String("MSys"), Qt::CaseInsensitive))
       continue;
-    Load(*store, t);
+    try {
+      Load(*store, t);
+    } catch (const EJetError &e) {
+      if (store->FindTable(t.name)) throw;
+      store->MarkUnreadable(t.name, e.Number(), e.Description());
+    }
   }
   store->MakeReadOnly();
   return store;
@@ -164,6 +193,15 @@ QByteArray ReadWhole(const QString &file, const QString &format) {
                named.exists() ? QStringLiteral("il file non si apre") : QStringLiteral("il file non c'è"));
   }
   return f.readAll();
+}
+
+rtl::CodePageText TextCodePage(const QString &file, const QString &format, int code_page) {
+  rtl::CodePageText text(code_page);
+  if (!text.Valid())
+    Unreadable(
+        file, format,
+        QStringLiteral("i suoi testi sono nella code page %1, che questo sistema non sa convertire").arg(code_page));
+  return text;
 }
 
 QString Companion(const QString &file, const QString &ext) {

@@ -20,6 +20,7 @@ enum ParadoxType : unsigned char {
   pxTime = 0x14,
   pxTimestamp = 0x15,
   pxAutoInc = 0x16,
+  pxBcd = 0x17,
   pxBytes = 0x18,
 };
 

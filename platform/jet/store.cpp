@@ -901,9 +901,19 @@ QStringList Store::QueryNames() {
   return names;
 }
 
+void Store::MarkUnreadable(const QString &name, int number, const QString &message) {
+  unreadable_.insert(name.toLower(), {number, message});
+}
+
+void Store::CheckReadable(const QString &name) const {
+  const auto it = unreadable_.constFind(name.trimmed().toLower());
+  if (it != unreadable_.constEnd()) Raise(it->first, it->second);
+}
+
 SourceResolver Store::Resolver() {
   return [this](const QString &name) {
     SourceInfo info;
+    if (!tables_.contains(name.toLower())) CheckReadable(name);
     if (const TableInfo *t = FindTable(name)) {
       info.found = true;
       info.name = t->name;

@@ -148,6 +148,13 @@ class Store {
   // such table, or a view under its name.
   std::vector<std::pair<QString, int>> ColumnsInFile(const QString &table);
   SourceResolver Resolver();
+  // A table of an installable source whose file could not be read: it is
+  // not in the catalogue, and naming it (a recordset or a query over it)
+  // raises `number` with `message`, which names the file and why, while
+  // the source's other tables open.
+  void MarkUnreadable(const QString &name, int number, const QString &message);
+  // Raises the refusal of a table marked unreadable; nothing for any other.
+  void CheckReadable(const QString &name) const;
   // TranslateSql over this catalogue, kept for statements whose translation
   // depends on nothing but the catalogue (no literal text or date, which are
   // read in the locale and year of the moment): the program opens the same
@@ -190,6 +197,7 @@ class Store {
   bool catalogue_loaded_ = false;
   QHash<QString, TableInfo> tables_;                     // by lower-case name
   QHash<QString, std::pair<QString, QString>> queries_;  // lower name -> (name, sql)
+  QHash<QString, std::pair<int, QString>> unreadable_;   // lower name -> (error, message)
   QHash<QString, Stmt *> cache_;
   QHash<QString, TranslatedSql> translations_;  // by options and text
   bool queries_have_literals_ = false;          // some stored query holds literal text or dates

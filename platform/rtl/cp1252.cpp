@@ -3,6 +3,8 @@
 // serves encoding.
 #include "platform/rtl/cp1252.h"
 
+#include <QStringDecoder>
+
 namespace rtl {
 namespace {
 
@@ -69,6 +71,27 @@ bool IsCp1252(const QString &text) {
     if (ByteFor(c.unicode()) < 0) return false;
   }
   return true;
+}
+
+namespace {
+const QByteArray &Utf8Mark() {
+  static const QByteArray mark("\xEF\xBB\xBF", 3);
+  return mark;
+}
+}  // namespace
+
+QByteArray ToMemoBytes(const QString &text) {
+  if (IsCp1252(text) && !text.startsWith(FromCp1252(Utf8Mark()))) return ToCp1252(text);
+  return Utf8Mark() + text.toUtf8();
+}
+
+QString FromMemoBytes(const QByteArray &bytes) {
+  if (bytes.startsWith(Utf8Mark())) {
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(QByteArrayView(bytes).sliced(Utf8Mark().size()));
+    if (!utf8.hasError()) return text;
+  }
+  return FromCp1252(bytes);
 }
 
 }  // namespace rtl

@@ -29,4 +29,12 @@ char ToCp1252Char(QChar c);
 // True when every character of `text` has a byte of its own.
 bool IsCp1252(const QString &text);
 
+// The bytes of a memo's text. A text the code page holds is its
+// Windows-1252 bytes, as memos always were; any other goes as UTF-8 behind
+// the UTF-8 byte order mark (a Windows-1252 text that happens to begin with
+// "ï»¿" goes that way too), so that every character comes back and the
+// bytes of memos written before read as they did.
+QByteArray ToMemoBytes(const QString &text);
+QString FromMemoBytes(const QByteArray &bytes);
+
 }  // namespace rtl

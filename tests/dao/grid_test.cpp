@@ -630,6 +630,33 @@ TEST_F(ClipboardGrid, ATextLongerThanItsFieldFailsItsRecord) {
                                   "32 | Ab | (null) | (null) | (null) | (null)"}));
 }
 
+// "HEX Recordset" dates are a day number and milliseconds: day 0 is no
+// day, and a pair that is not two whole numbers counts as 0 0, so a date
+// or date-and-time field stays empty; a time field takes its milliseconds.
+TEST_F(ClipboardGrid, HexDatesOfDayZeroOrMalformedStayEmpty) {
+  grid_->SetFindFieldsOnPaste(true);
+  const rtl::TTimeStamp march = rtl::DateTimeToTimeStamp(rtl::EncodeDateTime(2004, 3, 1, 8, 9, 10, 0));
+  const QString pair = QStringLiteral("%1 %2").arg(march.Date).arg(march.Time);
+  const QString text = QStringLiteral("Id\tGiorno\tOra\tQuando\r\n3\t9\t10\t11\r\n") +
+                       QStringLiteral("40\t0 0\t0 0\t0 0\r\n") + QStringLiteral("41\tx 5\t1 2 3\t12\r\n") +
+                       QStringLiteral("42\t-5 0\t0 -1\t0 29350000\r\n") +
+                       QStringLiteral("43\t%1 0\t0 %2\t%3\r\n").arg(march.Date).arg(march.Time).arg(pair);
+  vcl::Clipboard().Open();
+  vcl::Clipboard().Clear();
+  vcl::Clipboard().SetData(vcl::RegisterClipboardFormat(kHexRecordsetFormat), text.toLatin1());
+  vcl::Clipboard().Close();
+  asked_.clear();
+  grid_->PasteRecords();
+  EXPECT_EQ(asked_.size(), 1) << asked_.join("\n").toStdString();  // the question, and no failure
+  auto number = [](double d) { return QString::number(d, 'g', 17); };
+  EXPECT_EQ(Rows(4),
+            QStringList({"40 | (null) | (null) | (null) | 0 | (null)", "41 | (null) | (null) | (null) | 0 | (null)",
+                         "42 | (null) | (null) | (null) | (null) | (null)",
+                         "43 | (null) | (null) | " + number(rtl::EncodeDate(2004, 3, 1)) + " | " +
+                             number(rtl::EncodeTime(8, 9, 10, 0)) + " | " +
+                             number(rtl::EncodeDateTime(2004, 3, 1, 8, 9, 10, 0))}));
+}
+
 // The confirmations of paste and cut are shown with their own caption.
 TEST_F(ClipboardGrid, PasteAndCutAskUnderTheirOwnCaption) {
   vcl::SetDialogResponder({});

@@ -331,6 +331,49 @@ TEST_F(BlobTable, WritingAtTheStartLeavesOnlyWhatWasWritten) {
   notes->Cancel();
 }
 
+// A memo keeps every character a text field keeps, in the file: written
+// through the table, read back in a new connection, through the table and
+// through a query. Texts the old code page holds, and one that merely looks
+// like the mark that leads the others, come back as they went.
+TEST_F(BlobTable, AMemoKeepsEveryCharacterInTheFile) {
+  const QStringList texts{QStringLiteral("Ωμέγα 東京 €àè\r\nseconda riga"), QStringLiteral("perché € sì"),
+                          QStringLiteral("ï»¿non è un segno"), QStringLiteral("😀 fuori dal piano")};
+  {
+    TVuDaoTable *notes = Table(QStringLiteral("Note"));
+    notes->Open();
+    for (int i = 0; i < texts.size(); ++i) {
+      notes->Append();
+      notes->FieldByName(QStringLiteral("Id"))->SetAsInteger(10 + i);
+      notes->FieldByName(QStringLiteral("Testo"))->SetAsString(texts[i]);
+      EXPECT_EQ(notes->FieldByName(QStringLiteral("Testo"))->AsString(), texts[i]);
+      notes->Post();
+      EXPECT_EQ(notes->FieldByName(QStringLiteral("Testo"))->AsString(), texts[i]);
+    }
+    notes->Close();
+  }
+  tables_.clear();
+  database_.reset();
+  database_ = std::make_unique<TVuDaoDatabase>();
+  database_->SetDatabase(path_);
+  database_->Open();
+  for (int i = 0; i < texts.size(); ++i) {
+    SCOPED_TRACE(texts[i].toStdString());
+    const QString where = QStringLiteral("SELECT * FROM Note WHERE Id = %1").arg(10 + i);
+    EXPECT_EQ(EngineValue(where, QStringLiteral("Testo")).AsString(), texts[i]);
+    for (bool cached : {false, true}) {
+      TVuDaoTable *query = Table(QString());
+      query->SetSQLText(where);
+      query->SetCacheMemos(cached);
+      query->Open();
+      EXPECT_EQ(query->FieldByName(QStringLiteral("Testo"))->AsString(), texts[i]);
+    }
+  }
+  // The memo already stored reads as before.
+  TVuDaoTable *notes = Table(QStringLiteral("Note"));
+  notes->Open();
+  EXPECT_EQ(notes->FieldByName(QStringLiteral("Testo"))->AsString(), QString(100, QLatin1Char('a')));
+}
+
 }  // namespace
 }  // namespace dao::testing
 

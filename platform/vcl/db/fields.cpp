@@ -784,8 +784,14 @@ void TBlobField::SaveToStream(rtl::TStream *stream) const {
   if (!bytes.isEmpty()) stream->WriteBuffer(bytes.constData(), bytes.size());
 }
 
-QString TBlobField::BytesToText(const QByteArray &b) const { return rtl::FromCp1252(b); }
-QByteArray TBlobField::TextToBytes(const QString &s) const { return rtl::ToCp1252(s); }
+// A memo's bytes carry any text (see rtl::ToMemoBytes); a byte blob's are
+// Windows-1252, one character a byte.
+QString TBlobField::BytesToText(const QByteArray &b) const {
+  return data_type_ == ftMemo || data_type_ == ftFmtMemo ? rtl::FromMemoBytes(b) : rtl::FromCp1252(b);
+}
+QByteArray TBlobField::TextToBytes(const QString &s) const {
+  return data_type_ == ftMemo || data_type_ == ftFmtMemo ? rtl::ToMemoBytes(s) : rtl::ToCp1252(s);
+}
 
 rtl::Variant TBlobField::GetAsVariant() const {
   if (IsNull()) return rtl::Variant::Null();

@@ -495,7 +495,7 @@ class TBlobField : public TField {
   void SetAsStringValue(const QString &v) override;
   void SetVariantValue(const rtl::Variant &v) override;
   QString GetTextValue(bool display) const override;
-  // Memo text is Windows-1252 bytes in the store.
+  // Memo text as its bytes in a stream: rtl::ToMemoBytes.
   virtual QString BytesToText(const QByteArray &b) const;
   virtual QByteArray TextToBytes(const QString &s) const;
 };
