@@ -3,15 +3,21 @@
 // pixel for pixel, and falling back to their colour without one.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTest>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
 #include <vector>
 
+#include "controls/styled/qelbuttons.h"
 #include "controls/styled/qellabel.h"
 #include "controls/styled/qelpanel.h"
 #include "controls/styled/qelscrollbox.h"
 #include "platform/vcl/forms.h"
+#include "platform/vcl/stdctrls.h"
 #include "platform/vcl/typinfo.h"
 
 using namespace qel;
@@ -263,4 +269,70 @@ TEST(Panels, PublishedPropertiesAreReadAndWrittenByName) {
   EXPECT_EQ(inner->Bevel()->StyleInner(), bvShadow);
   EXPECT_EQ(vcl::GetSetProp(inner->Bevel(), "BorderSides"), QStringLiteral("[fsBottom,fsLeft,fsRight,fsTop]"));
   EXPECT_EQ(vcl::GetOrdProp(inner->Bevel(), "WidthOuter"), 1);
+}
+
+namespace {
+
+// What the screen shows of a control now (the window's backing store, not
+// a fresh rendering of the widget): only what the control repainted.
+QImage OnScreen(vcl::TWinControl *c) {
+  QWidget *w = c->Handle();
+  const QPoint at = w->mapTo(w->window(), QPoint(0, 0));
+  return QGuiApplication::primaryScreen()
+      ->grabWindow(w->window()->winId(), at.x(), at.y(), w->width(), w->height())
+      .toImage()
+      .convertToFormat(QImage::Format_RGB32);
+}
+
+int DifferingPixels(const QImage &a, const QImage &b) {
+  if (a.size() != b.size()) return -1;
+  int n = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) n += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
+  return n;
+}
+
+}  // namespace
+
+// A flat control shows its hot look while the pointer is over it and its
+// flat look again once it left, on the screen itself.
+TEST(Panels, FlatControlsShowTheirHotLookOnTheScreen) {
+  vcl::TForm form(nullptr);
+  form.SetBounds(0, 0, 240, 120);
+  auto *panel = new TQELSimplePanel(&form);
+  panel->SetParent(&form);
+  panel->SetBounds(10, 10, 100, 60);
+  TQELBevel bevel;
+  bevel.SetStyleOuter(bvRaised);
+  bevel.SetWidthOuter(3);
+  panel->SetBevel(&bevel);
+  panel->SetFlat(true);
+  auto *box = new TQELCheckBox(&form);
+  box->SetParent(&form);
+  box->SetBounds(120, 10, 100, 20);
+  box->SetCaption(QStringLiteral("Piatta"));
+  box->SetFlat(true);
+  box->SetChecked(true);
+  // The focus would make the box look hot all the time: it stays elsewhere.
+  auto *other = new vcl::TButton(&form);
+  other->SetParent(&form);
+  other->SetBounds(120, 80, 75, 25);
+  form.SetActiveControl(other);
+  form.Show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form.Handle()));
+  for (vcl::TWinControl *c : std::initializer_list<vcl::TWinControl *>{panel, box}) {
+    SCOPED_TRACE(c->ClassName().toStdString());
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(c->Focused());
+    const QImage outside = OnScreen(c);
+    c->Perform(vcl::CM_MOUSEENTER);
+    QCoreApplication::processEvents();
+    const QImage over = OnScreen(c);
+    EXPECT_GT(DifferingPixels(outside, over), 0);
+    // The hot look is what a full repaint shows while the pointer is over.
+    EXPECT_EQ(DifferingPixels(over, c->Handle()->grab().toImage().convertToFormat(QImage::Format_RGB32)), 0);
+    c->Perform(vcl::CM_MOUSELEAVE);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(DifferingPixels(outside, OnScreen(c)), 0);
+  }
 }
