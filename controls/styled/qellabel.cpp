@@ -2,6 +2,7 @@
 #include "controls/styled/qellabel.h"
 
 #include <QPainter>
+#include <utility>
 
 #include "controls/styled/qelapp.h"
 #include "controls/styled/qelscrollbox.h"
@@ -27,6 +28,21 @@ void TQELControl::SetBounds(int left, int top, int width, int height) {
 void TQELControl::WndProc(vcl::TMessage &message) {
   vcl::TGraphicControl::WndProc(message);
   if (message.Msg == vcl::CM_MOUSELEAVE && Enabled() && OnMouseExit) OnMouseExit(this);
+}
+
+void TQELControl::CMMouseEnter(vcl::TMessage &message) {
+  if (Enabled()) {
+    vcl::TGraphicControl::CMMouseEnter(message);
+    return;
+  }
+  // The control library still notes that the pointer is inside; only the
+  // event is held back, and given back whatever happens.
+  struct HeldBack {
+    TNotifyEvent &slot;
+    TNotifyEvent kept;
+    ~HeldBack() { slot = std::move(kept); }
+  } held{OnMouseEnter, std::exchange(OnMouseEnter, nullptr)};
+  vcl::TGraphicControl::CMMouseEnter(message);
 }
 
 void TQELControl::PaintDesignFrame() {

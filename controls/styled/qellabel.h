@@ -36,6 +36,8 @@ class TQELControl : public vcl::TGraphicControl {
   TQELBoundsChangeEvent OnBoundsChange;
 
  protected:
+  // OnMouseEnter, as OnMouseExit, is told only while the control is enabled.
+  void CMMouseEnter(vcl::TMessage &message) override;
   void PaintDesignFrame();
   void FillClient();
 };

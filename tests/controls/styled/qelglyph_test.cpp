@@ -174,4 +174,16 @@ TEST(GlyphLabel, AcceleratorFocusesTheControlAndBoundsChangesAreReported) {
   label->SetBounds(5, 5, 50, 20);
   label->SetBounds(6, 6, 60, 20);
   EXPECT_EQ(changes, (std::vector<int>{bcPosition, bcSize, bcSize | bcPosition}));
+
+  // The pointer's coming and going is told only while the label is enabled.
+  int enters = 0, exits = 0;
+  label->OnMouseEnter = [&](rtl::TObject *) { ++enters; };
+  label->OnMouseExit = [&](rtl::TObject *) { ++exits; };
+  label->Perform(vcl::CM_MOUSEENTER);
+  label->Perform(vcl::CM_MOUSELEAVE);
+  label->SetEnabled(false);
+  label->Perform(vcl::CM_MOUSEENTER);
+  label->Perform(vcl::CM_MOUSELEAVE);
+  EXPECT_EQ(enters, 1);
+  EXPECT_EQ(exits, 1);
 }
