@@ -10,6 +10,7 @@
 #include "controls/styled/qelapp.h"
 #include "controls/styled/qelbuttons.h"
 #include "controls/styled/qelsysinfo.h"
+#include "platform/rtl/exceptions.h"
 #include "platform/vcl/actnlist.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/menus.h"
@@ -117,6 +118,19 @@ TEST(CheckBox, StripGeometryAndImageIndexes) {
   EXPECT_EQ(box->ImageIndexNow(), 4 + 6);
   box->SetFlat(false);
   EXPECT_EQ(box->Strip()->Width(), 6 * 16);
+
+  // A size no strip can be built for is refused and changes nothing, flat
+  // or not.
+  for (bool flat : {false, true}) {
+    box->SetFlat(flat);
+    const int strip_width = box->Strip()->Width();
+    EXPECT_THROW(box->SetGlyphSize(30000), rtl::EOutOfResources);
+    EXPECT_EQ(box->GlyphSize(), 16);
+    EXPECT_EQ(box->Strip()->Width(), strip_width);
+    EXPECT_EQ(box->Strip()->Height(), 16);
+    EXPECT_EQ(box->ImageWidth(), 16);
+  }
+  box->SetFlat(false);
 }
 
 TEST(CheckBox, PaintsTheBoxOfItsState) {
