@@ -203,9 +203,20 @@ void DrawGradient(TCanvas *canvas, const TRect &rect, const TQELGradient &gradie
 // ---------------------------------------------------------------------------
 // 3D text
 
-int Caption3DDepth(const TQEL3DCaption *caption) {
-  if (caption == nullptr) return 0;
-  switch (caption->Style()) {
+namespace {
+
+// The style a caption's copies are drawn in: a disabled caption may be
+// drawn sunken whatever its own style.
+TQELThreeDStyle DrawnStyle(const TQEL3DCaption *caption, unsigned flags) {
+  if ((flags & dfEnabled) || caption->DisabledStyle() == dsNone) return caption->Style();
+  if (caption->DisabledStyle() == ds3d || (caption->DisabledStyle() == dsAuto && (flags & dfAutoDisabled)))
+    return tdSunken;
+  return caption->Style();
+}
+
+// How much the copies of `style` add to the text's width and height.
+int StyleDepth(const TQEL3DCaption *caption, TQELThreeDStyle style) {
+  switch (style) {
     case tdSunken:
     case tdRaised:
       return caption->LightDepth();
@@ -225,10 +236,19 @@ int Caption3DDepth(const TQEL3DCaption *caption) {
   return 0;
 }
 
+}  // namespace
+
+int Caption3DDepth(const TQEL3DCaption *caption) {
+  return caption == nullptr ? 0 : StyleDepth(caption, caption->Style());
+}
+
 namespace {
 
 // How one copy of the text is put on the canvas: by DrawText, or, for
-// rotated or spaced-out text, line by line from the rectangle's corner.
+// rotated or spaced-out text, line by line. Level text is aligned in the
+// rectangle as DrawText would; turned text is turned as one block about
+// its start, and the block so turned stands in the rectangle from its
+// top-left corner on, so that it lies where the layout measured it.
 struct TextPen {
   TCanvas *canvas;
   QString text;
@@ -240,19 +260,60 @@ struct TextPen {
 
   // Width of one line with the extra spacing.
   int LineWidth(const QString &line) const { return canvas->TextWidth(line) + tracing * int(line.size()); }
+  int LineHeight() const { return canvas->TextHeight(QStringLiteral("Wg")); }
 
-  // Calls `line_at` with each line of the text (accelerator marks taken
-  // out unless DT_NOPREFIX) and its top-left corner, aligned in `r` by the
-  // format as DrawText would.
-  void ForEachLine(const TRect &r, const std::function<void(const QString &, int, int)> &line_at) const {
+  // The lines of the text, accelerator marks taken out unless DT_NOPREFIX.
+  QStringList Lines() const {
     QString plain = text;
     if (!(format & vcl::DT_NOPREFIX)) {
       plain.replace(QLatin1String("&&"), QString(QChar(0x1)));
       plain.remove(QLatin1Char('&'));
       plain.replace(QChar(0x1), QLatin1Char('&'));
     }
-    const QStringList lines = plain.split(QLatin1Char('\n'));
-    const int line_height = canvas->TextHeight(QStringLiteral("Wg"));
+    return plain.split(QLatin1Char('\n'));
+  }
+
+  // The size of the lines one under the other, before any turning.
+  TSize Block() const {
+    const QStringList lines = Lines();
+    int width = 0;
+    for (const QString &line : lines) width = std::max(width, LineWidth(line));
+    return {width, LineHeight() * int(lines.size())};
+  }
+
+  // Where a point of the level block goes when the block turns by the
+  // angle (anticlockwise on the screen) about its start.
+  QPointF Turned(double x, double y) const {
+    const double a = -angle * M_PI / 180.0;
+    return {x * std::cos(a) - y * std::sin(a), x * std::sin(a) + y * std::cos(a)};
+  }
+
+  // The turned block's bounding box, about the block's start.
+  QRectF TurnedBox() const {
+    const TSize b = Block();
+    const QPointF corners[] = {Turned(0, 0), Turned(b.cx, 0), Turned(0, b.cy), Turned(b.cx, b.cy)};
+    double l = corners[0].x(), t = corners[0].y(), r = l, bottom = t;
+    for (const QPointF &c : corners) {
+      l = std::min(l, c.x());
+      r = std::max(r, c.x());
+      t = std::min(t, c.y());
+      bottom = std::max(bottom, c.y());
+    }
+    return {QPointF(l, t), QPointF(r, bottom)};
+  }
+
+  // The room the text takes as drawn when not Simple().
+  TSize Extent() const {
+    if (angle == 0) return Block();
+    const QRectF box = TurnedBox();
+    return {int(std::lround(box.width())), int(std::lround(box.height()))};
+  }
+
+  // Calls `line_at` with each line of the text and its top-left corner,
+  // aligned in `r` by the format as DrawText would.
+  void ForEachLine(const TRect &r, const std::function<void(const QString &, int, int)> &line_at) const {
+    const QStringList lines = Lines();
+    const int line_height = LineHeight();
     int y = r.Top;
     if ((format & vcl::DT_SINGLELINE) && (format & vcl::DT_VCENTER)) y = r.Top + (r.Height() - line_height) / 2;
     if ((format & vcl::DT_SINGLELINE) && (format & vcl::DT_BOTTOM)) y = r.Bottom - line_height;
@@ -268,6 +329,37 @@ struct TextPen {
     }
   }
 
+  // Calls `piece_at` with each piece of the text (a line, or each
+  // character when spaced out) and its start in the level block, lines
+  // aligned by the format within the block's width.
+  void ForEachPiece(const std::function<void(const QString &, int, int)> &piece_at) const {
+    const int block_width = Block().cx, line_height = LineHeight();
+    int y = 0;
+    for (const QString &line : Lines()) {
+      int x = 0;
+      if (format & vcl::DT_CENTER)
+        x = (block_width - LineWidth(line)) / 2;
+      else if (format & vcl::DT_RIGHT)
+        x = block_width - LineWidth(line);
+      if (tracing == 0) {
+        piece_at(line, x, y);
+      } else {
+        for (const QChar c : line) {
+          piece_at(QString(c), x, y);
+          x += canvas->TextWidth(QString(c)) + tracing;
+        }
+      }
+      y += line_height;
+    }
+  }
+
+  // The block's start on the canvas when its turned box stands at `r`'s
+  // top-left corner.
+  QPointF TurnedStart(const TRect &r) const {
+    const QRectF box = TurnedBox();
+    return {r.Left - box.left(), r.Top - box.top()};
+  }
+
   void Draw(const TRect &r, TColor color) const {
     canvas->Font()->SetColor(color);
     if (Simple()) {
@@ -276,8 +368,13 @@ struct TextPen {
       return;
     }
     if (angle != 0) {
-      // A rotated copy starts at the rectangle's corner.
-      canvas->TextOut(r.Left, r.Top, text);
+      // Each piece turns about its own start, which lies where the turned
+      // block puts it.
+      const QPointF start = TurnedStart(r);
+      ForEachPiece([&](const QString &piece, int x, int y) {
+        const QPointF at = start + Turned(x, y);
+        canvas->TextOut(int(std::lround(at.x())), int(std::lround(at.y())), piece);
+      });
       return;
     }
     ForEachLine(r, [&](const QString &line, int x, int y) {
@@ -295,17 +392,21 @@ struct TextPen {
     const QFont f = canvas->Font()->ToQFont();
     const QFontMetrics fm(f);
     QPainterPath path;
-    if (angle != 0) {
-      path.addText(QPointF(r.Left, r.Top + fm.ascent()), f, text);
-    } else {
-      ForEachLine(r, [&](const QString &line, int x, int y) { path.addText(QPointF(x, y + fm.ascent()), f, line); });
-    }
     p->save();
     p->setClipRect(vcl::ToQRect(canvas->ClipRect()), Qt::IntersectClip);
     if (angle != 0) {
-      p->translate(r.Left, r.Top);
+      // The level block's path, turned into place.
+      ForEachPiece([&](const QString &piece, int x, int y) { path.addText(QPointF(x, y + fm.ascent()), f, piece); });
+      const QPointF start = TurnedStart(r);
+      p->translate(start);
       p->rotate(-angle);
-      p->translate(-r.Left, -r.Top);
+    } else {
+      ForEachLine(r, [&](const QString &line, int x, int y) {
+        for (const QChar c : line) {
+          path.addText(QPointF(x, y + fm.ascent()), f, QString(c));
+          x += canvas->TextWidth(QString(c)) + tracing;
+        }
+      });
     }
     p->setRenderHint(QPainter::Antialiasing, false);
     p->strokePath(path, QPen(vcl::ColorToQColor(color), std::max(width, 1)));
@@ -314,6 +415,25 @@ struct TextPen {
 };
 
 }  // namespace
+
+TSize MeasureText3D(TCanvas *canvas, const QString &text, const TQEL3DCaption *caption, unsigned flags, unsigned format,
+                    int width) {
+  if (canvas == nullptr || text.isEmpty()) return {0, 0};
+  const auto *fx = dynamic_cast<const TQELFxCaption *>(caption);
+  const TextPen pen{canvas, text, format, fx != nullptr ? fx->Angle() : 0, caption != nullptr ? caption->Tracing() : 0};
+  TSize size;
+  if (pen.Simple()) {
+    TRect r = vcl::Rect(0, 0, std::max(width, 1), 0);
+    vcl::DrawText(canvas, text, r, format | vcl::DT_CALCRECT);
+    size = {r.Width(), r.Height()};
+  } else {
+    size = pen.Extent();
+  }
+  // The copies of the style the text is drawn in, which for a disabled
+  // caption may not be its own.
+  const int depth = caption != nullptr ? StyleDepth(caption, DrawnStyle(caption, flags)) : 0;
+  return {size.cx + depth, size.cy + depth};
+}
 
 void DrawText3D(TCanvas *canvas, const QString &text, const TQEL3DCaption *caption, const TRect *clip, unsigned flags,
                 unsigned format, const TRect &rect) {
@@ -327,15 +447,14 @@ void DrawText3D(TCanvas *canvas, const QString &text, const TQEL3DCaption *capti
     return;
   }
 
-  TQELThreeDStyle style = caption->Style();
+  // Measured in the same style (MeasureText3D), so the copies fit.
+  const TQELThreeDStyle style = DrawnStyle(caption, flags);
   TColor text_color;
   if ((flags & dfEnabled) || caption->DisabledStyle() == dsNone) {
     text_color =
         (style == tdPColorSunken || style == tdPColorRaised) ? canvas->Brush()->Color() : canvas->Font()->Color();
   } else {
     text_color = vcl::clGrayText;
-    if (caption->DisabledStyle() == ds3d || (caption->DisabledStyle() == dsAuto && (flags & dfAutoDisabled)))
-      style = tdSunken;
   }
 
   TRect r = rect;
@@ -440,29 +559,6 @@ TRect AlignRect(TQELAlignment alignment, const TRect &inner, const TRect &outer)
   return vcl::Bounds(outer.Left + column * (outer.Width() - w) / 2, outer.Top + row * (outer.Height() - h) / 2, w, h);
 }
 
-namespace {
-
-// The size the caption's text takes, 3D copies and rotation included.
-TSize MeasureText(TCanvas *canvas, const QString &text, const TQEL3DCaption *caption, unsigned format, int width) {
-  if (text.isEmpty()) return {0, 0};
-  TRect r = vcl::Rect(0, 0, std::max(width, 1), 0);
-  vcl::DrawText(canvas, text, r, format | vcl::DT_CALCRECT);
-  int w = r.Width(), h = r.Height();
-  const auto *fx = dynamic_cast<const TQELFxCaption *>(caption);
-  if (caption != nullptr) w += caption->Tracing() * int(text.size());
-  if (fx != nullptr && fx->Angle() != 0) {
-    const double a = fx->Angle() * M_PI / 180.0;
-    const double c = std::fabs(std::cos(a)), s = std::fabs(std::sin(a));
-    const int rw = int(std::lround(w * c + h * s)), rh = int(std::lround(w * s + h * c));
-    w = rw;
-    h = rh;
-  }
-  const int depth = Caption3DDepth(caption);
-  return {w + depth, h + depth};
-}
-
-}  // namespace
-
 TQELGlyphTextResult DrawGlyphText(TCanvas *canvas, const QString &text, const TQEL3DCaption *caption, unsigned flags,
                                   unsigned format, const TQELGlyphTextLayout *layout, const vcl::TBitmap *glyph,
                                   const vcl::TBitmap *mask, const TRect &rect, const TRect *cell) {
@@ -481,7 +577,7 @@ TQELGlyphTextResult DrawGlyphText(TCanvas *canvas, const QString &text, const TQ
   if (flags & dfAlignedText) format |= AlignmentTextFlags(layout->Alignment());
 
   // 1-2. Sizes.
-  TSize ts = MeasureText(canvas, text, caption, format, rect.Width());
+  TSize ts = MeasureText3D(canvas, text, caption, flags, format, rect.Width());
   const bool has_glyph = glyph != nullptr && !glyph->Empty() && (cell == nullptr || !cell->IsEmpty());
   const TSize image_size = cell != nullptr ? TSize{cell->Width(), cell->Height()}
                                            : (glyph != nullptr ? TSize{glyph->Width(), glyph->Height()} : TSize{});
