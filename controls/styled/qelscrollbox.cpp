@@ -75,12 +75,12 @@ void TQELCustomScrollBox::SetTransparent(bool v) {
 
 int TQELCustomScrollBox::FrameExtent() const {
   // Qt draws no client edge: the Windows mode paints it here.
-  if (bevel_->Mode() == bmWindows) return Ctl3D() ? 2 : 1;
+  if (bevel_->Mode() == bmWindows) return ClientEdgeWidth(Ctl3D());
   return bevel_->Extent();
 }
 
 int TQELCustomScrollBox::FrameRightBottomExtent() const {
-  if (bevel_->Mode() == bmWindows) return Ctl3D() ? 2 : 1;
+  if (bevel_->Mode() == bmWindows) return ClientEdgeWidth(Ctl3D());
   return bevel_->RightBottomExtent();
 }
 
@@ -115,17 +115,10 @@ void TQELCustomScrollBox::PaintWidget(QPainter *painter, const QRect &) {
     canvas_->Brush()->SetColor(Color());
     canvas_->FillRect(all);
   }
-  TRect frame = all;
-  if (bevel_->Mode() == bmWindows) {
-    if (Ctl3D()) {
-      vcl::DrawEdge(canvas_.get(), frame, vcl::EDGE_SUNKEN, vcl::BF_RECT);
-    } else {
-      canvas_->Brush()->SetColor(vcl::clWindowFrame);
-      canvas_->FrameRect(frame);
-    }
-  } else {
-    bevel_->Paint(canvas_.get(), frame, transparent_);
-  }
+  if (bevel_->Mode() == bmWindows)
+    PaintClientEdge(canvas_.get(), all, Ctl3D());
+  else
+    bevel_->Paint(canvas_.get(), all, transparent_);
   if (OnPaint) OnPaint(this);
   canvas_->EndPaint();
 }

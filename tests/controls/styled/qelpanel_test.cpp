@@ -336,3 +336,47 @@ TEST(Panels, FlatControlsShowTheirHotLookOnTheScreen) {
     EXPECT_EQ(DifferingPixels(outside, OnScreen(c)), 0);
   }
 }
+
+// A bevel in the Windows mode stands for the window's client edge: the
+// panel draws it as the scroll box does, and lays its children out inside
+// it, with the 3D look and without.
+TEST(Panels, WindowsModeBevelDrawsTheClientEdge) {
+  vcl::TForm form(nullptr);
+  auto *panel = new TQELSimplePanel(&form);
+  panel->SetParent(&form);
+  panel->SetBounds(0, 0, 60, 40);
+  panel->SetParentCtl3D(false);
+  auto *child = new TQELSimplePanel(&form);
+  child->SetParent(panel);
+  child->SetAlign(vcl::alClient);
+  child->SetParentColor(true);  // a plain face over the panel's inside
+  auto *box = new TQELCustomScrollBox(&form);
+  box->SetParent(&form);
+  box->SetBounds(0, 50, 60, 40);
+  TQELBevel windows;
+  windows.SetMode(bmWindows);
+  panel->SetBevel(&windows);
+  const QRgb face = vcl::ColorToRGB(vcl::clBtnFace) & 0xFFFFFF;
+  for (bool ctl3d : {true, false}) {
+    SCOPED_TRACE(ctl3d ? "3D" : "flat");
+    panel->SetCtl3D(ctl3d);
+    box->SetCtl3D(ctl3d);
+    const int edge = ctl3d ? 2 : 1;
+    panel->AlignControls();
+    EXPECT_EQ(child->BoundsRect(), (TRect{edge, edge, 60 - edge, 40 - edge}));
+    const QImage mine = Grab(panel), boxes = Grab(box);
+    int edge_pixels = 0, differing = 0;
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < 60; ++x) {
+        const bool on_edge = x < edge || y < edge || x >= 60 - edge || y >= 40 - edge;
+        if (!on_edge) {
+          EXPECT_EQ(Px(mine, x, y), face) << x << "," << y;
+          continue;
+        }
+        if (Px(mine, x, y) != face) ++edge_pixels;
+        if (Px(mine, x, y) != Px(boxes, x, y)) ++differing;
+      }
+    EXPECT_GE(edge_pixels, 2 * (60 + 40) - 4);  // at least the outer ring
+    EXPECT_EQ(differing, 0);
+  }
+}
