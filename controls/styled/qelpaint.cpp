@@ -1,6 +1,7 @@
 // The painting routines of qelgraph.h: gradients, 3D text, glyph-and-text
 // layout, frames, images, button frames and window placement.
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
@@ -426,6 +427,20 @@ TSize MeasureText3D(TCanvas *canvas, const QString &text, const TQEL3DCaption *c
     TRect r = vcl::Rect(0, 0, std::max(width, 1), 0);
     vcl::DrawText(canvas, text, r, format | vcl::DT_CALCRECT);
     size = {r.Width(), r.Height()};
+    if (!(format & vcl::DT_SINGLELINE)) {
+      // DrawText measures its lines the font's height apart but draws them
+      // its line spacing apart: the gaps between the lines count too, or
+      // the last line loses its lower part.
+      const QFont font = canvas->TextFont();
+      QPaintDevice *device = canvas->Device();
+      const QFontMetrics fm = device != nullptr ? QFontMetrics(font, device) : QFontMetrics(font);
+      const QFontMetricsF exact = device != nullptr ? QFontMetricsF(font, device) : QFontMetricsF(font);
+      const int lines = fm.height() > 0 ? size.cy / fm.height() : 1;
+      // Each line starts on a whole pixel, the leading before it.
+      double top = 0;
+      for (int i = 1; i < lines; ++i) top = std::ceil(top + exact.height() + exact.leading());
+      size.cy = std::max(size.cy, int(top) + fm.height());
+    }
   } else {
     size = pen.Extent();
   }
