@@ -295,9 +295,11 @@ void DrawText3D(TCanvas *canvas, const QString &text, const TQEL3DCaption *capti
     r.Top += fx->PosY();
     angle = fx->Angle();
   }
-  // The rotated copies draw with a rotated copy of the font.
+  // The rotated copies draw with a rotated copy of the font, whose
+  // orientation is in tenths of a degree.
+  constexpr int kTenthsPerDegree = 10;
   const int saved_orientation = canvas->Font()->Orientation();
-  if (angle != 0) canvas->Font()->SetOrientation(angle * 10);
+  if (angle != 0) canvas->Font()->SetOrientation(angle * kTenthsPerDegree);
   canvas->Brush()->SetStyle(vcl::bsClear);
   const TextPen pen{canvas, text, format, angle, caption->Tracing()};
 
