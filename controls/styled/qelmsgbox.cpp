@@ -2,6 +2,7 @@
 #include "controls/styled/qelmsgbox.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QIcon>
 #include <QPainter>
@@ -74,17 +75,21 @@ int ScreenRoom(const vcl::TCustomForm *form) {
   return std::max(1, width - frame.Left - frame.Right);
 }
 
-// The width a box needs for its title to show whole in its caption bar:
-// the title as caption bars write it (bold) beside an icon and the
-// minimise, maximise and close buttons, whoever draws the bar.
+// The width a box needs for its title to show whole in its caption bar,
+// whoever draws the bar (the form styler, or the window manager in a font
+// of its own): the title in bold, in the caption font or the desktop's
+// title font, whichever is wider, beside an icon and the minimise,
+// maximise and close buttons.
 int TitleRoom(const QString &title, const vcl::TFont *caption_font) {
   if (title.isEmpty()) return 0;
-  QFont font = caption_font->ToQFont();
-  font.setBold(true);
-  const int text = QFontMetrics(font).horizontalAdvance(title);
+  int text = 0;
+  for (QFont font : {caption_font->ToQFont(), QFontDatabase::systemFont(QFontDatabase::TitleFont)}) {
+    font.setBold(true);
+    text = std::max(text, QFontMetrics(font).horizontalAdvance(title));
+  }
   const int around =
       2 * GetSystemMetrics(SM_CXDLGFRAME) + GetSystemMetrics(SM_CXSMICON) + 3 * GetSystemMetrics(SM_CXSIZE);
-  constexpr int kTitlePadding = 16;  // the bar's own room before and after the text
+  constexpr int kTitlePadding = 40;  // the bar's own room round its parts
   return text + around + kTitlePadding;
 }
 
