@@ -6,6 +6,7 @@
 #include <QToolTip>
 #include <QWidget>
 #include <algorithm>
+#include <utility>
 
 #include "controls/styled/qelapp.h"
 #include "controls/styled/qelsysinfo.h"
@@ -483,7 +484,10 @@ void TQELCustomCheckBox::RebuildStrip() {
   if (from_list_) {
     ImageList()->CopyImage(ListIndex(), ImageIndex(), strip_.get());
   } else {
-    BuildCheckStrip(strip_.get(), glyph_size_, glyph_flat_);
+    // Built aside and taken only once whole: a strip that cannot be made
+    // leaves the one there was.
+    vcl::TBitmap fresh;
+    BuildCheckStrip(&fresh, glyph_size_, glyph_flat_);
     if (Flat()) {
       // A flat box shows the second half of the strip until the mouse or
       // the focus comes: the generated strip carries that half too.
@@ -492,10 +496,11 @@ void TQELCustomCheckBox::RebuildStrip() {
       vcl::TBitmap both;
       both.SetPixelFormat(vcl::pf24bit);
       both.SetSize(12 * glyph_size_, glyph_size_);
-      both.Canvas()->Draw(0, 0, strip_.get());
+      both.Canvas()->Draw(0, 0, &fresh);
       both.Canvas()->Draw(6 * glyph_size_, 0, &flat_half);
-      strip_->Assign(&both);
+      fresh.Assign(&both);
     }
+    strip_->Assign(&fresh);
   }
   UpdateImageWidth();
   AdjustSize();
@@ -549,8 +554,15 @@ void TQELCustomCheckBox::SetGlyphNumber(int v) {
 
 void TQELCustomCheckBox::SetGlyphSize(int v) {
   if (v < 1 || v == glyph_size_) return;
-  glyph_size_ = v;
-  if (!from_list_) RebuildStrip();
+  const int old = std::exchange(glyph_size_, v);
+  if (from_list_) return;
+  try {
+    RebuildStrip();
+  } catch (...) {
+    // Refused (no strip of that size can be made): the box stays as it was.
+    glyph_size_ = old;
+    throw;
+  }
 }
 
 void TQELCustomCheckBox::SetUseBitmap(bool v) {

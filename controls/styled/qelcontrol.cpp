@@ -117,7 +117,12 @@ void TQELCustomControl::SubObjectChanged(rtl::TObject *) {
 }
 
 // OnMouseEnter itself is raised by the control library's own handling.
-void TQELCustomControl::MouseEntered() { mouse_above_ = true; }
+// A flat control looks hot while the pointer is over it: what the flag
+// changes is painted again, on entry as on exit.
+void TQELCustomControl::MouseEntered() {
+  mouse_above_ = true;
+  if (!entered_ && flat_) Invalidate();
+}
 
 void TQELCustomControl::MouseExited() {
   mouse_above_ = false;

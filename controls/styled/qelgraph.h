@@ -103,6 +103,13 @@ void DrawText3D(TCanvas *canvas, const QString &text, const TQEL3DCaption *capti
                 unsigned format, const TRect &rect);
 // How much the caption's 3D copies add to the text's width and height.
 int Caption3DDepth(const TQEL3DCaption *caption);
+// The room DrawText3D takes for `text` with these flags and format: the
+// copies of the style it is drawn in (a disabled caption may be drawn
+// sunken), the tracing and the turning included. Plain level text breaks
+// at `width` (DT_WORDBREAK); spaced-out and turned text breaks only at
+// its line breaks, as it is drawn.
+vcl::TSize MeasureText3D(TCanvas *canvas, const QString &text, const TQEL3DCaption *caption, unsigned flags,
+                         unsigned format, int width);
 
 // What DrawGlyphText placed.
 struct TQELGlyphTextResult {

@@ -2,6 +2,7 @@
 #include "controls/styled/qellabel.h"
 
 #include <QPainter>
+#include <utility>
 
 #include "controls/styled/qelapp.h"
 #include "controls/styled/qelscrollbox.h"
@@ -27,6 +28,21 @@ void TQELControl::SetBounds(int left, int top, int width, int height) {
 void TQELControl::WndProc(vcl::TMessage &message) {
   vcl::TGraphicControl::WndProc(message);
   if (message.Msg == vcl::CM_MOUSELEAVE && Enabled() && OnMouseExit) OnMouseExit(this);
+}
+
+void TQELControl::CMMouseEnter(vcl::TMessage &message) {
+  if (Enabled()) {
+    vcl::TGraphicControl::CMMouseEnter(message);
+    return;
+  }
+  // The control library still notes that the pointer is inside; only the
+  // event is held back, and given back whatever happens.
+  struct HeldBack {
+    TNotifyEvent &slot;
+    TNotifyEvent kept;
+    ~HeldBack() { slot = std::move(kept); }
+  } held{OnMouseEnter, std::exchange(OnMouseEnter, nullptr)};
+  vcl::TGraphicControl::CMMouseEnter(message);
 }
 
 void TQELControl::PaintDesignFrame() {
@@ -165,6 +181,7 @@ void TQELBaseLabel::WndProc(vcl::TMessage &message) {
   switch (message.Msg) {
     case vcl::CM_TEXTCHANGED:
     case vcl::CM_FONTCHANGED:
+    case vcl::CM_ENABLEDCHANGED:  // a disabled caption is drawn otherwise
       TQELBaseGraphicControl::WndProc(message);
       RunAutoSize();
       Invalidate();
@@ -222,6 +239,8 @@ unsigned TQELCustomGlyphLabel::TextFormat() const {
   return format;
 }
 
+unsigned TQELCustomGlyphLabel::DrawFlags() const { return DrawsEnabled() ? dfEnabled : dfAutoDisabled; }
+
 bool TQELCustomGlyphLabel::FetchImage(vcl::TBitmap *image) const {
   return ImageExists() && ImageList()->CopyImage(ListIndex(), ImageIndex(), image);
 }
@@ -238,14 +257,12 @@ void TQELCustomGlyphLabel::AdjustBounds() {
   surface.SetSize(1, 1);
   TCanvas *canvas = surface.Canvas();
   canvas->Font()->Assign(Font());
-  TRect text{0, 0, qMax(1, ClientWidth()), qMax(1, ClientHeight())};
-  if (!Caption().isEmpty())
-    vcl::DrawText(canvas, Caption(), text, TextFormat() | vcl::DT_CALCRECT);
-  else
-    text = TRect{0, 0, 0, 0};
-  const int depth = Caption3DDepth(font3d_.get());
-  int w = text.Width() + depth + bevel_->Extent() + bevel_->RightBottomExtent();
-  int h = text.Height() + depth + bevel_->Extent() + bevel_->RightBottomExtent();
+  // Measured as it is drawn: the copies of the 3D style it is drawn in
+  // (disabled, sunken), the tracing and the turning.
+  const vcl::TSize text =
+      MeasureText3D(canvas, Caption(), font3d_.get(), DrawFlags(), TextFormat(), qMax(1, ClientWidth()));
+  int w = text.cx + bevel_->Extent() + bevel_->RightBottomExtent();
+  int h = text.cy + bevel_->Extent() + bevel_->RightBottomExtent();
   TRect image{0, 0, 0, 0};
   if (ImageExists()) image = ImageList()->GetBounds(ListIndex(), ImageIndex());
   if (!image.IsEmpty()) {
@@ -278,9 +295,8 @@ void TQELCustomGlyphLabel::Paint() {
   const bool has_image = FetchImage(&image);
   canvas->Font()->Assign(Font());
   canvas->Brush()->SetColor(Color());
-  unsigned flags = DrawsEnabled() ? dfEnabled : dfAutoDisabled;
-  DrawGlyphText(canvas, Caption(), font3d_.get(), flags, TextFormat(), layout_.get(), has_image ? &image : nullptr,
-                nullptr, r);
+  DrawGlyphText(canvas, Caption(), font3d_.get(), DrawFlags(), TextFormat(), layout_.get(),
+                has_image ? &image : nullptr, nullptr, r);
   if (IsDesigning() && Transparent() && Caption().isEmpty()) PaintDesignFrame();
 }
 

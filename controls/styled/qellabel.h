@@ -36,6 +36,8 @@ class TQELControl : public vcl::TGraphicControl {
   TQELBoundsChangeEvent OnBoundsChange;
 
  protected:
+  // OnMouseEnter, as OnMouseExit, is told only while the control is enabled.
+  void CMMouseEnter(vcl::TMessage &message) override;
   void PaintDesignFrame();
   void FillClient();
 };
@@ -148,6 +150,8 @@ class TQELCustomGlyphLabel : public TQELBaseLabel {
 
  private:
   unsigned TextFormat() const;
+  // The drawing flags of the enabled or disabled look.
+  unsigned DrawFlags() const;
   bool FetchImage(vcl::TBitmap *image) const;
   std::unique_ptr<TQEL3DCaption> font3d_;
   std::unique_ptr<TQELBevel> bevel_;

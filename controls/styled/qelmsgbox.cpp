@@ -2,6 +2,7 @@
 #include "controls/styled/qelmsgbox.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QIcon>
 #include <QPainter>
@@ -11,6 +12,7 @@
 #include "controls/styled/qelformstyler.h"
 #include "controls/styled/qellabel.h"
 #include "controls/styled/qelpanel.h"
+#include "controls/styled/qelsysinfo.h"
 #include "controls/styled/qelwave.h"
 #include "platform/rtl/sysutils.h"
 #include "platform/vcl/typinfo.h"
@@ -61,6 +63,34 @@ QString BrokenToWidth(const QString &text, const QFontMetrics &metrics, int widt
     out << rest;
   }
   return out.join(QLatin1Char('\n'));
+}
+
+// The widest a box may be: the screen's work area less the frame the
+// window manager puts round the window.
+int ScreenRoom(const vcl::TCustomForm *form) {
+  const TRect area = vcl::Screen->WorkArea();
+  int width = vcl::Screen->Width();
+  if (!area.IsEmpty()) width = std::min(width, area.Width());
+  const TRect frame = form->FrameWidths();
+  return std::max(1, width - frame.Left - frame.Right);
+}
+
+// The width a box needs for its title to show whole in its caption bar,
+// whoever draws the bar (the form styler, or the window manager in a font
+// of its own): the title in bold, in the caption font or the desktop's
+// title font, whichever is wider, beside an icon and the minimise,
+// maximise and close buttons.
+int TitleRoom(const QString &title, const vcl::TFont *caption_font) {
+  if (title.isEmpty()) return 0;
+  int text = 0;
+  for (QFont font : {caption_font->ToQFont(), QFontDatabase::systemFont(QFontDatabase::TitleFont)}) {
+    font.setBold(true);
+    text = std::max(text, QFontMetrics(font).horizontalAdvance(title));
+  }
+  const int around =
+      2 * GetSystemMetrics(SM_CXDLGFRAME) + GetSystemMetrics(SM_CXSMICON) + 3 * GetSystemMetrics(SM_CXSIZE);
+  constexpr int kTitlePadding = 40;  // the bar's own room round its parts
+  return text + around + kTitlePadding;
 }
 
 vcl::TModalResult KindResult(vcl::TMsgDlgBtn kind) {
@@ -312,9 +342,11 @@ int TQELMessageBoxDlg::MessageDlgCustom(const QString &caption, const QString &m
   }
 
   label->SetAutoSize(true);
-  // As wide as the longest line, up to the screen: a longer line is broken
-  // to the screen's width.
-  const int widest = vcl::Screen->Width() - 2 * kMessageMargin;
+  // As wide as the longest line, up to what the screen's work area leaves
+  // beside the window's frame: a longer line is broken to that width, so
+  // the box is never narrowed (and its lines wrapped again) to fit.
+  const int room = ScreenRoom(form.get());
+  const int widest = room - 2 * kMessageMargin;
   if (label->Width() > widest) {
     const QFontMetrics metrics(label->Font()->ToQFont());
     int longest = 0;
@@ -344,6 +376,8 @@ int TQELMessageBoxDlg::MessageDlgCustom(const QString &caption, const QString &m
   for (auto kind : kShownKinds)
     if (buttons.Contains(kind)) ++n;
   w = std::max(w, n * kButtonStep + 10);
+  // At least as wide as its title, which the caption bar would cut.
+  w = std::max(w, std::min(TitleRoom(title, caption_font_.get()), room));
   int x = (w - n * kButtonStep) / 2 - 5;
 
   vcl::TDialogRequest request;

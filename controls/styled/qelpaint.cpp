@@ -1,21 +1,22 @@
-// The painting routines of qelgraph.h: gradients, 3D text, glyph-and-text
-// layout, frames, images, button frames and window placement.
-#include <QFontMetrics>
+// The painting routines of qelgraph.h: gradients, glyph-and-text layout,
+// frames, images, button frames and window placement (the 3D text is in
+// qelpaint_text.cpp).
 #include <QGuiApplication>
 #include <QPainter>
-#include <QPainterPath>
 #include <QScreen>
 #include <algorithm>
 #include <cmath>
-#include <functional>
 
 #include "controls/styled/qelapp.h"
 #include "controls/styled/qelgraph.h"
+#include "controls/styled/qelpaint_internal.h"
 #include "platform/rtl/numbers.h"
 #include "platform/vcl/forms.h"
 
 namespace qel {
 
+using detail::CanvasStateGuard;
+using detail::ClipGuard;
 using rtl::MulDiv;
 using vcl::ColorToRGB;
 using vcl::TBitmap;
@@ -23,45 +24,6 @@ using vcl::TPoint;
 using vcl::TSize;
 
 namespace {
-
-// Puts the canvas's pen, brush and font colour back as they were when the
-// routine started, whatever happens in between.
-class CanvasStateGuard {
- public:
-  explicit CanvasStateGuard(TCanvas *canvas) : canvas_(canvas) {
-    pen_.Assign(canvas->Pen());
-    brush_.Assign(canvas->Brush());
-    font_color_ = canvas->Font()->Color();
-  }
-  ~CanvasStateGuard() {
-    canvas_->Pen()->Assign(&pen_);
-    canvas_->Brush()->Assign(&brush_);
-    canvas_->Font()->SetColor(font_color_);
-  }
-  CanvasStateGuard(const CanvasStateGuard &) = delete;
-  CanvasStateGuard &operator=(const CanvasStateGuard &) = delete;
-
- private:
-  TCanvas *canvas_;
-  vcl::TPen pen_;
-  vcl::TBrush brush_;
-  TColor font_color_;
-};
-
-// Limits drawing to a rectangle and gives the previous clipping back.
-class ClipGuard {
- public:
-  ClipGuard(TCanvas *canvas, const TRect &r) : canvas_(canvas), previous_(canvas->ClipRect()) {
-    canvas->IntersectClipRect(r);
-  }
-  ~ClipGuard() { canvas_->SetClipRect(previous_); }
-  ClipGuard(const ClipGuard &) = delete;
-  ClipGuard &operator=(const ClipGuard &) = delete;
-
- private:
-  TCanvas *canvas_;
-  TRect previous_;
-};
 
 TRect Normalized(int l, int t, int r, int b) {
   return vcl::Rect(std::min(l, r), std::min(t, b), std::max(l, r), std::max(t, b));
@@ -201,230 +163,6 @@ void DrawGradient(TCanvas *canvas, const TRect &rect, const TQELGradient &gradie
 }
 
 // ---------------------------------------------------------------------------
-// 3D text
-
-int Caption3DDepth(const TQEL3DCaption *caption) {
-  if (caption == nullptr) return 0;
-  switch (caption->Style()) {
-    case tdSunken:
-    case tdRaised:
-      return caption->LightDepth();
-    case tdShadow:
-    case tdOutline:
-    case tdExtrude:
-    case tdExtrudeEnh:
-      return caption->ShadowDepth();
-    case tdSunkenShadow:
-    case tdRaisedShadow:
-    case tdPColorSunken:
-    case tdPColorRaised:
-      return caption->LightDepth() + caption->ShadowDepth();
-    case tdNone:
-      break;
-  }
-  return 0;
-}
-
-namespace {
-
-// How one copy of the text is put on the canvas: by DrawText, or, for
-// rotated or spaced-out text, line by line from the rectangle's corner.
-struct TextPen {
-  TCanvas *canvas;
-  QString text;
-  unsigned format;
-  int angle;    // degrees
-  int tracing;  // extra pixels after each character
-
-  bool Simple() const { return angle == 0 && tracing == 0; }
-
-  // Width of one line with the extra spacing.
-  int LineWidth(const QString &line) const { return canvas->TextWidth(line) + tracing * int(line.size()); }
-
-  // Calls `line_at` with each line of the text (accelerator marks taken
-  // out unless DT_NOPREFIX) and its top-left corner, aligned in `r` by the
-  // format as DrawText would.
-  void ForEachLine(const TRect &r, const std::function<void(const QString &, int, int)> &line_at) const {
-    QString plain = text;
-    if (!(format & vcl::DT_NOPREFIX)) {
-      plain.replace(QLatin1String("&&"), QString(QChar(0x1)));
-      plain.remove(QLatin1Char('&'));
-      plain.replace(QChar(0x1), QLatin1Char('&'));
-    }
-    const QStringList lines = plain.split(QLatin1Char('\n'));
-    const int line_height = canvas->TextHeight(QStringLiteral("Wg"));
-    int y = r.Top;
-    if ((format & vcl::DT_SINGLELINE) && (format & vcl::DT_VCENTER)) y = r.Top + (r.Height() - line_height) / 2;
-    if ((format & vcl::DT_SINGLELINE) && (format & vcl::DT_BOTTOM)) y = r.Bottom - line_height;
-    for (const QString &line : lines) {
-      int x = r.Left;
-      const int width = LineWidth(line);
-      if (format & vcl::DT_CENTER)
-        x = r.Left + (r.Width() - width) / 2;
-      else if (format & vcl::DT_RIGHT)
-        x = r.Right - width;
-      line_at(line, x, y);
-      y += line_height;
-    }
-  }
-
-  void Draw(const TRect &r, TColor color) const {
-    canvas->Font()->SetColor(color);
-    if (Simple()) {
-      TRect box = r;
-      vcl::DrawText(canvas, text, box, format);
-      return;
-    }
-    if (angle != 0) {
-      // A rotated copy starts at the rectangle's corner.
-      canvas->TextOut(r.Left, r.Top, text);
-      return;
-    }
-    ForEachLine(r, [&](const QString &line, int x, int y) {
-      for (const QChar c : line) {
-        canvas->TextOut(x, y, QString(c));
-        x += canvas->TextWidth(QString(c)) + tracing;
-      }
-    });
-  }
-
-  // The outline of the text stroked with a pen of `width`.
-  void Outline(const TRect &r, TColor color, int width) const {
-    QPainter *p = canvas->Painter();
-    if (p == nullptr) return;
-    const QFont f = canvas->Font()->ToQFont();
-    const QFontMetrics fm(f);
-    QPainterPath path;
-    if (angle != 0) {
-      path.addText(QPointF(r.Left, r.Top + fm.ascent()), f, text);
-    } else {
-      ForEachLine(r, [&](const QString &line, int x, int y) { path.addText(QPointF(x, y + fm.ascent()), f, line); });
-    }
-    p->save();
-    p->setClipRect(vcl::ToQRect(canvas->ClipRect()), Qt::IntersectClip);
-    if (angle != 0) {
-      p->translate(r.Left, r.Top);
-      p->rotate(-angle);
-      p->translate(-r.Left, -r.Top);
-    }
-    p->setRenderHint(QPainter::Antialiasing, false);
-    p->strokePath(path, QPen(vcl::ColorToQColor(color), std::max(width, 1)));
-    p->restore();
-  }
-};
-
-}  // namespace
-
-void DrawText3D(TCanvas *canvas, const QString &text, const TQEL3DCaption *caption, const TRect *clip, unsigned flags,
-                unsigned format, const TRect &rect) {
-  if (canvas == nullptr || text.isEmpty() || rect.IsEmpty()) return;
-  CanvasStateGuard state(canvas);
-  std::unique_ptr<ClipGuard> clipping;
-  if (flags & dfClip) clipping = std::make_unique<ClipGuard>(canvas, clip != nullptr ? *clip : rect);
-  if (caption == nullptr) {
-    TRect r = rect;
-    vcl::DrawText(canvas, text, r, format);
-    return;
-  }
-
-  TQELThreeDStyle style = caption->Style();
-  TColor text_color;
-  if ((flags & dfEnabled) || caption->DisabledStyle() == dsNone) {
-    text_color =
-        (style == tdPColorSunken || style == tdPColorRaised) ? canvas->Brush()->Color() : canvas->Font()->Color();
-  } else {
-    text_color = vcl::clGrayText;
-    if (caption->DisabledStyle() == ds3d || (caption->DisabledStyle() == dsAuto && (flags & dfAutoDisabled)))
-      style = tdSunken;
-  }
-
-  TRect r = rect;
-  int angle = 0;
-  if (const auto *fx = dynamic_cast<const TQELFxCaption *>(caption)) {
-    r.Left += fx->PosX();
-    r.Top += fx->PosY();
-    angle = fx->Angle();
-  }
-  // The rotated copies draw with a rotated copy of the font.
-  const int saved_orientation = canvas->Font()->Orientation();
-  if (angle != 0) canvas->Font()->SetOrientation(angle * 10);
-  canvas->Brush()->SetStyle(vcl::bsClear);
-  const TextPen pen{canvas, text, format, angle, caption->Tracing()};
-
-  const int l = caption->LightDepth(), s = caption->ShadowDepth();
-  const TColor light = caption->LightColor(), shadow = caption->ShadowColor();
-  // Each copy moves the rectangle on from where the previous one left it.
-  auto copy = [&](int dx, int dy, TColor color) {
-    vcl::OffsetRect(r, dx, dy);
-    pen.Draw(r, color);
-  };
-  switch (style) {
-    case tdNone:
-      copy(0, 0, text_color);
-      break;
-    case tdSunken:
-      r.Right -= l;
-      copy(l, l, light);
-      copy(-l, -l, text_color);
-      break;
-    case tdRaised:
-      r.Right -= l;
-      copy(0, 0, light);
-      copy(l, l, text_color);
-      break;
-    case tdSunkenShadow:
-    case tdPColorSunken:
-      r.Right -= l + s;
-      copy(0, 0, shadow);
-      copy(l + s, l + s, light);
-      copy(-l, -l, text_color);
-      break;
-    case tdRaisedShadow:
-    case tdPColorRaised:
-      r.Right -= l + s;
-      copy(l + s, l + s, shadow);
-      copy(-(l + s), -(l + s), light);
-      copy(l, l, text_color);
-      break;
-    case tdShadow:
-      r.Right -= s;
-      copy(s, s, shadow);
-      copy(-s, -s, text_color);
-      break;
-    case tdOutline:
-      vcl::OffsetRect(r, s / 2, s / 2);
-      pen.Outline(r, text_color, s);
-      break;
-    case tdExtrude:
-    case tdExtrudeEnh: {
-      int sx = 1, sy = 1, x0 = 0, y0 = 0;
-      switch (caption->Orientation()) {
-        case toBottomLeft:
-          x0 = 0, y0 = s + 1, sx = 1, sy = -1;
-          break;
-        case toBottomRight:
-          x0 = s + 1, y0 = s + 1, sx = -1, sy = -1;
-          break;
-        case toTopLeft:
-          x0 = 0, y0 = 0, sx = 1, sy = 1;
-          break;
-        case toTopRight:
-          x0 = s + 1, y0 = 0, sx = -1, sy = 1;
-          break;
-      }
-      vcl::OffsetRect(r, x0, y0);
-      for (int i = 0; i < s; ++i) {
-        pen.Draw(r, style == tdExtrude ? shadow : BlendColor(shadow, light, s - i - 1, s));
-        vcl::OffsetRect(r, sx, sy);
-      }
-      pen.Draw(r, text_color);
-      break;
-    }
-  }
-  if (angle != 0) canvas->Font()->SetOrientation(saved_orientation);
-}
-
-// ---------------------------------------------------------------------------
 // Glyph and text
 
 unsigned AlignmentTextFlags(TQELAlignment alignment) {
@@ -439,29 +177,6 @@ TRect AlignRect(TQELAlignment alignment, const TRect &inner, const TRect &outer)
   const int column = int(alignment) % 3, row = int(alignment) / 3;
   return vcl::Bounds(outer.Left + column * (outer.Width() - w) / 2, outer.Top + row * (outer.Height() - h) / 2, w, h);
 }
-
-namespace {
-
-// The size the caption's text takes, 3D copies and rotation included.
-TSize MeasureText(TCanvas *canvas, const QString &text, const TQEL3DCaption *caption, unsigned format, int width) {
-  if (text.isEmpty()) return {0, 0};
-  TRect r = vcl::Rect(0, 0, std::max(width, 1), 0);
-  vcl::DrawText(canvas, text, r, format | vcl::DT_CALCRECT);
-  int w = r.Width(), h = r.Height();
-  const auto *fx = dynamic_cast<const TQELFxCaption *>(caption);
-  if (caption != nullptr) w += caption->Tracing() * int(text.size());
-  if (fx != nullptr && fx->Angle() != 0) {
-    const double a = fx->Angle() * M_PI / 180.0;
-    const double c = std::fabs(std::cos(a)), s = std::fabs(std::sin(a));
-    const int rw = int(std::lround(w * c + h * s)), rh = int(std::lround(w * s + h * c));
-    w = rw;
-    h = rh;
-  }
-  const int depth = Caption3DDepth(caption);
-  return {w + depth, h + depth};
-}
-
-}  // namespace
 
 TQELGlyphTextResult DrawGlyphText(TCanvas *canvas, const QString &text, const TQEL3DCaption *caption, unsigned flags,
                                   unsigned format, const TQELGlyphTextLayout *layout, const vcl::TBitmap *glyph,
@@ -481,7 +196,7 @@ TQELGlyphTextResult DrawGlyphText(TCanvas *canvas, const QString &text, const TQ
   if (flags & dfAlignedText) format |= AlignmentTextFlags(layout->Alignment());
 
   // 1-2. Sizes.
-  TSize ts = MeasureText(canvas, text, caption, format, rect.Width());
+  TSize ts = MeasureText3D(canvas, text, caption, flags, format, rect.Width());
   const bool has_glyph = glyph != nullptr && !glyph->Empty() && (cell == nullptr || !cell->IsEmpty());
   const TSize image_size = cell != nullptr ? TSize{cell->Width(), cell->Height()}
                                            : (glyph != nullptr ? TSize{glyph->Width(), glyph->Height()} : TSize{});

@@ -163,6 +163,28 @@ void TQELBevel::Assign(const rtl::TPersistent *source) {
 }
 
 // ---------------------------------------------------------------------------
+// Client edge
+
+int ClientEdgeWidth(bool ctl3d) { return ctl3d ? 2 : 1; }
+
+TRect PaintClientEdge(TCanvas *canvas, const TRect &rect, bool ctl3d) {
+  TRect r = rect;
+  if (ctl3d) {
+    vcl::DrawEdge(canvas, r, vcl::EDGE_SUNKEN, vcl::BF_RECT);
+  } else {
+    const TColor brush = canvas->Brush()->Color();
+    const vcl::TBrushStyle style = canvas->Brush()->Style();
+    canvas->Brush()->SetStyle(vcl::bsSolid);
+    canvas->Brush()->SetColor(vcl::clWindowFrame);
+    canvas->FrameRect(r);
+    canvas->Brush()->SetColor(brush);
+    canvas->Brush()->SetStyle(style);
+  }
+  const int e = ClientEdgeWidth(ctl3d);
+  return TRect{rect.Left + e, rect.Top + e, rect.Right - e, rect.Bottom - e};
+}
+
+// ---------------------------------------------------------------------------
 // Panel
 
 TQELCustomPanel::TQELCustomPanel(vcl::TComponent *owner) : TQELCustomControl(owner) {
@@ -211,7 +233,27 @@ void TQELCustomBevelPanel::SetBevel(const TQELBevel *bevel) {
 
 bool TQELCustomBevelPanel::ShowsDesignFrame() const { return bevel_->Extent() == 0 && bevel_->Mode() != bmWindows; }
 
-void TQELCustomBevelPanel::AdjustClientRect(TRect &rect) const { rect = bevel_->InnerRect(rect); }
+int TQELCustomBevelPanel::WindowEdge() const {
+  // A supported bevel leaves the Windows mode's edge to the window.
+  return bevel_->Mode() == bmWindows && bevel_->Extent() == 0 ? ClientEdgeWidth(Ctl3D()) : 0;
+}
+
+void TQELCustomBevelPanel::AdjustClientRect(TRect &rect) const {
+  rect = bevel_->InnerRect(rect);
+  const int e = WindowEdge();
+  rect = TRect{rect.Left + e, rect.Top + e, rect.Right - e, rect.Bottom - e};
+}
+
+TRect TQELCustomBevelPanel::PaintBevel(TCanvas *canvas, bool transparent) const {
+  const TRect inner = bevel_->Paint(canvas, ClientRect(), transparent);
+  return WindowEdge() > 0 ? PaintClientEdge(canvas, inner, Ctl3D()) : inner;
+}
+
+void TQELCustomBevelPanel::WndProc(vcl::TMessage &message) {
+  TQELCustomPanel::WndProc(message);
+  // The Windows mode's edge is as wide as the 3D look makes it.
+  if (message.Msg == vcl::CM_CTL3DCHANGED && WindowEdge() > 0) AlignControls();
+}
 
 void TQELCustomBevelPanel::SubObjectChanged(rtl::TObject *sender) {
   if (sender == bevel_.get()) {
@@ -258,7 +300,7 @@ void TQELCustomBevelPanel::Paint() {
     canvas->Brush()->SetColor(vcl::clBlack);
     canvas->DrawFocusRect(ClientRect());
   } else if (Focused() || !Flat() || IsDesigning() || MouseAbove()) {
-    bevel_->Paint(canvas, ClientRect(), Transparent());
+    PaintBevel(canvas, Transparent());
   } else {
     PaintFlatBorder(canvas);
   }
@@ -337,7 +379,7 @@ void TQELCustomParentPanel::Paint() {
     canvas->Brush()->SetColor(vcl::clBlack);
     canvas->DrawFocusRect(ClientRect());
   } else {
-    Bevel()->Paint(canvas, ClientRect(), true);
+    PaintBevel(canvas, true);
   }
   if (OnPaint) OnPaint(this);
 }

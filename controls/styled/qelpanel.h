@@ -93,6 +93,13 @@ class TQELBevel : public TQELObject {
   int extent_ = 0, extent_rb_ = 0;
 };
 
+// The window's client edge that a bevel in the Windows mode stands for (Qt
+// draws none): a sunken 3D edge, or without the 3D look a line of the
+// window-frame colour. Its width, and its painting round `rect`, which
+// returns what lies inside it.
+int ClientEdgeWidth(bool ctl3d);
+TRect PaintClientEdge(TCanvas *canvas, const TRect &rect, bool ctl3d);
+
 class TQELCustomPanel : public TQELCustomControl {
   ORBISCA_CLASS(TQELCustomPanel, TQELCustomControl)
 
@@ -120,8 +127,14 @@ class TQELCustomBevelPanel : public TQELCustomPanel {
 
   bool ShowsDesignFrame() const override;
   void AdjustClientRect(TRect &rect) const override;
+  void WndProc(vcl::TMessage &message) override;
 
  protected:
+  // The bevel round the client rectangle, and the client edge the Windows
+  // mode stands for; returns what lies inside.
+  TRect PaintBevel(TCanvas *canvas, bool transparent) const;
+  // The width of that edge: 0 in the other modes.
+  int WindowEdge() const;
   void SubObjectChanged(rtl::TObject *sender) override;
   void PaintFlatBorder(TCanvas *canvas) override;
   void PaintHotBorder(TCanvas *canvas) override;

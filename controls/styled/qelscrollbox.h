@@ -8,6 +8,7 @@
 // its own background changed.
 #pragma once
 
+#include <QPointer>
 #include <memory>
 
 #include "controls/styled/qelpanel.h"
@@ -63,22 +64,48 @@ class TQELCustomScrollBox : public vcl::TScrollBox {
 
   // Tells the box it scrolled (the scroll-bar positions changed): repaints
   // and notifies the children every step-count-th time, or at the end.
+  // Called for every step the user scrolls with a scroll bar, and with
+  // `end_of_scroll` when the bar is let go; scrolling in code moves the
+  // children, which repaint themselves.
   void Scrolled(bool end_of_scroll);
   void AdjustClientRect(TRect &rect) const override;
   void WndProc(vcl::TMessage &message) override;
 
+  // Paints what lies outside the client area: the background, the bevel
+  // round the whole window and the square between the two scroll bars.
+  void PaintFrame(TCanvas *canvas);
+
  protected:
   bool CustomPainted() const override { return true; }
   void PaintWidget(QPainter *painter, const QRect &area) override;
+  // Inside the bevel.
+  TRect ScrollBarArea() const override;
+  QWidget *CreateWidget(QWidget *parent_widget) override;
 
  private:
+  class TFrameCover;
+  class TBarWatcher;
   void NotifyChildren(unsigned message);
+  // Repaints the box and its frame.
+  void Refresh();
+  // The frame's cover takes the frame's shape (and the corner's when both
+  // bars show) and stays above the children and the bars.
+  void UpdateFrameCover();
+  void BarReleased();
+  void BarValueChanged();
   std::unique_ptr<TQELScrollBoxBevel> bevel_;
   std::unique_ptr<TCanvas> canvas_;
+  std::unique_ptr<TCanvas> frame_canvas_;
+  // The frame lies over the children as a window's border lies over its
+  // client area: a widget of the frame's shape above them paints it.
+  QPointer<QWidget> cover_;
+  QPointer<QObject> watcher_;
   bool transparent_ = false;
   bool redraw_scrolling_ = true;
   int scroll_step_ = 1;
   int scroll_counter_ = 0;
+  bool bar_action_ = false;       // the user moved a bar; its value follows
+  bool scrolled_by_bar_ = false;  // since the bar was pressed
 };
 
 // What a parent offers to its transparent styled children: whether it has

@@ -247,8 +247,13 @@ class TScrollBox : public TWinControl {
   // The scroll bars follow the children's extent (after children moved or
   // were sized in code).
   void UpdateScrollRange() { UpdateBars(); }
+  // How thick a scroll bar is.
+  static constexpr int kScrollBarThickness = 16;
 
  protected:
+  // Where the scroll bars lie: the whole box, or what a frame the box
+  // draws itself leaves inside.
+  virtual TRect ScrollBarArea() const { return Rect(0, 0, Width(), Height()); }
   QWidget *CreateWidget(QWidget *parent_widget) override;
   void WMSize(TMessage &message) override;
   Qt::FocusPolicy WidgetFocusPolicy() const override { return Qt::NoFocus; }

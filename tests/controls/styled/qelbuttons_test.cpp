@@ -6,10 +6,14 @@
 #include <QCoreApplication>
 #include <QPushButton>
 #include <QWidget>
+#include <functional>
+#include <vector>
 
 #include "controls/styled/qelapp.h"
 #include "controls/styled/qelbuttons.h"
+#include "controls/styled/qellabel.h"
 #include "controls/styled/qelsysinfo.h"
+#include "platform/rtl/exceptions.h"
 #include "platform/vcl/actnlist.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/menus.h"
@@ -117,6 +121,19 @@ TEST(CheckBox, StripGeometryAndImageIndexes) {
   EXPECT_EQ(box->ImageIndexNow(), 4 + 6);
   box->SetFlat(false);
   EXPECT_EQ(box->Strip()->Width(), 6 * 16);
+
+  // A size no strip can be built for is refused and changes nothing, flat
+  // or not.
+  for (bool flat : {false, true}) {
+    box->SetFlat(flat);
+    const int strip_width = box->Strip()->Width();
+    EXPECT_THROW(box->SetGlyphSize(30000), rtl::EOutOfResources);
+    EXPECT_EQ(box->GlyphSize(), 16);
+    EXPECT_EQ(box->Strip()->Width(), strip_width);
+    EXPECT_EQ(box->Strip()->Height(), 16);
+    EXPECT_EQ(box->ImageWidth(), 16);
+  }
+  box->SetFlat(false);
 }
 
 TEST(CheckBox, PaintsTheBoxOfItsState) {
@@ -375,4 +392,110 @@ TEST(Button, TakesItsActionsStateAndImageAndExecutesIt) {
   button->OnClick = nullptr;
   button->Click();
   EXPECT_EQ(vcl::GetPropInfo(button, QStringLiteral("Action"))->Kind(), vcl::tkClass);
+}
+
+namespace {
+
+// The smallest rectangle holding every pixel of `img` inside `area` that
+// is not `back`: where something was drawn.
+QRect Ink(const QImage &img, const QRect &area, QRgb back) {
+  QRect ink;
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x)
+      if ((img.pixel(x, y) & 0xFFFFFF) != back) ink |= QRect(x, y, 1, 1);
+  return ink;
+}
+
+}  // namespace
+
+// A disabled caption is drawn sunken, one light depth further right and
+// down: it is measured as drawn, so its last word stays on its line and
+// in sight, for a check box, a multi-line button and a glyph label alike.
+TEST(StyledCaptions, DisabledCaptionsAreDrawnWhole) {
+  vcl::TForm form(nullptr);
+  form.SetBounds(0, 0, 640, 200);
+  form.SetColor(0x00FF00);
+  constexpr QRgb kBack = 0x00FF00;
+  struct Shown {
+    vcl::TControl *control;
+    QRect text_area;  // where only the caption draws
+  };
+  auto check_box = [&](int top) {
+    auto *box = new TQELCheckBox(&form);
+    box->SetParent(&form);
+    box->SetBounds(0, top, 220, 17);
+    box->SetColor(kBack);
+    box->SetCaption(QStringLiteral("Solo articoli in giacenza"));
+    return Shown{box, QRect(16, 0, 204, 17)};
+  };
+  auto button = [&](int top) {
+    auto *b = new TQELButton(&form);
+    b->SetParent(&form);
+    b->SetBounds(230, top, 160, 40);
+    b->SetParentColor(false);
+    b->SetColor(kBack);
+    b->SetMultiLine(true);
+    b->SetCaption(QStringLiteral("Stampa elenco resi"));
+    return Shown{b, QRect(4, 4, 152, 32)};
+  };
+  auto label = [&](int top) {
+    auto *l = new TQELGlyphLabel(&form);
+    l->SetParent(&form);
+    l->SetLeft(400);
+    l->SetTop(top);
+    // Measured on one line first, as the message box measures its text.
+    l->SetCaption(QStringLiteral("Stampa elenco resi"));
+    l->SetMultiLine(true);
+    return Shown{l, QRect()};
+  };
+  auto picture = [&](vcl::TControl *c) {
+    if (auto *w = dynamic_cast<vcl::TWinControl *>(c)) return w->Handle()->grab().toImage();
+    return form.Handle()->grab(QRect(c->Left(), c->Top(), c->Width(), c->Height())).toImage();
+  };
+  for (const auto &make : std::vector<std::function<Shown(int)>>{check_box, button, label}) {
+    const Shown enabled = make(10);
+    const Shown disabled = make(100);
+    disabled.control->SetEnabled(false);
+    SCOPED_TRACE(enabled.control->ClassName().toStdString());
+    const QImage on = picture(enabled.control), off = picture(disabled.control);
+    const QRect area = enabled.text_area.isNull() ? on.rect() : enabled.text_area;
+    const QRect ink_on = Ink(on, area, kBack), ink_off = Ink(off, area, kBack);
+    ASSERT_FALSE(ink_on.isEmpty());
+    // The same lines, each as long: the sunken copy only adds its depth.
+    EXPECT_GE(ink_off.right(), ink_on.right());
+    EXPECT_LE(ink_off.right(), ink_on.right() + 1);
+    EXPECT_GE(ink_off.bottom(), ink_on.bottom());
+    EXPECT_LE(ink_off.bottom(), ink_on.bottom() + 1);
+  }
+}
+
+// A turned caption stands inside its button, centred as the layout places
+// it, whole and reading upwards.
+TEST(Button, RotatedCaptionStandsCentredInside) {
+  vcl::TForm form(nullptr);
+  auto *button = new TQELButton(&form);
+  button->SetParent(&form);
+  button->SetBounds(10, 10, 110, 40);
+  button->SetParentColor(false);
+  button->SetColor(0x00FF00);
+  button->SetCaption(QStringLiteral("Rot90"));
+  TQELFxCaption fx;
+  fx.SetStyle(tdRaised);
+  fx.SetAngle(90);
+  button->SetFontFX(&fx);
+  ASSERT_EQ(button->FontFX()->Angle(), 90);
+  const QImage img = button->Handle()->grab().toImage();
+  const QRect inner(3, 3, 104, 34);  // inside the frame
+  const QRect ink = Ink(img, inner, 0x00FF00);
+  ASSERT_FALSE(ink.isEmpty());
+  // Taller than wide, and off every side of the inner area.
+  EXPECT_GT(ink.height(), ink.width());
+  EXPECT_GT(ink.top(), inner.top());
+  EXPECT_LT(ink.bottom(), inner.bottom());
+  EXPECT_NEAR(ink.center().x(), 55, 3);
+  EXPECT_NEAR(ink.center().y(), 20, 3);
+  // As tall as the turned text is long.
+  vcl::TBitmap scratch;
+  scratch.Canvas()->Font()->Assign(button->Font());
+  EXPECT_GE(ink.height(), scratch.Canvas()->TextWidth(QStringLiteral("Rot90")) - 2);
 }

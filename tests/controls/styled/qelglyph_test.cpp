@@ -174,4 +174,46 @@ TEST(GlyphLabel, AcceleratorFocusesTheControlAndBoundsChangesAreReported) {
   label->SetBounds(5, 5, 50, 20);
   label->SetBounds(6, 6, 60, 20);
   EXPECT_EQ(changes, (std::vector<int>{bcPosition, bcSize, bcSize | bcPosition}));
+
+  // The pointer's coming and going is told only while the label is enabled.
+  int enters = 0, exits = 0;
+  label->OnMouseEnter = [&](rtl::TObject *) { ++enters; };
+  label->OnMouseExit = [&](rtl::TObject *) { ++exits; };
+  label->Perform(vcl::CM_MOUSEENTER);
+  label->Perform(vcl::CM_MOUSELEAVE);
+  label->SetEnabled(false);
+  label->Perform(vcl::CM_MOUSEENTER);
+  label->Perform(vcl::CM_MOUSELEAVE);
+  EXPECT_EQ(enters, 1);
+  EXPECT_EQ(exits, 1);
+}
+
+// An auto-sized label makes room for the tracing of its 3D font: every
+// letter of a spaced-out caption shows, each apart from the next.
+TEST(GlyphLabel, AutoSizeCountsTheTracing) {
+  vcl::TForm form(nullptr);
+  form.SetBounds(0, 0, 400, 100);
+  form.SetColor(0xFFFFFF);
+  auto *label = new TQELGlyphLabel(&form);
+  label->SetParent(&form);
+  label->SetBounds(10, 10, 30, 30);
+  label->SetCaption(QStringLiteral("ABCDEFGH"));
+  const int plain = label->Width();
+  TQEL3DCaption spaced;
+  spaced.SetTracing(6);
+  label->SetFont3D(&spaced);
+  EXPECT_GE(label->Width(), plain + 8 * 6 - 6);
+  const QImage img = form.Handle()->grab(QRect(label->Left(), label->Top(), label->Width(), label->Height())).toImage();
+  // The letters: runs of columns with ink, a blank run between two.
+  int letters = 0;
+  bool in_letter = false;
+  for (int x = 0; x < img.width(); ++x) {
+    bool ink = false;
+    for (int y = 0; y < img.height(); ++y) ink = ink || qGray(img.pixel(x, y)) < 128;
+    if (ink && !in_letter) ++letters;
+    in_letter = ink;
+  }
+  EXPECT_EQ(letters, 8);
+  // The last letter ends inside the label.
+  EXPECT_FALSE(in_letter);
 }

@@ -233,13 +233,14 @@ TEST(QELText3D, CopiesAreOffsetByTheDepths) {
     return m;
   };
   EXPECT_EQ(last_x(*t) - last_x(*u), 10);
-  // Turned a quarter: the text runs upwards, and the layout measures it
-  // turned.
+  // Turned a quarter: the text runs upwards, its turned box standing in
+  // the rectangle from the corner on (not running out above it), and the
+  // layout measures it turned.
   TQELFxCaption turned;
   turned.SetAngle(90);
   auto rt = White(120, 200);
   BigFont(*rt, vcl::clRed);
-  DrawText3D(rt->Canvas(), "HIHI", &turned, nullptr, dfEnabled, 0, vcl::Rect(20, 180, 120, 200));
+  DrawText3D(rt->Canvas(), "HIHI", &turned, nullptr, dfEnabled, 0, vcl::Rect(20, 20, 120, 200));
   int minx = 1000, maxx = -1, miny = 1000, maxy = -1;
   for (int y = 0; y < 200; ++y)
     for (int x = 0; x < 120; ++x)
@@ -249,7 +250,10 @@ TEST(QELText3D, CopiesAreOffsetByTheDepths) {
       }
   ASSERT_GE(maxx, 0);
   EXPECT_GT(maxy - miny, 2 * (maxx - minx));
-  EXPECT_LE(maxy, 181);
+  EXPECT_GE(minx, 20);
+  EXPECT_GE(miny, 20);
+  EXPECT_LT(maxy, 20 + rt->Canvas()->TextWidth("HIHI") + 2);
+  EXPECT_LT(maxx, 20 + rt->Canvas()->TextHeight("HIHI") + 2);
   TQELGlyphTextLayout layout;
   const TQELGlyphTextResult flat = DrawGlyphText(rt->Canvas(), "HIHI", nullptr, dfMeasureOnly, 0, &layout, nullptr,
                                                  nullptr, vcl::Rect(0, 0, 300, 300));

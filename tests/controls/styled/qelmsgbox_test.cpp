@@ -6,7 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
+#include <QWidget>
+#include <vector>
+
 #include "controls/styled/qellabel.h"
+#include "controls/styled/qelsysinfo.h"
 #include "controls/styled/qelwave.h"
 #include "platform/os/sound.h"
 #include "platform/os/waveout.h"
@@ -140,10 +145,12 @@ TEST(MessageBox, ButtonRowLayoutAndDefaultButton) {
   box.MessageDlgCustom(QStringLiteral("Titolo"), QStringLiteral("a"), {}, vcl::TMsgDlgButtons{vcl::mbOK, vcl::mbCancel},
                        -1, 2);
   ASSERT_EQ(w.seen.size(), 3u);
-  EXPECT_EQ(w.seen[0].width, 90);
-  EXPECT_EQ(w.seen[0].lefts, std::vector<int>{5});  // start offset 0, plus 5
-  EXPECT_EQ(w.seen[1].width, 170);
-  EXPECT_EQ(w.seen[1].lefts, (std::vector<int>{5, 85}));
+  // A one-letter message: the buttons make the box 90 or 170 wide, unless
+  // its title needs more; the row stands in the middle, 80 pixels apart.
+  EXPECT_GE(w.seen[0].width, 90);
+  EXPECT_EQ(w.seen[0].lefts, std::vector<int>{(w.seen[0].width - 80) / 2});
+  EXPECT_GE(w.seen[1].width, 170);
+  EXPECT_EQ(w.seen[1].lefts, (std::vector<int>{(w.seen[1].width - 160) / 2, (w.seen[1].width - 160) / 2 + 80}));
   EXPECT_EQ(w.seen[1].default_caption, QStringLiteral("Cancel"));
   EXPECT_EQ(w.requests[1].default_button, 1);
   // A default index past the buttons leaves none.
@@ -299,4 +306,101 @@ TEST(MessageBox, WideAsItsLongestLineUpToTheScreen) {
     EXPECT_GT(right, picture.width() / 2);
     EXPECT_LE(right, picture.width() - 5) << "width " << picture.width();
   }
+}
+
+namespace {
+
+// The rows of `img` (from `top`, above `bottom`) with ink in them.
+std::vector<int> InkRows(const QImage &img, int top, int bottom) {
+  std::vector<int> rows;
+  for (int y = top; y < bottom; ++y)
+    for (int x = 0; x < img.width(); ++x)
+      if (qGray(img.pixel(x, y)) < 100) {
+        rows.push_back(y);
+        break;
+      }
+  return rows;
+}
+
+// The last block of rows without a gap: the last line's ink.
+int LastBlockHeight(const std::vector<int> &rows) {
+  if (rows.empty()) return 0;
+  size_t first = rows.size() - 1;
+  while (first > 0 && rows[first - 1] == rows[first] - 1) --first;
+  return rows.back() - rows[first] + 1;
+}
+
+}  // namespace
+
+// A message with a path far wider than the screen: the path is broken to
+// what the work area leaves, the box fits it, and the line under the path
+// keeps the lower part of its letters.
+TEST(MessageBox, LongPathMessageFitsTheWorkAreaAndKeepsItsLastLine) {
+  TQELMessageBoxDlg box(nullptr);
+  SetUpLikeTheProgram(box);
+  box.MessageAlignment()->SetAlignment(agCenter);
+  for (vcl::TFont *font : {box.MessageFont(), box.CaptionFont(), box.ButtonFont()}) {
+    font->SetName(QStringLiteral("MS Sans Serif"));
+    font->SetHeight(-11);
+    font->SetColor(vcl::clWindowText);
+  }
+  box.ButtonTitles()->SetText(QStringLiteral("OK\n"));
+  QString folder = QStringLiteral("/home/edicola/");
+  while (folder.size() < 213) folder += QStringLiteral("archivio_della_rivendita/");
+  folder = folder.left(212) + QLatin1Char('/');
+  ASSERT_EQ(folder.size(), 213);
+  const QString last = QStringLiteral(
+      "Il programma usa quelle predefinite; all'uscita il file sarà messo da parte e ne sarà scritto uno nuovo.");
+  const QString text =
+      QStringLiteral("Le impostazioni «%1orbiscacfg.ini» non si possono leggere: non sono un file di testo.\n")
+          .arg(folder) +
+      last;
+  vcl::InitApplication();
+  const TRect area{0, 0, 600, vcl::Screen->Height()};
+  vcl::Screen->SetWorkArea(area);
+  QImage picture;
+  int width = 0, bar_top = 0;
+  box.OnDialogReady = [&](rtl::TObject *, vcl::TForm *form) {
+    width = form->Width();
+    picture = form->Handle()->grab().toImage();
+    for (int i = 0; i < form->ComponentCount(); ++i)
+      if (auto *b = dynamic_cast<TQELButton *>(form->Components(i))) bar_top = b->Parent()->Top();
+  };
+  vcl::TDialogResponder previous = vcl::SetDialogResponder([](vcl::TDialogRequest &) { return vcl::mrOk; });
+  box.ShowMessage(text);
+  vcl::SetDialogResponder(previous);
+  vcl::Screen->SetWorkArea(TRect{});
+  ASSERT_FALSE(picture.isNull());
+  EXPECT_LE(width, area.Width());
+  // The last line as it looks drawn alone in the message's font.
+  vcl::TBitmap alone;
+  alone.SetSize(width, 40);
+  alone.Canvas()->Brush()->SetColor(vcl::clWhite);
+  alone.Canvas()->FillRect(TRect{0, 0, width, 40});
+  alone.Canvas()->Font()->Assign(box.MessageFont());
+  TRect r{0, 5, width, 40};
+  vcl::DrawText(alone.Canvas(), last, r, vcl::DT_SINGLELINE | vcl::DT_NOPREFIX);
+  const int whole = LastBlockHeight(InkRows(alone.Image(), 0, 40));
+  ASSERT_GT(whole, 8);
+  EXPECT_EQ(LastBlockHeight(InkRows(picture, 0, bar_top)), whole);
+}
+
+// A box is at least as wide as its title needs beside the caption's
+// buttons, also for a short question.
+TEST(MessageBox, AtLeastAsWideAsItsTitle) {
+  TQELMessageBoxDlg box(nullptr);
+  SetUpLikeTheProgram(box);
+  Watch w(box, vcl::mrYes);
+  const QString title = QStringLiteral("Gestione Orbisca - manutenzione dell'archivio");
+  box.SetCaptionTitle(title);
+  box.MessageDlg(QStringLiteral("   Confermi la cancellazione ?   "), vcl::mtConfirmation,
+                 vcl::TMsgDlgButtons{vcl::mbYes, vcl::mbNo}, 0);
+  ASSERT_EQ(w.seen.size(), 1u);
+  QFont bold = box.CaptionFont()->ToQFont();
+  bold.setBold(true);
+  const int buttons = 3 * GetSystemMetrics(SM_CXSIZE);
+  EXPECT_GE(w.seen[0].width, QFontMetrics(bold).horizontalAdvance(title) + buttons);
+  // The buttons stand in the middle of the wider box.
+  ASSERT_EQ(w.seen[0].lefts.size(), 2u);
+  EXPECT_NEAR(w.seen[0].lefts[0] + 80, w.seen[0].width / 2, 3);
 }

@@ -3,15 +3,21 @@
 // pixel for pixel, and falling back to their colour without one.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTest>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
 #include <vector>
 
+#include "controls/styled/qelbuttons.h"
 #include "controls/styled/qellabel.h"
 #include "controls/styled/qelpanel.h"
 #include "controls/styled/qelscrollbox.h"
 #include "platform/vcl/forms.h"
+#include "platform/vcl/stdctrls.h"
 #include "platform/vcl/typinfo.h"
 
 using namespace qel;
@@ -263,4 +269,114 @@ TEST(Panels, PublishedPropertiesAreReadAndWrittenByName) {
   EXPECT_EQ(inner->Bevel()->StyleInner(), bvShadow);
   EXPECT_EQ(vcl::GetSetProp(inner->Bevel(), "BorderSides"), QStringLiteral("[fsBottom,fsLeft,fsRight,fsTop]"));
   EXPECT_EQ(vcl::GetOrdProp(inner->Bevel(), "WidthOuter"), 1);
+}
+
+namespace {
+
+// What the screen shows of a control now (the window's backing store, not
+// a fresh rendering of the widget): only what the control repainted.
+QImage OnScreen(vcl::TWinControl *c) {
+  QWidget *w = c->Handle();
+  const QPoint at = w->mapTo(w->window(), QPoint(0, 0));
+  return QGuiApplication::primaryScreen()
+      ->grabWindow(w->window()->winId(), at.x(), at.y(), w->width(), w->height())
+      .toImage()
+      .convertToFormat(QImage::Format_RGB32);
+}
+
+int DifferingPixels(const QImage &a, const QImage &b) {
+  if (a.size() != b.size()) return -1;
+  int n = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) n += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
+  return n;
+}
+
+}  // namespace
+
+// A flat control shows its hot look while the pointer is over it and its
+// flat look again once it left, on the screen itself.
+TEST(Panels, FlatControlsShowTheirHotLookOnTheScreen) {
+  vcl::TForm form(nullptr);
+  form.SetBounds(0, 0, 240, 120);
+  auto *panel = new TQELSimplePanel(&form);
+  panel->SetParent(&form);
+  panel->SetBounds(10, 10, 100, 60);
+  TQELBevel bevel;
+  bevel.SetStyleOuter(bvRaised);
+  bevel.SetWidthOuter(3);
+  panel->SetBevel(&bevel);
+  panel->SetFlat(true);
+  auto *box = new TQELCheckBox(&form);
+  box->SetParent(&form);
+  box->SetBounds(120, 10, 100, 20);
+  box->SetCaption(QStringLiteral("Piatta"));
+  box->SetFlat(true);
+  box->SetChecked(true);
+  // The focus would make the box look hot all the time: it stays elsewhere.
+  auto *other = new vcl::TButton(&form);
+  other->SetParent(&form);
+  other->SetBounds(120, 80, 75, 25);
+  form.SetActiveControl(other);
+  form.Show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form.Handle()));
+  for (vcl::TWinControl *c : std::initializer_list<vcl::TWinControl *>{panel, box}) {
+    SCOPED_TRACE(c->ClassName().toStdString());
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(c->Focused());
+    const QImage outside = OnScreen(c);
+    c->Perform(vcl::CM_MOUSEENTER);
+    QCoreApplication::processEvents();
+    const QImage over = OnScreen(c);
+    EXPECT_GT(DifferingPixels(outside, over), 0);
+    // The hot look is what a full repaint shows while the pointer is over.
+    EXPECT_EQ(DifferingPixels(over, c->Handle()->grab().toImage().convertToFormat(QImage::Format_RGB32)), 0);
+    c->Perform(vcl::CM_MOUSELEAVE);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(DifferingPixels(outside, OnScreen(c)), 0);
+  }
+}
+
+// A bevel in the Windows mode stands for the window's client edge: the
+// panel draws it as the scroll box does, and lays its children out inside
+// it, with the 3D look and without.
+TEST(Panels, WindowsModeBevelDrawsTheClientEdge) {
+  vcl::TForm form(nullptr);
+  auto *panel = new TQELSimplePanel(&form);
+  panel->SetParent(&form);
+  panel->SetBounds(0, 0, 60, 40);
+  panel->SetParentCtl3D(false);
+  auto *child = new TQELSimplePanel(&form);
+  child->SetParent(panel);
+  child->SetAlign(vcl::alClient);
+  child->SetParentColor(true);  // a plain face over the panel's inside
+  auto *box = new TQELCustomScrollBox(&form);
+  box->SetParent(&form);
+  box->SetBounds(0, 50, 60, 40);
+  TQELBevel windows;
+  windows.SetMode(bmWindows);
+  panel->SetBevel(&windows);
+  const QRgb face = vcl::ColorToRGB(vcl::clBtnFace) & 0xFFFFFF;
+  for (bool ctl3d : {true, false}) {
+    SCOPED_TRACE(ctl3d ? "3D" : "flat");
+    panel->SetCtl3D(ctl3d);
+    box->SetCtl3D(ctl3d);
+    const int edge = ctl3d ? 2 : 1;
+    panel->AlignControls();
+    EXPECT_EQ(child->BoundsRect(), (TRect{edge, edge, 60 - edge, 40 - edge}));
+    const QImage mine = Grab(panel), boxes = Grab(box);
+    int edge_pixels = 0, differing = 0;
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < 60; ++x) {
+        const bool on_edge = x < edge || y < edge || x >= 60 - edge || y >= 40 - edge;
+        if (!on_edge) {
+          EXPECT_EQ(Px(mine, x, y), face) << x << "," << y;
+          continue;
+        }
+        if (Px(mine, x, y) != face) ++edge_pixels;
+        if (Px(mine, x, y) != Px(boxes, x, y)) ++differing;
+      }
+    EXPECT_GE(edge_pixels, 2 * (60 + 40) - 4);  // at least the outer ring
+    EXPECT_EQ(differing, 0);
+  }
 }
