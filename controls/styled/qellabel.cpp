@@ -181,7 +181,6 @@ void TQELBaseLabel::WndProc(vcl::TMessage &message) {
   switch (message.Msg) {
     case vcl::CM_TEXTCHANGED:
     case vcl::CM_FONTCHANGED:
-    case vcl::CM_ENABLEDCHANGED:  // a disabled caption is drawn otherwise
       TQELBaseGraphicControl::WndProc(message);
       RunAutoSize();
       Invalidate();
@@ -257,10 +256,14 @@ void TQELCustomGlyphLabel::AdjustBounds() {
   surface.SetSize(1, 1);
   TCanvas *canvas = surface.Canvas();
   canvas->Font()->Assign(Font());
-  // Measured as it is drawn: the copies of the 3D style it is drawn in
-  // (disabled, sunken), the tracing and the turning.
-  const vcl::TSize text =
-      MeasureText3D(canvas, Caption(), font3d_.get(), DrawFlags(), TextFormat(), qMax(1, ClientWidth()));
+  // Measured as it is drawn: the copies of the 3D style, the tracing and
+  // the turning. There is room for the enabled and the disabled look (which
+  // may be drawn sunken), so the label keeps its size when it, or a control
+  // it stands on, is disabled.
+  const int width = qMax(1, ClientWidth());
+  const vcl::TSize enabled = MeasureText3D(canvas, Caption(), font3d_.get(), dfEnabled, TextFormat(), width);
+  const vcl::TSize disabled = MeasureText3D(canvas, Caption(), font3d_.get(), dfAutoDisabled, TextFormat(), width);
+  const vcl::TSize text{qMax(enabled.cx, disabled.cx), qMax(enabled.cy, disabled.cy)};
   int w = text.cx + bevel_->Extent() + bevel_->RightBottomExtent();
   int h = text.cy + bevel_->Extent() + bevel_->RightBottomExtent();
   TRect image{0, 0, 0, 0};
