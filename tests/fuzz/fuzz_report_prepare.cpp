@@ -3,16 +3,20 @@
 // options, and memos with random texts over a dataset in memory of a random
 // number of rows, two nested levels of it and a table across; then shapes,
 // empty pictures and sub-reports, whose page has random bands of its own;
-// then (from the bytes after those) memos whose font is taller than
+// then (from the bytes after those) a stretched, often split master band
+// whose word-wrapped memo grows over one below it, a sub-report in the
+// master row over a column footer, memos whose font is taller than
 // themselves, and the table's cells across the master rows with its column
 // sums and total across the summary, over a column source of random size.
+// The details are often empty: their master rows then print nothing.
 // Preparation stops at a page limit. Only a preparation error may come out;
 // when the report prepared, every page it made is drawn, and the pages keep
 // the rules a person checks on paper (tests/report/engine/prepare/
 // layout_rules.h): each object lies within its band as designed, so any
-// object out of its place, over another band, a header twice, a row lost
-// or twice, a group or table total that does not add up, or a memo in a
-// font taller than itself that prints nothing is the preparation's.
+// object out of its place, over another band or another object of its
+// band, a header twice, a row lost or twice, a group, master, summary or
+// table total that does not add up, or a memo in a font taller than itself
+// that prints nothing is the preparation's.
 // Run with ASAN_OPTIONS=detect_leaks=0: the font database keeps its caches
 // to the end.
 #include <QApplication>
@@ -39,8 +43,9 @@ namespace {
 constexpr int kPageLimit = 40;
 // Rows of the sub-reports' source.
 constexpr int kvSubRows = 7;
-// The tallest object outside every band.
+// The tallest object outside every band, and a y below all of them.
 constexpr int kvLooseHeight = 200;
+constexpr int kvBelowLoose = 64 * 16 + kvLooseHeight + 8;
 // The text of a memo in a font taller than itself.
 const char kTallText[] = "Alta";
 
@@ -272,9 +277,60 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         v = rtl::Variant(colonne->RecNo() + (valore->IsNull() ? 0 : valore->AsInteger()));
     };
   }
+  // From the bytes after those, the shapes that once printed wrong: the
+  // first master band, stretched and often split (unless it holds a memo
+  // in a font taller than itself), whose word-wrapped memo grows over
+  // another below it, which it pushes down; a sub-report beside the master
+  // row's memos over a column footer.
+  TkvBandView *first_master = master;
+  int bottom = kvBelowLoose;  // below every band and every loose object
+  for (const auto &v : page->Views) {
+    auto *band = dynamic_cast<TkvBandView *>(v.get());
+    if (band != nullptr && !IsVerticalBandType(band->GetBandType())) bottom = std::max(bottom, band->y + band->dy + 8);
+  }
+  const bool holds_tall = first_master != nullptr && std::any_of(tall.begin(), tall.end(), [&](const TkvView *t) {
+                            return t->y >= first_master->y && t->y < first_master->y + first_master->dy;
+                          });
+  if (first_master != nullptr && first_master->dy >= 8 && !holds_tall && in.Next(2) != 0) {
+    first_master->Flags |= flStretched | (in.Next(2) != 0 ? flBandBreaked : 0);
+    const int half = first_master->dy / 2;
+    const int x = in.Next(64) * 12;
+    TkvMemoView *grows = page->Add<TkvMemoView>(x, first_master->y, 1 + in.Next(200), 1 + in.Next(half - 1));
+    grows->Flags = flStretched | flWordWrap;
+    QStringList lines;
+    for (int i = in.Next(30); i >= 0; --i) lines << QStringLiteral("riga %1 [LINE#]").arg(i);
+    SetMemoText(grows, lines.join(u'\n'));
+    const int below = first_master->y + half + in.Next(half - 1);
+    SetMemoText(page->Add<TkvMemoView>(std::max(0, x + in.Next(9) * 12 - 48), below, 1 + in.Next(200),
+                                       1 + in.Next(first_master->y + first_master->dy - below - 1)),
+                QStringLiteral("[Nome]"));
+  }
+  if (first_master != nullptr && first_master->dy >= 2 && in.Next(2) != 0) {
+    if (r->Pages().Count() < 2) {
+      TkvPage *inner = r->Pages().AddPage();
+      inner->Columns = in.Next(3);
+      add_bands(inner, in.Next(8), QStringLiteral("Voci"), QStringLiteral("VociDettagli"));
+    }
+    const int at = in.Next(first_master->dy - 1);
+    page->Add<TkvSubReportView>(in.Next(64) * 12, first_master->y + at, 1 + in.Next(300),
+                                1 + in.Next(first_master->dy - at))
+        ->PageIndex = 1;
+    const auto has_footer = std::any_of(page->Views.begin(), page->Views.end(), [](const auto &v) {
+      const auto *band = dynamic_cast<const TkvBandView *>(v.get());
+      return band != nullptr && band->GetBandType() == btColumnFooter;
+    });
+    if (!has_footer) {
+      const int dy = 1 + in.Next(60);
+      page->AddBand(btColumnFooter, bottom, dy);
+      SetMemoText(page->Add<TkvMemoView>(in.Next(64) * 12, bottom, 1 + in.Next(300), dy), QStringLiteral("CF"));
+    }
+  }
+
   const bool every_row = counted && !deeper;
   report::testing::LayoutRules::Options options;
-  if (every_row && masters == 1) {
+  // The totals count the master rows that printed, also when details left
+  // out some of them.
+  if (counted && masters == 1) {
     vcl::TField *valore = righe->FieldByName(QStringLiteral("Valore"));
     options.totals = {{QStringLiteral("[SUM([Valore])]"), [valore] { return double(valore->AsInteger()); }},
                       {QStringLiteral("[COUNT]"), [] { return 1.0; }}};

@@ -156,9 +156,9 @@ struct TkvPreparation::Loop {
   // row of its own.
   bool droppable = false;
   bool defer = false;
-  std::shared_ptr<TkvAggregates> saved;
-  int segment_rows = 0;         // rows printed since the level's header
-  std::vector<int> group_rows;  // per group: rows printed since it opened
+  std::shared_ptr<TkvAggregates> saved{};
+  int segment_rows = 0;           // rows printed since the level's header
+  std::vector<int> group_rows{};  // per group: rows printed since it opened
 };
 
 }  // namespace report

@@ -120,4 +120,24 @@ TEST_F(ReportTest, TotalsCountOnlyTheMasterRowsThatPrinted) {
   }
 }
 
+// A row taller than what a page holds below a page header whose band is
+// taller than its objects prints at the top of each column anyway, past the
+// bottom: the layout rules take the header's band, not its objects, as
+// what the row had room below.
+TEST_F(ReportTest, RowTallerThanTheRoomBelowATallPageHeaderPrintsInEachColumn) {
+  Rows(&owner, "Sei", 6);
+  page->Columns = 3;
+  page->Margins[3] = BottomMarginFor(*page, 400, 0);
+  page->AddBand(btPageHeader, 0, 100);
+  AddMemo(page, 40, 0, 100, 10, "PH");
+  page->AddBand(btMasterData, 120, 350)->FormatStr = "Sei";
+  AddMemo(page, 10, 120, 100, 20, "R[LINE#]");
+  AddMemo(page, 10, 440, 100, 20, "Fondo[LINE#]");
+  LayoutRules rules(report, {6, {}, {}});
+  ASSERT_TRUE(report->PrepareReport()) << report->ErrorText().toStdString();
+  ASSERT_EQ(report->EMFPages().Count(), 2);
+  EXPECT_EQ(AllTexts().filter("Fondo"), Numbered("Fondo", 1, 6));
+  EXPECT_EQ(rules.Broken().join(u'\n').toStdString(), "");
+}
+
 }  // namespace

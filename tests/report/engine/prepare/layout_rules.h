@@ -114,6 +114,7 @@ class LayoutRules {
     bool split;
     int left, top_y, right, bottom;
     int band_y, limit, page_top;
+    int band_bottom;  // where the band ends, whatever its objects
     const TkvView *view;
     bool stretched;                        // the band grows with its memos
     std::vector<const TkvView *> pushers;  // the stretched memos that push it down
@@ -169,6 +170,7 @@ class LayoutRules {
     d.right = view->x + view->dx;
     d.bottom = view->y + view->dy;
     d.band_y = band->y;
+    d.band_bottom = band->y + std::max(band->dy, band->CalculatedHeight);
     d.view = view;
     d.stretched = band->Stretched;
     if (d.stretched && !d.cross) d.pushers = Pushers(band, view);
@@ -216,10 +218,13 @@ class LayoutRules {
   // or column holds below its headers.
   std::set<int> TooTall() const {
     std::map<std::pair<int, int>, int> opened;  // page and column: below the headers
+    std::map<int, int> page_opened;             // page: below its page header, in every column
     for (const Drawn &d : drawn_) {
       if (!d.top || (d.type != btPageHeader && d.type != btColumnHeader)) continue;
-      int &y = opened.try_emplace({d.page, d.column}, d.page_top).first->second;
-      y = std::max(y, d.bottom);
+      // The headers take their bands' height, below their lowest object too.
+      int &y = d.type == btPageHeader ? page_opened.try_emplace(d.page, d.page_top).first->second
+                                      : opened.try_emplace({d.page, d.column}, d.page_top).first->second;
+      y = std::max({y, d.bottom, d.band_bottom});
     }
     std::map<int, std::pair<int, int>> extent;  // printing: top and bottom
     std::map<int, const Drawn *> first;
@@ -233,7 +238,10 @@ class LayoutRules {
     for (const auto &[printing, span] : extent) {
       const Drawn &d = *first[printing];
       auto it = opened.find({d.page, d.column});
-      const int room = d.limit - (it != opened.end() ? it->second : d.page_top);
+      auto page_it = page_opened.find(d.page);
+      const int below = std::max({d.page_top, it != opened.end() ? it->second : d.page_top,
+                                  page_it != page_opened.end() ? page_it->second : d.page_top});
+      const int room = d.limit - below;
       if (span.second - span.first > room) out.insert(printing);
     }
     return out;
