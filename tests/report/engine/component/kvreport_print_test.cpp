@@ -9,8 +9,8 @@
 
 #include "report/engine/component/kvprogr.h"
 #include "report/engine/component/kvslots.h"
-#include "tests/report/engine/component/report_fixture.h"
 #include "tests/platform/vcl/private_spooler.h"
+#include "tests/report/engine/component/report_fixture.h"
 #include "tests/report/engine/pdf_support.h"
 
 namespace {
