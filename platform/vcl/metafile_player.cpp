@@ -53,6 +53,16 @@ QRect TEmfRecord::Bounds() const {
 // ---------------------------------------------------------------------------
 // Playing
 
+namespace {
+
+// Coordinates and sizes read from a file are brought within a range far
+// beyond any page before any arithmetic is done on them (a damaged record
+// may hold -2147483648, whose one-past-the-edge neighbour overflows).
+constexpr std::int32_t kCoordLimit = 1 << 26;
+int Coord(const TEmfRecord &r, std::uint32_t offset) { return std::clamp(r.Int(offset), -kCoordLimit, kCoordLimit); }
+
+}  // namespace
+
 struct TEmfPlayer::Object {
   enum Kind { Pen, Brush, Font } kind = Pen;
   QPen pen;
@@ -239,7 +249,7 @@ void TEmfPlayer::Play(const TEmfRecord &r) {
         poly[qsizetype(i)] = QPoint(qFromLittleEndian<std::int16_t>(r.Data + first + 4 * i),
                                     qFromLittleEndian<std::int16_t>(r.Data + first + 4 * i + 2));
       } else {
-        poly[qsizetype(i)] = QPoint(r.Int(first + 8 * i), r.Int(first + 8 * i + 4));
+        poly[qsizetype(i)] = QPoint(Coord(r, first + 8 * i), Coord(r, first + 8 * i + 4));
       }
     }
     return poly;
@@ -275,10 +285,10 @@ void TEmfPlayer::Play(const TEmfRecord &r) {
       s.fill_mode = r.Int(8);
       break;
     case EMR_MOVETOEX:
-      s.pos = QPoint(r.Int(8), r.Int(12));
+      s.pos = QPoint(Coord(r, 8), Coord(r, 12));
       break;
     case EMR_LINETO: {
-      const QPoint to(r.Int(8), r.Int(12));
+      const QPoint to(Coord(r, 8), Coord(r, 12));
       DrawLine(s.pos, to);
       s.pos = to;
       break;
@@ -286,7 +296,7 @@ void TEmfPlayer::Play(const TEmfRecord &r) {
     case EMR_SETPIXELV: {
       // Read before drawing: loading plays without a painter to check
       // every record.
-      const QRect pixel(r.Int(8), r.Int(12), 1, 1);
+      const QRect pixel(Coord(r, 8), Coord(r, 12), 1, 1);
       const QColor color = FromColorRef(r.UInt(16));
       if (painter_ == nullptr) break;
       Apply();
@@ -296,8 +306,8 @@ void TEmfPlayer::Play(const TEmfRecord &r) {
     case EMR_RECTANGLE:
     case EMR_ELLIPSE: {
       // The box's right and bottom are one past its last pixel.
-      const int l = std::min(r.Int(8), r.Int(16)), rr = std::max(r.Int(8), r.Int(16));
-      const int t = std::min(r.Int(12), r.Int(20)), b = std::max(r.Int(12), r.Int(20));
+      const int l = std::min(Coord(r, 8), Coord(r, 16)), rr = std::max(Coord(r, 8), Coord(r, 16));
+      const int t = std::min(Coord(r, 12), Coord(r, 20)), b = std::max(Coord(r, 12), Coord(r, 20));
       if (painter_ == nullptr || std::int64_t(rr) - l < 1 || std::int64_t(b) - t < 1) break;
       Apply();
       const QRect inner(l, t, rr - l - 1, b - t - 1);
@@ -340,7 +350,8 @@ void TEmfPlayer::Play(const TEmfRecord &r) {
         if (used > total) Damaged(QStringLiteral("polygon counts exceed the points"));
         QPolygon poly;
         poly.resize(qsizetype(n));
-        for (std::uint32_t k = 0; k < n; ++k) poly[qsizetype(k)] = QPoint(r.Int(at + 8 * k), r.Int(at + 8 * k + 4));
+        for (std::uint32_t k = 0; k < n; ++k)
+          poly[qsizetype(k)] = QPoint(Coord(r, at + 8 * k), Coord(r, at + 8 * k + 4));
         at += 8 * n;
         path.addPolygon(QPolygonF(poly));
         path.closeSubpath();
@@ -423,8 +434,8 @@ void TEmfPlayer::Play(const TEmfRecord &r) {
       slot = std::make_unique<Object>();
       slot->kind = Object::Font;
       TEmfFont &f = slot->font;
-      f.Height = r.Int(12);
-      f.Width = r.Int(16);
+      f.Height = Coord(r, 12);
+      f.Width = Coord(r, 16);
       f.Escapement = r.Int(20);
       f.Weight = r.Int(28);
       const std::uint32_t flags = r.UInt(32);
@@ -505,8 +516,8 @@ void TEmfPlayer::Play(const TEmfRecord &r) {
       if (std::uint64_t(n) * 16 > cb - 32) Damaged(QStringLiteral("clip rectangles beyond the region"));
       QRegion region;
       for (std::uint32_t i = 0; i < n; ++i) {
-        const QRect c(QPoint(r.Int(48 + 16 * i), r.Int(52 + 16 * i)),
-                      QPoint(r.Int(56 + 16 * i) - 1, r.Int(60 + 16 * i) - 1));
+        const QRect c(QPoint(Coord(r, 48 + 16 * i), Coord(r, 52 + 16 * i)),
+                      QPoint(Coord(r, 56 + 16 * i) - 1, Coord(r, 60 + 16 * i) - 1));
         region += c;
       }
       const QRegion current = s.clip.value_or(QRegion(-1000000, -1000000, 2000000, 2000000));
@@ -531,7 +542,7 @@ void TEmfPlayer::Play(const TEmfRecord &r) {
     }
     case EMR_INTERSECTCLIPRECT:
     case EMR_EXCLUDECLIPRECT: {
-      const QRect logical(QPoint(r.Int(8), r.Int(12)), QPoint(r.Int(16) - 1, r.Int(20) - 1));
+      const QRect logical(QPoint(Coord(r, 8), Coord(r, 12)), QPoint(Coord(r, 16) - 1, Coord(r, 20) - 1));
       const QRegion device = s.xf.map(QRegion(logical));
       const QRegion current = s.clip.value_or(QRegion(-1000000, -1000000, 2000000, 2000000));
       SetClip(r.Type == EMR_INTERSECTCLIPRECT ? current.intersected(device) : current.subtracted(device));
@@ -542,7 +553,7 @@ void TEmfPlayer::Play(const TEmfRecord &r) {
       const QString text = r.Text();
       const QPoint ref(r.TextPoint().X, r.TextPoint().Y);
       const std::uint32_t options = r.UInt(52);
-      const QRect opaque(QPoint(r.Int(56), r.Int(60)), QPoint(r.Int(64) - 1, r.Int(68) - 1));
+      const QRect opaque(QPoint(Coord(r, 56), Coord(r, 60)), QPoint(Coord(r, 64) - 1, Coord(r, 68) - 1));
       if (painter_ == nullptr) break;
       Apply();
       const QFont f = QtFont();
@@ -588,21 +599,21 @@ void TEmfPlayer::Play(const TEmfRecord &r) {
       break;
     }
     case EMR_STRETCHDIBITS: {
-      const QRect dest(r.Int(8 + 16), r.Int(28), r.Int(72), r.Int(76));
-      const QRect src(r.Int(32), r.Int(36), r.Int(40), r.Int(44));
+      const QRect dest(Coord(r, 8 + 16), Coord(r, 28), Coord(r, 72), Coord(r, 76));
+      const QRect src(Coord(r, 32), Coord(r, 36), Coord(r, 40), Coord(r, 44));
       DrawDib(r, dest, src, r.UInt(48), r.UInt(52), r.UInt(56), r.UInt(60), r.UInt(68), 255, false);
       break;
     }
     case EMR_BITBLT: {
-      const QRect dest(r.Int(24), r.Int(28), r.Int(32), r.Int(36));
-      const QRect src(r.Int(44), r.Int(48), dest.width(), dest.height());
+      const QRect dest(Coord(r, 24), Coord(r, 28), Coord(r, 32), Coord(r, 36));
+      const QRect src(Coord(r, 44), Coord(r, 48), dest.width(), dest.height());
       DrawDib(r, dest, src, r.UInt(84), r.UInt(88), r.UInt(92), r.UInt(96), r.UInt(40), 255, false);
       break;
     }
     case EMR_ALPHABLEND: {
-      const QRect dest(r.Int(24), r.Int(28), r.Int(32), r.Int(36));
+      const QRect dest(Coord(r, 24), Coord(r, 28), Coord(r, 32), Coord(r, 36));
       const std::uint32_t blend = r.UInt(40);
-      const QRect src(r.Int(44), r.Int(48), r.Int(100), r.Int(104));
+      const QRect src(Coord(r, 44), Coord(r, 48), Coord(r, 100), Coord(r, 104));
       const bool per_pixel = ((blend >> 24) & 1) != 0;
       DrawDib(r, dest, src, r.UInt(84), r.UInt(88), r.UInt(92), r.UInt(96), cmSrcCopy, int((blend >> 16) & 0xFF),
               per_pixel);

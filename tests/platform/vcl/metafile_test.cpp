@@ -301,6 +301,66 @@ TEST(Metafile, DamagedFilesAreRefusedAndLeaveThePictureAsItWas) {
   }
 }
 
+// Coordinates at the ends of their range, as one damaged byte makes them
+// (0x80 in a rectangle's last byte gives -2147483648): the picture loads
+// and plays without arithmetic overflowing, and a rectangle turned inside
+// out that way fills nothing.
+TEST(Metafile, ExtremeCoordinatesPlayWithoutOverflow) {
+  const QByteArray good = Record();
+  TMetafile reference;
+  reference.LoadFromBytes(good);
+  const QImage expected = Played(reference, kW, kH);
+  int text_at = -1;
+  for (int at = 0; at + 8 <= good.size();) {
+    if (qFromLittleEndian<quint32>(good.constData() + at) == EMR_EXTTEXTOUTW && text_at < 0) text_at = at;
+    at += int(qFromLittleEndian<quint32>(good.constData() + at + 4));
+  }
+  ASSERT_GT(text_at, 0);
+  constexpr quint32 kOpaque = 0x2, kClipped = 0x4;
+  for (const quint32 value : {0x80000000u, 0x7FFFFFFFu}) {
+    for (const int field : {56, 60, 64, 68}) {
+      QByteArray b = good;
+      qToLittleEndian(qFromLittleEndian<quint32>(b.constData() + text_at + 52) | kOpaque, b.data() + text_at + 52);
+      qToLittleEndian(value, b.data() + text_at + field);
+      TMetafile mf;
+      ASSERT_NO_THROW(mf.LoadFromBytes(b)) << field;
+      const QImage played = Played(mf, kW, kH);
+      if (value == 0x80000000u && field >= 64) {
+        QPoint first;
+        EXPECT_EQ(Differences(expected, played, &first), 0) << field << " first at " << first.x() << "," << first.y();
+      }
+      qToLittleEndian(qFromLittleEndian<quint32>(b.constData() + text_at + 52) | kClipped, b.data() + text_at + 52);
+      mf.LoadFromBytes(b);
+      Played(mf, kW, kH);
+    }
+  }
+  // The clip rectangles of a canvas's own records.
+  TMetafile clipped;
+  clipped.SetWidth(kW);
+  clipped.SetHeight(kH);
+  {
+    TMetafileCanvas canvas(&clipped, QString());
+    canvas.Brush()->SetColor(clRed);
+    canvas.IntersectClipRect(Rect(0, 0, kW, kH));
+    canvas.FillRect(Rect(0, 0, kW, kH));
+  }
+  const QByteArray file = clipped.SaveToBytes();
+  for (int at = 0; at + 8 <= file.size();) {
+    const quint32 type = qFromLittleEndian<quint32>(file.constData() + at);
+    if (type == EMR_INTERSECTCLIPRECT || type == EMR_EXTSELECTCLIPRGN) {
+      const int first = type == EMR_INTERSECTCLIPRECT ? 8 : 48;
+      for (int field = first; field < first + 16; field += 4) {
+        QByteArray b = file;
+        qToLittleEndian(0x80000000u, b.data() + at + field);
+        TMetafile mf;
+        mf.LoadFromBytes(b);
+        Played(mf, kW, kH);
+      }
+    }
+    at += int(qFromLittleEndian<quint32>(file.constData() + at + 4));
+  }
+}
+
 TEST(Metafile, CanvasWithoutSizeTakesTheDrawnAreaAndClosesOnce) {
   TMetafile mf;
   TMetafileCanvas c(&mf);

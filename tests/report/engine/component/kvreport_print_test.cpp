@@ -9,6 +9,7 @@
 
 #include "report/engine/component/kvprogr.h"
 #include "report/engine/component/kvslots.h"
+#include "tests/platform/vcl/private_spooler.h"
 #include "tests/report/engine/component/report_fixture.h"
 #include "tests/report/engine/pdf_support.h"
 
@@ -157,6 +158,47 @@ TEST_F(Printing, ACancelAbortsTheJob) {
   EXPECT_FALSE(QFile::exists(file));
   EXPECT_EQ(labels.first(), "Pagina in stampa:  1");
   EXPECT_FALSE(KvSharedProgressForm()->Visible());
+}
+
+// Printed to a spooler's queue and cancelled with "Annulla" in the progress
+// window: the queue is given nothing. Printed to the end, it is given one
+// job holding every page.
+TEST_F(Printing, ACancelledPrintReachesNoSpoolerQueue) {
+  orbisca::testing::PrivateSpooler spooler;
+  const QString why = spooler.Start();
+  if (!why.isEmpty()) GTEST_SKIP() << why.toStdString();
+  ASSERT_NO_FATAL_FAILURE(Pages(4));
+  vcl::TPrinterDevice queue;
+  queue.Name = QStringLiteral("banco");
+  queue.DpiX = queue.DpiY = 300;
+  queue.Papers = {{9, QStringLiteral("A4"), 2100, 2970}};
+  queue.DefaultMode.PaperSize = 9;
+  std::unique_ptr<vcl::TPrinter> pdf = vcl::SetPrinter(std::make_unique<vcl::TPrinter>(std::vector{queue}));
+  GlobalPrinterSettings()->SetPrinter(vcl::Printer());
+
+  report->SetShowProgress(true);
+  report->OnProgress = nullptr;
+  int labels = 0;
+  report->ProcessMessages = [&] {
+    if (++labels == 2) KvSharedProgressForm()->CancelButton()->Click();
+  };
+  report->PrintPreparedReport(1, 4, 1, false);
+  EXPECT_GE(labels, 2);
+  EXPECT_TRUE(spooler.Jobs().empty());
+
+  report->ProcessMessages = [] {};
+  report->PrintPreparedReport(1, 4, 1, false);
+  const auto jobs = spooler.Jobs();
+  ASSERT_EQ(jobs.size(), 1u);
+  QFile received(dir.filePath(QStringLiteral("ricevuta.pdf")));
+  ASSERT_TRUE(received.open(QIODevice::WriteOnly));
+  received.write(jobs[0].document);
+  received.close();
+  const auto pages = PdfPages(received.fileName());
+  EXPECT_EQ(pages.size(), 4u);
+
+  vcl::SetPrinter(std::move(pdf));
+  GlobalPrinterSettings()->SetPrinter(vcl::Printer());
 }
 
 TEST_F(Printing, APrinterThatCannotBeUsedIsReportedAndTheOldOneStays) {
