@@ -166,6 +166,48 @@ TEST_F(IsamReaders, ValuesKeepTheirFieldsKind) {
                 .arg(workbook));
 }
 
+// Spreadsheets of each version: a sheet under a row of names, numbers,
+// texts and Yes/No values; version 5 with two sheets, 8 with shared
+// Unicode strings and a sheet named in Greek.
+TEST_F(IsamReaders, SpreadsheetsOfEachVersionReadWhole) {
+  const QByteArray cells = BiffLabel(0, 0, "Nome") + BiffLabel(0, 1, "Prezzo") + BiffLabel(0, 2, "Reso") +
+                           BiffLabel(1, 0, "Citt\xE0") + BiffNumber(1, 1, 2.5) + BiffBoolean(1, 2, true) +
+                           BiffNumber(2, 1, -1) + BiffBoolean(2, 2, false);
+  const QStringList rows{QStringLiteral("10|7|1"), QStringLiteral("Città|2.5|true"), QStringLiteral("null|-1|false")};
+  struct Book {
+    const char *format;
+    QByteArray bytes;
+    QStringList sheets;
+  };
+  const std::vector<Book> books{
+      {"Excel 3.0", Biff4(3, 0, cells), {QStringLiteral("libro")}},
+      {"Excel 4.0", Biff4(4, 0, cells), {QStringLiteral("libro")}},
+      {"Excel 5.0",
+       Biff5(0, {{"Primo", cells}, {"Secondo", BiffLabel(0, 0, "Solo") + BiffNumber(1, 0, 7)}}),
+       {QStringLiteral("Primo"), QStringLiteral("Secondo")}},
+      {"Excel 8.0",
+       Biff8({QStringLiteral("Nome"), QStringLiteral("Prezzo"), QStringLiteral("Reso"), QStringLiteral("Città")},
+             {{QStringLiteral("Fogliο"), BiffShared(0, 0, 0) + BiffShared(0, 1, 1) + BiffShared(0, 2, 2) +
+                                             BiffShared(1, 0, 3) + BiffNumber(1, 1, 2.5) + BiffBoolean(1, 2, true) +
+                                             BiffNumber(2, 1, -1) + BiffBoolean(2, 2, false)}}),
+       {QStringLiteral("Fogliο")}}};
+  for (const Book &k : books) {
+    SCOPED_TRACE(k.format);
+    const QString workbook =
+        QDir(Folder({{QStringLiteral("libro.xls"), k.bytes}})).filePath(QStringLiteral("libro.xls"));
+    DatabasePtr db = engine_.OpenDatabase(workbook, false, false, QLatin1String(k.format) + QLatin1Char(';'));
+    QStringList names;
+    for (const auto &t : db->TableDefs())
+      if ((t->Attributes() & dbSystemObject) == 0) names << t->Name();
+    names.sort();
+    EXPECT_EQ(names, k.sheets);
+    EXPECT_EQ(Rows(workbook, QLatin1String(k.format), k.sheets.front()), rows);
+    if (k.sheets.size() > 1)
+      EXPECT_EQ(Rows(workbook, QLatin1String(k.format), k.sheets[1]),
+                (QStringList{QStringLiteral("7"), QStringLiteral("7")}));
+  }
+}
+
 // A number a whole-number field cannot hold is no number of it.
 TEST_F(IsamReaders, ANumberPastItsFieldsKindIsNull) {
   const QByteArray dbf = Dbf(0x03, 0x03, {{"N", 'N', 9}}, {"     1e99", "      -12", "1e9999999"});
