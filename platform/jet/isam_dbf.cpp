@@ -24,7 +24,7 @@ constexpr int kDbtBlock = 512;
 constexpr int kMaxTextWidth = 255;
 constexpr int kMaxLongDigits = 9;
 constexpr double kMsPerDay = 86400000.0;
-constexpr qint64 kCurrencyScale = 10000;
+constexpr double kCurrencyScale = 10000;
 constexpr double kLongLimit = 2147483648.0;
 
 // The byte offsets, sizes and marks of the file's layout, as its format
@@ -213,7 +213,9 @@ ExternalTable ReadDbf(const QString &file, const QString &format) {
         case 'Y': {
           qint64 scaled = 0;
           std::memcpy(&scaled, cell.constData(), std::min<size_t>(sizeof scaled, static_cast<size_t>(cell.size())));
-          v = rtl::Variant::FromCurrency(static_cast<double>(scaled) / kCurrencyScale);
+          // Ten-thousandths in 64 bits: read as a number, the column
+          // becomes currency below when every amount fits the engine's.
+          v = static_cast<double>(scaled) / kCurrencyScale;
           break;
         }
         case 'L':
@@ -265,6 +267,8 @@ ExternalTable ReadDbf(const QString &file, const QString &format) {
     }
     table.rows.push_back(std::move(row));
   }
+  for (size_t c = 0; c < fields.size(); ++c)
+    if (fields[c].type == 'Y') CurrencyOrNumbers(table, c);
   return table;
 }
 

@@ -9,6 +9,7 @@
 // and the whole value in the ".mb" file: a block of its own, or a slot of
 // a block shared by small memos.
 #include <QFileInfo>
+#include <QSet>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -166,25 +167,6 @@ void CheckField(const QString &file, const QString &format, const QString &name,
   }
 }
 
-// A currency column whose amounts all fit the engine's currency holds them
-// as currency; one that holds an amount past it is a column of numbers, so
-// that the amount reads whole.
-void CurrencyColumn(ExternalTable &table, size_t column) {
-  constexpr double kMaxCurrency = 922337203685477.0;
-  bool fits = true;
-  for (const auto &row : table.rows) {
-    const rtl::Variant &v = row[column];
-    if (!v.IsNull() && !(std::isfinite(v.AsDouble()) && std::fabs(v.AsDouble()) < kMaxCurrency)) fits = false;
-  }
-  if (!fits) {
-    table.columns[column].type = dbDouble;
-    table.columns[column].size = FieldInfo::DefaultSize(dbDouble);
-    return;
-  }
-  for (auto &row : table.rows)
-    if (!row[column].IsNull()) row[column] = rtl::Variant::FromCurrency(row[column].AsDouble());
-}
-
 }  // namespace
 
 ExternalTable ReadParadox(const QString &file, const QString &format) {
@@ -257,9 +239,14 @@ ExternalTable ReadParadox(const QString &file, const QString &format) {
   const qsizetype first_block = Le16(b, 0x0E);
   const qsizetype total_blocks = Le16(b, 0x0C);
   qsizetype block = first_block;
+  QSet<qsizetype> visited;
   for (qsizetype seen = 0; block != 0 && seen < total_blocks; ++seen) {
     const qsizetype start = header_size + (block - 1) * block_size;
     if (start + block_size > b.size()) Unreadable(file, format, QStringLiteral("il file è troncato"));
+    // A chain that comes back to a block it has passed is damaged: read
+    // on, it would give the same records again and again.
+    if (visited.contains(block)) Unreadable(file, format, QStringLiteral("i blocchi dei record tornano su se stessi"));
+    visited.insert(block);
     const auto used = static_cast<qint16>(Le16(b, start + 4));
     const qsizetype count = used < 0 ? 0 : used / record_size + 1;
     for (qsizetype r = 0; r < count; ++r) {
@@ -328,7 +315,7 @@ ExternalTable ReadParadox(const QString &file, const QString &format) {
     block = Le16(b, start);
   }
   for (size_t c = 0; c < fields.size(); ++c)
-    if (fields[c].first == pxCurrency) CurrencyColumn(table, c);
+    if (fields[c].first == pxCurrency) CurrencyOrNumbers(table, c);
   return table;
 }
 

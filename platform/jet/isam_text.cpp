@@ -26,7 +26,7 @@ namespace {
 constexpr int kMaxTextWidth = 255;
 constexpr int kDelimitedPrefix = 10;  // "Delimited("
 constexpr int kUtf8CodePage = 65001;
-constexpr double kMaxCurrency = 922337203685477.0;
+constexpr double kMaxCurrency = 9.2e14;  // the amounts rtl::Variant::FromCurrency takes
 
 struct TextColumn {
   QString name;

@@ -30,6 +30,10 @@ QByteArray ReadWhole(const QString &file, const QString &format);
 // The converter for the code page `code_page` that `file` declares for its
 // texts; 3274 naming the file and the code page when the system has none.
 rtl::CodePageText TextCodePage(const QString &file, const QString &format, int code_page);
+// The currency column `column` of `table`, whose values were read as
+// numbers (Double): currency when every amount fits the engine's currency,
+// else a column of numbers, so that no amount is lost or refused.
+void CurrencyOrNumbers(ExternalTable &table, size_t column);
 // The file beside `file` with the same base name and the extension `ext`
 // (".dbt"), in any case; empty when there is none.
 QString Companion(const QString &file, const QString &ext);

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cmath>
 #include <functional>
 
 #include "platform/jet/isamreaders.h"
@@ -202,6 +203,25 @@ rtl::CodePageText TextCodePage(const QString &file, const QString &format, int c
         file, format,
         QStringLiteral("i suoi testi sono nella code page %1, che questo sistema non sa convertire").arg(code_page));
   return text;
+}
+
+// A currency column whose amounts all fit the engine's currency holds them
+// as currency; one that holds an amount past it is a column of numbers, so
+// that the amount reads whole.
+void CurrencyOrNumbers(ExternalTable &table, size_t column) {
+  constexpr double kMaxCurrency = 9.2e14;  // the amounts rtl::Variant::FromCurrency takes
+  bool fits = true;
+  for (const auto &row : table.rows) {
+    const rtl::Variant &v = row[column];
+    if (!v.IsNull() && !(std::isfinite(v.AsDouble()) && std::fabs(v.AsDouble()) < kMaxCurrency)) fits = false;
+  }
+  if (!fits) {
+    table.columns[column].type = dbDouble;
+    table.columns[column].size = FieldInfo::DefaultSize(dbDouble);
+    return;
+  }
+  for (auto &row : table.rows)
+    if (!row[column].IsNull()) row[column] = rtl::Variant::FromCurrency(row[column].AsDouble());
 }
 
 QString Companion(const QString &file, const QString &ext) {

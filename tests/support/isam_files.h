@@ -279,6 +279,40 @@ inline QByteArray Biff4(int version, int code_page, const QByteArray &cells) {
   return b + cells + Biff(0x000A, QByteArray());
 }
 
+inline QByteArray BiffBoolean(int row, int col, bool value) {
+  return Biff(0x0205, Le(row, 2) + Le(col, 2) + Le(15, 2) + QByteArray(1, value ? '\x01' : '\0') + QByteArray(1, '\0'));
+}
+// A cell of version 8 naming its text by its place among the shared ones.
+inline QByteArray BiffShared(int row, int col, int index) {
+  return Biff(0x00FD, Le(row, 2) + Le(col, 2) + Le(15, 2) + Le(index, 4));
+}
+inline QByteArray Utf16(const QString &text) {
+  QByteArray b;
+  for (QChar c : text) b += Le(c.unicode(), 2);
+  return b;
+}
+// A workbook stream of version 8: the shared strings, then the sheets
+// (Unicode names and the cells' records).
+inline QByteArray Biff8(const std::vector<QString> &strings,
+                        const std::vector<std::pair<QString, QByteArray>> &sheets) {
+  QByteArray sst = Le(strings.size(), 4) + Le(strings.size(), 4);
+  for (const QString &t : strings) sst += Le(t.size(), 2) + QByteArray(1, '\x01') + Utf16(t);
+  QByteArray globals = Biff(0x0809, Le(0x0600, 2) + Le(0x0005, 2) + Le(0, 8)) + Biff(0x00FC, sst);
+  std::vector<qsizetype> places;
+  for (const auto &[name, cells] : sheets) {
+    places.push_back(globals.size() + 4);
+    globals += Biff(0x0085, Le(0, 4) + Le(0, 2) + QByteArray(1, static_cast<char>(name.size())) +
+                                QByteArray(1, '\x01') + Utf16(name));
+  }
+  globals += Biff(0x000A, QByteArray());
+  QByteArray stream = globals;
+  for (size_t i = 0; i < sheets.size(); ++i) {
+    stream.replace(places[i], 4, Le(stream.size(), 4));
+    stream += Biff(0x0809, Le(0x0600, 2) + Le(0x0010, 2) + Le(0, 8)) + sheets[i].second + Biff(0x000A, QByteArray());
+  }
+  return stream;
+}
+
 // NOLINTEND(readability-magic-numbers)
 
 }  // namespace isamfiles

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <limits>
 
 #include "platform/jet/engine.h"
 #include "platform/rtl/datetime.h"
@@ -136,8 +137,8 @@ TEST_F(IsamReaders, DbaseAndFoxProTablesOfEachVersionReadWhole) {
 }
 
 // A memo field reads as text even when its FoxPro block calls itself a
-// picture; a spreadsheet cell past the engine's 255 columns refuses the
-// workbook naming the sheet instead of making every empty column first.
+// picture; a currency field holds any amount of its 64 bits; a spreadsheet cell past the engine's 255 columns refuses
+// the workbook naming the sheet instead of making every empty column first.
 TEST_F(IsamReaders, ValuesKeepTheirFieldsKind) {
   std::vector<int> blocks;
   QByteArray fpt = Fpt(64, {"testo"}, &blocks);
@@ -146,6 +147,16 @@ TEST_F(IsamReaders, ValuesKeepTheirFieldsKind) {
   EXPECT_EQ(Rows(Folder({{QStringLiteral("f.dbf"), dbf}, {QStringLiteral("f.fpt"), fpt}}), QStringLiteral("FoxPro 2.6"),
                  QStringLiteral("f")),
             (QStringList{QStringLiteral("12"), QStringLiteral("testo")}));
+  // A FoxPro currency column holding an amount past the engine's currency
+  // reads whole, as numbers; one within it stays currency.
+  const QByteArray money = Dbf(0x30, 0x03, {{"SOLDI", 'Y', 8}},
+                               {Le(25000, 8), Le(static_cast<quint64>(std::numeric_limits<qint64>::max()), 8)});
+  EXPECT_EQ(Rows(Folder({{QStringLiteral("y.dbf"), money}}), QStringLiteral("FoxPro 3.0"), QStringLiteral("y")),
+            (QStringList{QStringLiteral("7"), QStringLiteral("2.5"),
+                         QString::number(static_cast<double>(std::numeric_limits<qint64>::max()) / 10000, 'g', 17)}));
+  const QByteArray small = Dbf(0x30, 0x03, {{"SOLDI", 'Y', 8}}, {Le(25000, 8), Le(static_cast<quint64>(-5), 8)});
+  EXPECT_EQ(Rows(Folder({{QStringLiteral("z.dbf"), small}}), QStringLiteral("FoxPro 3.0"), QStringLiteral("z")),
+            (QStringList{QStringLiteral("5"), QStringLiteral("2.5"), QStringLiteral("-0.00050000000000000001")}));
   const QByteArray xls = Biff5(0, {{"Largo", BiffLabel(0, 0, "A") + BiffLabel(1, 300, "lontano")}});
   const QString workbook = QDir(Folder({{QStringLiteral("largo.xls"), xls}})).filePath(QStringLiteral("largo.xls"));
   const EJetError e = Refusal(workbook, QStringLiteral("Excel 5.0"));
@@ -153,6 +164,48 @@ TEST_F(IsamReaders, ValuesKeepTheirFieldsKind) {
             QStringLiteral("Il file «%1» non si può leggere come tabella Excel 5.0: il foglio «Largo» ha "
                            "301 colonne: se ne leggono al più 255.")
                 .arg(workbook));
+}
+
+// Spreadsheets of each version: a sheet under a row of names, numbers,
+// texts and Yes/No values; version 5 with two sheets, 8 with shared
+// Unicode strings and a sheet named in Greek.
+TEST_F(IsamReaders, SpreadsheetsOfEachVersionReadWhole) {
+  const QByteArray cells = BiffLabel(0, 0, "Nome") + BiffLabel(0, 1, "Prezzo") + BiffLabel(0, 2, "Reso") +
+                           BiffLabel(1, 0, "Citt\xE0") + BiffNumber(1, 1, 2.5) + BiffBoolean(1, 2, true) +
+                           BiffNumber(2, 1, -1) + BiffBoolean(2, 2, false);
+  const QStringList rows{QStringLiteral("10|7|1"), QStringLiteral("Città|2.5|true"), QStringLiteral("null|-1|false")};
+  struct Book {
+    const char *format;
+    QByteArray bytes;
+    QStringList sheets;
+  };
+  const std::vector<Book> books{
+      {"Excel 3.0", Biff4(3, 0, cells), {QStringLiteral("libro")}},
+      {"Excel 4.0", Biff4(4, 0, cells), {QStringLiteral("libro")}},
+      {"Excel 5.0",
+       Biff5(0, {{"Primo", cells}, {"Secondo", BiffLabel(0, 0, "Solo") + BiffNumber(1, 0, 7)}}),
+       {QStringLiteral("Primo"), QStringLiteral("Secondo")}},
+      {"Excel 8.0",
+       Biff8({QStringLiteral("Nome"), QStringLiteral("Prezzo"), QStringLiteral("Reso"), QStringLiteral("Città")},
+             {{QStringLiteral("Fogliο"), BiffShared(0, 0, 0) + BiffShared(0, 1, 1) + BiffShared(0, 2, 2) +
+                                             BiffShared(1, 0, 3) + BiffNumber(1, 1, 2.5) + BiffBoolean(1, 2, true) +
+                                             BiffNumber(2, 1, -1) + BiffBoolean(2, 2, false)}}),
+       {QStringLiteral("Fogliο")}}};
+  for (const Book &k : books) {
+    SCOPED_TRACE(k.format);
+    const QString workbook =
+        QDir(Folder({{QStringLiteral("libro.xls"), k.bytes}})).filePath(QStringLiteral("libro.xls"));
+    DatabasePtr db = engine_.OpenDatabase(workbook, false, false, QLatin1String(k.format) + QLatin1Char(';'));
+    QStringList names;
+    for (const auto &t : db->TableDefs())
+      if ((t->Attributes() & dbSystemObject) == 0) names << t->Name();
+    names.sort();
+    EXPECT_EQ(names, k.sheets);
+    EXPECT_EQ(Rows(workbook, QLatin1String(k.format), k.sheets.front()), rows);
+    if (k.sheets.size() > 1)
+      EXPECT_EQ(Rows(workbook, QLatin1String(k.format), k.sheets[1]),
+                (QStringList{QStringLiteral("7"), QStringLiteral("7")}));
+  }
 }
 
 // A number a whole-number field cannot hold is no number of it.
@@ -292,6 +345,14 @@ TEST_F(IsamReaders, ParadoxTablesTheReaderCannotTakeAreRefusedOneByOne) {
     const EJetError q = Refusal(folder, QStringLiteral("Paradox 7.x"), QStringLiteral("SELECT * FROM rotta"));
     EXPECT_EQ(q.Description(), e.Description());
   }
+  // A chain of record blocks that comes back on itself.
+  QByteArray looped = Paradox(7, 1252, {{0x01, 4, "Nome"}}, {QByteArray("abcd")});
+  looped.replace(0x800, 2, Le(1, 2));  // the only block names itself as the next
+  looped.replace(0x0C, 2, Le(9, 2));   // of nine
+  const EJetError loop =
+      Refusal(Folder({{QStringLiteral("giro.db"), looped}}), QStringLiteral("Paradox 7.x"), QStringLiteral("giro"));
+  EXPECT_TRUE(loop.Description().endsWith(QStringLiteral("i blocchi dei record tornano su se stessi.")))
+      << loop.Description().toStdString();
   // Money past the engine's currency reads whole, as a number.
   const QByteArray money = Paradox(7, 1252, {{0x05, 8, "Prezzo"}}, {PxNumber(1e16), PxNumber(-2.5)});
   EXPECT_EQ(Rows(Folder({{QStringLiteral("soldi.db"), money}}), QStringLiteral("Paradox 7.x"), QStringLiteral("soldi")),
