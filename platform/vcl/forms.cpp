@@ -597,6 +597,32 @@ void TCustomForm::FocusControl(TWinControl *control) {
   control->Handle()->setFocus(Qt::OtherFocusReason);
 }
 
+struct TCustomForm::PendingFocus {
+  TWinControl *target = nullptr;
+  std::vector<TWinControl *> chain;  // still to be entered, outermost last
+  std::vector<PendingFocus *> &list;
+
+  PendingFocus(std::vector<PendingFocus *> &pending, TWinControl *control) : target(control), list(pending) {
+    list.push_back(this);
+  }
+  ~PendingFocus() { list.erase(std::remove(list.begin(), list.end(), this), list.end()); }
+  PendingFocus(const PendingFocus &) = delete;
+  PendingFocus &operator=(const PendingFocus &) = delete;
+};
+
+namespace {
+
+// Takes `control` off the list of the controls being left; false when it
+// was no longer there (removed or hidden while its OnExit ran).
+bool TakeOff(std::vector<TWinControl *> &exiting, TWinControl *control) {
+  const auto it = std::find(exiting.begin(), exiting.end(), control);
+  if (it == exiting.end()) return false;
+  exiting.erase(it);
+  return true;
+}
+
+}  // namespace
+
 bool TCustomForm::SetFocusedControl(TWinControl *control) {
   if (IsDestroying() || control == nullptr || control == this) return false;
   const unsigned serial = ++focus_serial_;
@@ -605,6 +631,7 @@ bool TCustomForm::SetFocusedControl(TWinControl *control) {
   Perform(CM_FOCUSCHANGED, 0, reinterpret_cast<LPARAM>(control));
   if (focus_serial_ != serial) return false;
   if (entered_ == control) return true;
+  PendingFocus pending(pending_, control);
   const auto up = [this](TWinControl *c) -> TWinControl * {
     TWinControl *p = c->Parent();
     return p == this ? nullptr : p;
@@ -617,18 +644,32 @@ bool TCustomForm::SetFocusedControl(TWinControl *control) {
       continue;
     }
     exiting_.push_back(leaving);
-    leaving->Perform(CM_EXIT);
-    exiting_.erase(std::find(exiting_.begin(), exiting_.end(), leaving));
+    bool still_here = false;
+    try {
+      leaving->Perform(CM_EXIT);
+      still_here = TakeOff(exiting_, leaving);
+    } catch (...) {
+      TakeOff(exiting_, leaving);
+      throw;
+    }
     // OnExit moved the focus: that change has done the rest.
     if (focus_serial_ != serial) return false;
+    // The new control went or hid meanwhile.
+    if (pending.target == nullptr) return false;
+    // The control left went or hid in its OnExit: DefocusControl has taken
+    // the entered control out of it already.
+    if (!still_here) continue;
     entered_ = up(leaving);
   }
   // Enter the controls down to the new one, outermost first.
-  std::vector<TWinControl *> chain;
-  for (TWinControl *c = control; c != nullptr && c != this && c != entered_; c = c->Parent()) chain.push_back(c);
-  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-    entered_ = *it;
-    (*it)->Perform(CM_ENTER);
+  for (TWinControl *c = control; c != nullptr && c != this && c != entered_; c = c->Parent())
+    pending.chain.push_back(c);
+  while (!pending.chain.empty()) {
+    TWinControl *next = pending.chain.back();
+    pending.chain.pop_back();
+    if (next == nullptr || pending.target == nullptr) return false;
+    entered_ = next;
+    next->Perform(CM_ENTER);
     if (focus_serial_ != serial) return false;
   }
   return true;
@@ -644,7 +685,14 @@ void TCustomForm::DefocusControl(TWinControl *control, bool removing) {
     TWinControl *p = control->Parent();
     entered_ = p == this ? nullptr : p;
   }
-  exiting_.erase(std::remove(exiting_.begin(), exiting_.end(), control), exiting_.end());
+  exiting_.erase(std::remove_if(exiting_.begin(), exiting_.end(),
+                                [control](const TWinControl *c) { return control->ContainsControl(c); }),
+                 exiting_.end());
+  for (PendingFocus *pending : pending_) {
+    if (pending->target != nullptr && control->ContainsControl(pending->target)) pending->target = nullptr;
+    for (TWinControl *&c : pending->chain)
+      if (c != nullptr && control->ContainsControl(c)) c = nullptr;
+  }
 }
 
 void TCustomForm::SetPopupParent(TCustomForm *form) {
