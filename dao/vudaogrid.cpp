@@ -3,12 +3,9 @@
 
 #include "dao/vudaogrid_private.h"
 
-#include <QDir>
-#include <QFile>
 #include <QFontMetrics>
 #include <QUrl>
 #include <algorithm>
-#include <optional>
 #include <utility>
 
 #include "dao/textwidths.h"
@@ -18,7 +15,6 @@
 #include "dao/vudaoexport.h"
 #include "dao/vudaotable.h"
 #include "platform/jet/jetconst.h"
-#include "platform/os/shell.h"
 #include "platform/rtl/cp1252.h"
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/formatsettings.h"
@@ -947,92 +943,6 @@ void TVuDaoDBGrid::ChooseVisibleColumns() {
   if (BrowsingTable() == nullptr || !GridServices().ChooseColumns) return;
   GridServices().ChooseColumns(this);
   Invalidate();
-}
-
-std::vector<std::pair<TField *, bool>> TVuDaoDBGrid::ArrangeExportFields() {
-  std::vector<std::pair<TField *, bool>> undo;
-  vcl::TDataSet *ds = DataSource()->DataSet();
-  for (int i = 0; i < ds->FieldCount(); ++i) {
-    TField *f = ds->Fields()[i];
-    bool shown = false;
-    for (int c = 0; c < ColumnCount(); ++c)
-      if (Columns(c)->Field() == f && Columns(c)->Width() > 0) shown = true;
-    if (f->Visible() != shown) {
-      undo.emplace_back(f, f->Visible());
-      f->SetVisible(shown);
-    }
-  }
-  return undo;
-}
-
-void TVuDaoDBGrid::SaveAsExport() {
-  TVuDaoTable *t = BrowsingTable();
-  if (t == nullptr || t->IsEmpty() || !GridServices().SaveAs) return;
-  const auto undo = ArrangeExportFields();
-  const TExportMethod method = t->ExportMethod();
-  t->SetExportMethod(VisibleFields);
-  t->DisableControls();
-  try {
-    GridServices().SaveAs(t, this, default_export_dir_);
-  } catch (...) {
-    for (const auto &[f, v] : undo) f->SetVisible(v);
-    t->SetExportMethod(method);
-    t->EnableControls();
-    throw;
-  }
-  for (const auto &[f, v] : undo) f->SetVisible(v);
-  t->SetExportMethod(method);
-  t->EnableControls();
-}
-
-void TVuDaoDBGrid::MailAsXlsHtml() {
-  TVuDaoTable *t = BrowsingTable();
-  if (t == nullptr || t->IsEmpty()) return;
-  QString base = t->TableName();
-  if (base.isEmpty()) base = t->QueryDefName();
-  if (base.isEmpty()) base = QStringLiteral("Table");
-  // The mail program reads the files when it likes: they stay in a folder
-  // of their own until the program ends.
-  const QDir folder(os::HandOverFolder());
-  const QString xls = folder.filePath(base + QStringLiteral(".xls"));
-  const QString htm = folder.filePath(base + QStringLiteral(".htm"));
-  const auto undo = ArrangeExportFields();
-  const TExportMethod method = t->ExportMethod();
-  t->SetExportMethod(VisibleFields);
-  QStringList attachments;
-  try {
-    // A format that cannot be written leaves its file out; the message
-    // goes with the other one, and only when neither was written does the
-    // user get the reason.
-    std::optional<rtl::Exception> failure;
-    auto write = [&](const std::function<void()> &exporter) {
-      try {
-        if (exporter) exporter();
-      } catch (const rtl::Exception &e) {
-        if (!failure) failure = e;
-      }
-    };
-    write([&] {
-      if (GridServices().ExportExcel) GridServices().ExportExcel(t, xls, base);
-    });
-    write([&] {
-      if (GridServices().ExportHTML) GridServices().ExportHTML(t, htm);
-    });
-    for (const QString &f : {xls, htm})
-      if (QFile::exists(f)) attachments << f;
-    if (attachments.isEmpty() && failure) throw *failure;
-  } catch (...) {
-    for (const auto &[f, v] : undo) f->SetVisible(v);
-    t->SetExportMethod(method);
-    throw;
-  }
-  for (const auto &[f, v] : undo) f->SetVisible(v);
-  t->SetExportMethod(method);
-  auto no_mail_program = [] { vcl::MessageDlg(kNoMailProgram, vcl::mtWarning, {vcl::mbOK}); };
-  if (!os::SendMail(t->TableName(), attachments, [no_mail_program](bool taken) {
-        if (!taken) no_mail_program();
-      }))
-    no_mail_program();
 }
 
 // --- selection ------------------------------------------------------------------------------------------------

@@ -245,6 +245,9 @@ class TVuDaoDBGrid : public vcl::TDBGrid {
   // Hides dataset fields the grid does not show (and shows the ones it
   // does) for an export; the returned list undoes it.
   std::vector<std::pair<vcl::TField *, bool>> ArrangeExportFields();
+  // The fields arranged for an export while it runs, and the grid's own
+  // columns put back after it (vudaogrid_export.cpp).
+  class ExportArrangement;
 
   vcl::TPopupMenu *menu_ = nullptr;
   bool auto_size_columns_ = false;
