@@ -616,16 +616,6 @@ void TVuDaoDBGrid::MouseDown(vcl::TMouseButton button, vcl::TShiftState shift, i
   if (ex_options_.Contains(exoSelectCheckBoxes) && MultiSelect() && x < IndicatorWidth())
     shift = (shift - vcl::TShiftState{vcl::ssShift, vcl::ssAlt}) + vcl::TShiftState{vcl::ssCtrl};
   vcl::TDBGrid::MouseDown(button, shift, x, y);
-  // A click on a check box toggles it (the record became current first).
-  if (button == vcl::mbLeft && !shift.Contains(vcl::ssDouble) && !shift.Contains(vcl::ssCtrl) && y >= TitleHeight() &&
-      CurrentRow() >= 0) {
-    const vcl::TRect cell = CellRect(CurrentRow(), SelectedIndex());
-    const int side = std::min({kCheckBoxSize, cell.Right - cell.Left, cell.Bottom - cell.Top});
-    const int left = (cell.Left + cell.Right - side) / 2, top = (cell.Top + cell.Bottom - side) / 2;
-    TField *field = SelectedField();
-    box_toggled_ = x >= left && x < left + side && y >= top && y < top + side && CanToggle(field);
-    if (box_toggled_) ToggleBoolean(field);
-  }
   // Ctrl+click adds the clicked record to the selection (or takes it out).
   TVuDaoTable *table = BrowsingTable();
   if (button == vcl::mbLeft && MultiSelect() && table != nullptr && shift.Contains(vcl::ssCtrl) && y >= TitleHeight()) {
@@ -646,8 +636,9 @@ void TVuDaoDBGrid::MouseUp(vcl::TMouseButton button, vcl::TShiftState shift, int
 
 void TVuDaoDBGrid::DblClick() {
   TField *field = SelectedField();
-  if (CanToggle(field) && !box_toggled_) ToggleBoolean(field);
-  box_toggled_ = false;
+  // Only a double click toggles a check box: a stray single click on it
+  // changes nothing.
+  if (CanToggle(field)) ToggleBoolean(field);
   vcl::TDBGrid::DblClick();
 }
 

@@ -185,9 +185,6 @@ class TVuDaoDBGrid : public vcl::TDBGrid {
   bool CornerPressed() const { return corner_pressed_; }
   // Whether the indicator column shows the rows' selection boxes.
   bool SelectCheckBoxes() const;
-  // The last press toggled a check box: the double click it starts does not
-  // toggle it back.
-  bool box_toggled_ = false;
 
  protected:
   void KeyDown(int &key, vcl::TShiftState shift) override;
