@@ -289,6 +289,8 @@ int TVuDaoDBGrid::WrappedTitleHeight(int column) const {
       .height();
 }
 
+void TVuDaoDBGrid::LayoutChanged() { UpdateTitleHeight(); }
+
 void TVuDaoDBGrid::UpdateTitleHeight() {
   if (!ex_options_.Contains(exoWrapTitles)) {
     SetTitleRowHeight(0);

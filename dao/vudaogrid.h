@@ -202,6 +202,9 @@ class TVuDaoDBGrid : public vcl::TDBGrid {
   // The user sized the rows: with exoRowSizing their height is kept.
   void RowHeightsChanged() override;
   void ColumnsBuilt() override;
+  // With exoWrapTitles a title or width changed keeps the title row as tall
+  // as the tallest wrapped title.
+  void LayoutChanged() override;
 
  public:
   // The sort mark a column's title shows: 1 ascending, -1 descending, 0
