@@ -35,7 +35,12 @@ class TVuDaoDBGrid::ExportArrangement {
     selected_ = grid_->SelectedIndex();
     left_ = grid_->LeftCol();
     table_->DisableControls();
-    undo_ = grid_->ArrangeExportFields();
+    try {
+      undo_ = grid_->ArrangeExportFields();
+    } catch (...) {
+      table_->EnableControls();
+      throw;
+    }
     method_ = table_->ExportMethod();
     table_->SetExportMethod(VisibleFields);
   }
