@@ -13,6 +13,7 @@
 #include <map>
 
 #include "app/menuform.h"
+#include "controls/extended/enterastab.h"
 
 #include "dao/vudaogrid.h"
 #include "dao/vudaotable.h"
@@ -411,12 +412,19 @@ struct AnsweredBoxes {
   std::function<void(const QString &, const QString &)> before;
   QTimer answer;
 
-  AnsweredBoxes() {
+  // `late`: the box stays inactive while it is up, as under a window
+  // manager that makes it active a moment after it shows: meanwhile the
+  // browser's editor still has the keys.
+  explicit AnsweredBoxes(bool late = false) {
     vcl::InitApplication();
     before = vcl::Application->ShowExceptionSlot;
-    vcl::Application->ShowExceptionSlot = [this](const QString &title, const QString &text) {
+    vcl::Application->ShowExceptionSlot = [this, late](const QString &title, const QString &text) {
       shown << text;
       vcl::TAsAForm<QMessageBox> box(QMessageBox::Critical, title, text, QMessageBox::Ok, QApplication::activeWindow());
+      if (late) {
+        box.setWindowFlag(Qt::WindowDoesNotAcceptFocus);
+        box.setAttribute(Qt::WA_ShowWithoutActivating);
+      }
       box.exec();
     };
     answer.setInterval(10);
@@ -481,6 +489,50 @@ TEST_F(Archivio, ARefusedEditInAnotherRowIsShownOnceAndCorrected) {
   EXPECT_EQ(kept, QStringLiteral("abc"));
   EXPECT_EQ(after_esc, stored);
   EXPECT_EQ(TableRows(QStringLiteral("Riviste"), QStringLiteral("Barcode")), titles);
+}
+
+// A refused date with Enter-as-Tab on, as in the program, and the box made
+// active late: the Tab typed behind the Enter does not try the date again
+// (one box), the editor keeps what was typed and takes keys, Esc shows the
+// stored date, and a good date typed over the refused one is stored.
+TEST_F(Archivio, ARefusedDateIsShownOnceAndCanBeCorrected) {
+  ext::TEnterAsTab enter_as_tab(nullptr);
+  enter_as_tab.AttachToApplication();
+  AnsweredBoxes boxes(true);
+  QString kept, after_backspace, after_esc, stored;
+  Browse(TArchivio::Giacenze, [&] {
+    QApplication::setActiveWindow(form_.Handle());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form_.Handle()));
+    vcl::TDataSet *ds = form_.griglia->DataSource()->DataSet();
+    ASSERT_TRUE(ds->Locate(QStringLiteral("Barcode18"), kStocked, {}));
+    const int column = GridColumn(QStringLiteral("Ucarico"))->Index();
+    stored = form_.griglia->CellText(form_.griglia->CurrentRow(), column);
+    TypeOverCell(QStringLiteral("Ucarico"), QStringLiteral("31/02/2026"));
+    for (int i = 0; i < 10; ++i) QTest::qWait(10);
+    ASSERT_NE(form_.griglia->InplaceEditor(), nullptr);
+    kept = form_.griglia->InplaceEditor()->Text();
+    PressInBrowser(form_, Qt::Key_Backspace);
+    ASSERT_NE(form_.griglia->InplaceEditor(), nullptr);
+    after_backspace = form_.griglia->InplaceEditor()->Text();
+    PressInBrowser(form_, Qt::Key_Escape);
+    after_esc = form_.griglia->CellText(form_.griglia->CurrentRow(), column);
+    TypeOverCell(QStringLiteral("Ucarico"), QStringLiteral("31/02/2026"));
+    for (int i = 0; i < 10; ++i) QTest::qWait(10);
+    ASSERT_NE(form_.griglia->InplaceEditor(), nullptr);
+    form_.griglia->InplaceEditor()->SelectAll();
+    TypeInBrowser(form_, QStringLiteral("15/03/2026"));
+    PressInBrowser(form_, Qt::Key_Return);
+    for (int i = 0; i < 10; ++i) QTest::qWait(10);
+  });
+  const QString refusal = QString::fromUtf8("'31/02/2026' non è una data valida per il campo 'Ucarico'");
+  EXPECT_EQ(boxes.shown, (QStringList{refusal, refusal}));
+  EXPECT_EQ(kept, QStringLiteral("31/02/2026"));
+  EXPECT_EQ(after_backspace, QStringLiteral("31/02/202"));
+  EXPECT_EQ(after_esc, stored);
+  const QStringList rows = TableRows(QStringLiteral("Giacenza"), QStringLiteral("Barcode18"));
+  const auto row = std::find_if(rows.begin(), rows.end(), [](const QString &r) { return r.startsWith(kStocked); });
+  ASSERT_NE(row, rows.end());
+  EXPECT_TRUE(row->contains(QStringLiteral("15/03/2026"))) << row->toStdString();
 }
 
 TEST_F(Archivio, AFailureInsideStillPutsTheOrderBack) {
