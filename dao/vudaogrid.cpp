@@ -3,12 +3,9 @@
 
 #include "dao/vudaogrid_private.h"
 
-#include <QDir>
-#include <QFile>
 #include <QFontMetrics>
 #include <QUrl>
 #include <algorithm>
-#include <optional>
 #include <utility>
 
 #include "dao/textwidths.h"
@@ -18,7 +15,6 @@
 #include "dao/vudaoexport.h"
 #include "dao/vudaotable.h"
 #include "platform/jet/jetconst.h"
-#include "platform/os/shell.h"
 #include "platform/rtl/cp1252.h"
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/formatsettings.h"
@@ -292,6 +288,8 @@ int TVuDaoDBGrid::WrappedTitleHeight(int column) const {
       .boundingRect(room, Qt::TextWordWrap | Qt::TextExpandTabs, Columns(column)->Title())
       .height();
 }
+
+void TVuDaoDBGrid::LayoutChanged() { UpdateTitleHeight(); }
 
 void TVuDaoDBGrid::UpdateTitleHeight() {
   if (!ex_options_.Contains(exoWrapTitles)) {
@@ -620,16 +618,6 @@ void TVuDaoDBGrid::MouseDown(vcl::TMouseButton button, vcl::TShiftState shift, i
   if (ex_options_.Contains(exoSelectCheckBoxes) && MultiSelect() && x < IndicatorWidth())
     shift = (shift - vcl::TShiftState{vcl::ssShift, vcl::ssAlt}) + vcl::TShiftState{vcl::ssCtrl};
   vcl::TDBGrid::MouseDown(button, shift, x, y);
-  // A click on a check box toggles it (the record became current first).
-  if (button == vcl::mbLeft && !shift.Contains(vcl::ssDouble) && !shift.Contains(vcl::ssCtrl) && y >= TitleHeight() &&
-      CurrentRow() >= 0) {
-    const vcl::TRect cell = CellRect(CurrentRow(), SelectedIndex());
-    const int side = std::min({kCheckBoxSize, cell.Right - cell.Left, cell.Bottom - cell.Top});
-    const int left = (cell.Left + cell.Right - side) / 2, top = (cell.Top + cell.Bottom - side) / 2;
-    TField *field = SelectedField();
-    box_toggled_ = x >= left && x < left + side && y >= top && y < top + side && CanToggle(field);
-    if (box_toggled_) ToggleBoolean(field);
-  }
   // Ctrl+click adds the clicked record to the selection (or takes it out).
   TVuDaoTable *table = BrowsingTable();
   if (button == vcl::mbLeft && MultiSelect() && table != nullptr && shift.Contains(vcl::ssCtrl) && y >= TitleHeight()) {
@@ -650,8 +638,9 @@ void TVuDaoDBGrid::MouseUp(vcl::TMouseButton button, vcl::TShiftState shift, int
 
 void TVuDaoDBGrid::DblClick() {
   TField *field = SelectedField();
-  if (CanToggle(field) && !box_toggled_) ToggleBoolean(field);
-  box_toggled_ = false;
+  // Only a double click toggles a check box: a stray single click on it
+  // changes nothing.
+  if (CanToggle(field)) ToggleBoolean(field);
   vcl::TDBGrid::DblClick();
 }
 
@@ -947,92 +936,6 @@ void TVuDaoDBGrid::ChooseVisibleColumns() {
   if (BrowsingTable() == nullptr || !GridServices().ChooseColumns) return;
   GridServices().ChooseColumns(this);
   Invalidate();
-}
-
-std::vector<std::pair<TField *, bool>> TVuDaoDBGrid::ArrangeExportFields() {
-  std::vector<std::pair<TField *, bool>> undo;
-  vcl::TDataSet *ds = DataSource()->DataSet();
-  for (int i = 0; i < ds->FieldCount(); ++i) {
-    TField *f = ds->Fields()[i];
-    bool shown = false;
-    for (int c = 0; c < ColumnCount(); ++c)
-      if (Columns(c)->Field() == f && Columns(c)->Width() > 0) shown = true;
-    if (f->Visible() != shown) {
-      undo.emplace_back(f, f->Visible());
-      f->SetVisible(shown);
-    }
-  }
-  return undo;
-}
-
-void TVuDaoDBGrid::SaveAsExport() {
-  TVuDaoTable *t = BrowsingTable();
-  if (t == nullptr || t->IsEmpty() || !GridServices().SaveAs) return;
-  const auto undo = ArrangeExportFields();
-  const TExportMethod method = t->ExportMethod();
-  t->SetExportMethod(VisibleFields);
-  t->DisableControls();
-  try {
-    GridServices().SaveAs(t, this, default_export_dir_);
-  } catch (...) {
-    for (const auto &[f, v] : undo) f->SetVisible(v);
-    t->SetExportMethod(method);
-    t->EnableControls();
-    throw;
-  }
-  for (const auto &[f, v] : undo) f->SetVisible(v);
-  t->SetExportMethod(method);
-  t->EnableControls();
-}
-
-void TVuDaoDBGrid::MailAsXlsHtml() {
-  TVuDaoTable *t = BrowsingTable();
-  if (t == nullptr || t->IsEmpty()) return;
-  QString base = t->TableName();
-  if (base.isEmpty()) base = t->QueryDefName();
-  if (base.isEmpty()) base = QStringLiteral("Table");
-  // The mail program reads the files when it likes: they stay in a folder
-  // of their own until the program ends.
-  const QDir folder(os::HandOverFolder());
-  const QString xls = folder.filePath(base + QStringLiteral(".xls"));
-  const QString htm = folder.filePath(base + QStringLiteral(".htm"));
-  const auto undo = ArrangeExportFields();
-  const TExportMethod method = t->ExportMethod();
-  t->SetExportMethod(VisibleFields);
-  QStringList attachments;
-  try {
-    // A format that cannot be written leaves its file out; the message
-    // goes with the other one, and only when neither was written does the
-    // user get the reason.
-    std::optional<rtl::Exception> failure;
-    auto write = [&](const std::function<void()> &exporter) {
-      try {
-        if (exporter) exporter();
-      } catch (const rtl::Exception &e) {
-        if (!failure) failure = e;
-      }
-    };
-    write([&] {
-      if (GridServices().ExportExcel) GridServices().ExportExcel(t, xls, base);
-    });
-    write([&] {
-      if (GridServices().ExportHTML) GridServices().ExportHTML(t, htm);
-    });
-    for (const QString &f : {xls, htm})
-      if (QFile::exists(f)) attachments << f;
-    if (attachments.isEmpty() && failure) throw *failure;
-  } catch (...) {
-    for (const auto &[f, v] : undo) f->SetVisible(v);
-    t->SetExportMethod(method);
-    throw;
-  }
-  for (const auto &[f, v] : undo) f->SetVisible(v);
-  t->SetExportMethod(method);
-  auto no_mail_program = [] { vcl::MessageDlg(kNoMailProgram, vcl::mtWarning, {vcl::mbOK}); };
-  if (!os::SendMail(t->TableName(), attachments, [no_mail_program](bool taken) {
-        if (!taken) no_mail_program();
-      }))
-    no_mail_program();
 }
 
 // --- selection ------------------------------------------------------------------------------------------------

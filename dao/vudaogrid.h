@@ -185,9 +185,6 @@ class TVuDaoDBGrid : public vcl::TDBGrid {
   bool CornerPressed() const { return corner_pressed_; }
   // Whether the indicator column shows the rows' selection boxes.
   bool SelectCheckBoxes() const;
-  // The last press toggled a check box: the double click it starts does not
-  // toggle it back.
-  bool box_toggled_ = false;
 
  protected:
   void KeyDown(int &key, vcl::TShiftState shift) override;
@@ -205,6 +202,9 @@ class TVuDaoDBGrid : public vcl::TDBGrid {
   // The user sized the rows: with exoRowSizing their height is kept.
   void RowHeightsChanged() override;
   void ColumnsBuilt() override;
+  // With exoWrapTitles a title or width changed keeps the title row as tall
+  // as the tallest wrapped title.
+  void LayoutChanged() override;
 
  public:
   // The sort mark a column's title shows: 1 ascending, -1 descending, 0
@@ -245,6 +245,9 @@ class TVuDaoDBGrid : public vcl::TDBGrid {
   // Hides dataset fields the grid does not show (and shows the ones it
   // does) for an export; the returned list undoes it.
   std::vector<std::pair<vcl::TField *, bool>> ArrangeExportFields();
+  // The fields arranged for an export while it runs, and the grid's own
+  // columns put back after it (vudaogrid_export.cpp).
+  class ExportArrangement;
 
   vcl::TPopupMenu *menu_ = nullptr;
   bool auto_size_columns_ = false;

@@ -175,7 +175,9 @@ class TCustomForm : public TWinControl, public IControlForm {
   void SetActiveControl(TWinControl *control);
   // Called when `control` got the keyboard focus: runs OnExit of the
   // controls left and OnEnter of the controls entered. Returns false when a
-  // handler moved the focus elsewhere.
+  // handler moved the focus elsewhere, or removed, hid or disabled a control
+  // still to be entered. A handler may change the focus again (a message
+  // box it shows runs one of its own) and may remove or hide any control.
   bool SetFocusedControl(TWinControl *control) override;
   // Moves the focus to `control` (through Qt, which reports back to
   // SetFocusedControl), or remembers it until the form is activated.
@@ -252,7 +254,13 @@ class TCustomForm : public TWinControl, public IControlForm {
   TCustomForm *opener_ = nullptr;
   TWinControl *active_control_ = nullptr;
   TWinControl *entered_ = nullptr;
+  // The controls whose OnExit runs now, each once however the changes nest.
   std::vector<TWinControl *> exiting_;
+  // The focus changes in progress, innermost last: the control each goes
+  // to and the ones it has still to enter. DefocusControl clears a control
+  // that goes or hides from every one of them, so no change touches it.
+  struct PendingFocus;
+  std::vector<PendingFocus *> pending_;
   unsigned focus_serial_ = 0;
   TModalResult modal_result_ = mrNone;
   QEventLoop *modal_loop_ = nullptr;

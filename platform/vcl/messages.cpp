@@ -245,6 +245,14 @@ class SyntheticKeyDelivery : public QObject {
     QWidget *target = QApplication::focusWidget();
     if (target == nullptr) target = QApplication::activeWindow();
     if (target == nullptr) return true;  // nobody to type to: the key is lost
+    // A modal window came up over the key's window since the key was made
+    // (a message box refusing what the key before it did, before the window
+    // manager has made the box active): the key is lost, as one typed to a
+    // window that a modal one blocks is. A Tab behind a refused Enter must
+    // not try the refused value a second time.
+    if (QWidget *modal = QApplication::activeModalWidget();
+        modal != nullptr && modal != target->window() && !modal->isAncestorOf(target))
+      return true;
     Qt::Key key = QtKeyFromVirtualKey(k->vk_);
     Qt::KeyboardModifiers mods = k->modifiers_;
     if (k->vk_ == VK_RETURN && k->extended_) {

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QMessageBox>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
@@ -12,10 +13,12 @@
 #include <map>
 
 #include "app/menuform.h"
+#include "controls/extended/enterastab.h"
 
 #include "dao/vudaogrid.h"
 #include "dao/vudaotable.h"
 #include "platform/rtl/exceptions.h"
+#include "platform/vcl/activation.h"
 #include "platform/vcl/dialogs.h"
 #include "tests/app/app_fixture.h"
 
@@ -398,6 +401,138 @@ TEST_F(Archivio, TheGridsRefuseInItalian) {
                                         "annullare la modifica con Esc."));
   EXPECT_EQ(TableRows(QStringLiteral("Giacenza"), QStringLiteral("Barcode18")), stock);
   EXPECT_EQ(TableRows(QStringLiteral("Riviste"), QStringLiteral("Barcode")), titles);
+}
+
+// The failures the browser shows come up as the real program's message box
+// (its own modal loop, over the browser), answered with Enter as a person
+// answers it: the press to the box, the release to the window that has the
+// keys once the box is gone.
+struct AnsweredBoxes {
+  QStringList shown;
+  std::function<void(const QString &, const QString &)> before;
+  QTimer answer;
+
+  // `late`: the box stays inactive while it is up, as under a window
+  // manager that makes it active a moment after it shows: meanwhile the
+  // browser's editor still has the keys.
+  explicit AnsweredBoxes(bool late = false) {
+    vcl::InitApplication();
+    before = vcl::Application->ShowExceptionSlot;
+    vcl::Application->ShowExceptionSlot = [this, late](const QString &title, const QString &text) {
+      shown << text;
+      vcl::TAsAForm<QMessageBox> box(QMessageBox::Critical, title, text, QMessageBox::Ok, QApplication::activeWindow());
+      if (late) {
+        box.setWindowFlag(Qt::WindowDoesNotAcceptFocus);
+        box.setAttribute(Qt::WA_ShowWithoutActivating);
+      }
+      box.exec();
+    };
+    answer.setInterval(10);
+    QObject::connect(&answer, &QTimer::timeout, [] {
+      auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+      if (box == nullptr || !box->isVisible() || box->windowHandle() == nullptr) return;
+      QTest::keyPress(box->windowHandle(), Qt::Key_Return);
+      QWindow *keys = QGuiApplication::focusWindow();
+      QTest::keyRelease(keys != nullptr ? keys : box->windowHandle(), Qt::Key_Return);
+    });
+    answer.start();
+  }
+  ~AnsweredBoxes() { vcl::Application->ShowExceptionSlot = before; }
+  AnsweredBoxes(const AnsweredBoxes &) = delete;
+  AnsweredBoxes &operator=(const AnsweredBoxes &) = delete;
+};
+
+// A click on the grid at the middle of a cell, through the browser's window.
+void ClickCell(TTestateForm &form, int row, int column) {
+  const vcl::TRect r = form.griglia->CellRect(row, column);
+  QWidget *grid = form.griglia->Handle();
+  const QPoint at = grid->mapTo(grid->window(), QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
+  QTest::mouseClick(grid->window()->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+}
+
+void KeysToWindow(TTestateForm &form, const QString &text) {
+  for (QChar c : text) QTest::keyClick(form.Handle()->windowHandle(), c.toLatin1());
+}
+
+// The editor of the current cell open, a click on another row's price, a
+// text that is no number and Enter: the refusal is shown once, nothing
+// breaks (the focus left the editor while its own change was running), the
+// editor keeps what was typed, and Esc shows the stored price again.
+TEST_F(Archivio, ARefusedEditInAnotherRowIsShownOnceAndCorrected) {
+  AnsweredBoxes boxes;
+  const QStringList titles = TableRows(QStringLiteral("Riviste"), QStringLiteral("Barcode"));
+  QString kept, after_esc, stored;
+  bool opened = false;
+  Browse(TArchivio::Testate, [&] {
+    QApplication::setActiveWindow(form_.Handle());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form_.Handle()));
+    vcl::TDBGrid *grid = form_.griglia;
+    grid->SetFocus();
+    const int current = grid->CurrentRow();
+    ASSERT_GE(current, 0);
+    ClickCell(form_, current, grid->SelectedIndex());
+    opened = grid->InplaceEditor() != nullptr;
+    const int other = current == 0 ? 1 : 0;
+    const int price = GridColumn(QStringLiteral("Prezzo_A"))->Index();
+    stored = grid->CellText(other, price);
+    ClickCell(form_, other, price);
+    KeysToWindow(form_, QStringLiteral("abc"));
+    QTest::keyClick(form_.Handle()->windowHandle(), Qt::Key_Return);
+    for (int i = 0; i < 20; ++i) QTest::qWait(10);
+    ASSERT_NE(grid->InplaceEditor(), nullptr);
+    kept = grid->InplaceEditor()->Text();
+    QTest::keyClick(form_.Handle()->windowHandle(), Qt::Key_Escape);
+    after_esc = grid->CellText(grid->CurrentRow(), price);
+  });
+  EXPECT_TRUE(opened);
+  EXPECT_EQ(boxes.shown, QStringList{QString::fromUtf8("'abc' non è un numero valido per il campo 'Prezzo_A'")});
+  EXPECT_EQ(kept, QStringLiteral("abc"));
+  EXPECT_EQ(after_esc, stored);
+  EXPECT_EQ(TableRows(QStringLiteral("Riviste"), QStringLiteral("Barcode")), titles);
+}
+
+// A refused date with Enter-as-Tab on, as in the program, and the box made
+// active late: the Tab typed behind the Enter does not try the date again
+// (one box), the editor keeps what was typed and takes keys, Esc shows the
+// stored date, and a good date typed over the refused one is stored.
+TEST_F(Archivio, ARefusedDateIsShownOnceAndCanBeCorrected) {
+  ext::TEnterAsTab enter_as_tab(nullptr);
+  enter_as_tab.AttachToApplication();
+  AnsweredBoxes boxes(true);
+  QString kept, after_backspace, after_esc, stored;
+  Browse(TArchivio::Giacenze, [&] {
+    QApplication::setActiveWindow(form_.Handle());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form_.Handle()));
+    vcl::TDataSet *ds = form_.griglia->DataSource()->DataSet();
+    ASSERT_TRUE(ds->Locate(QStringLiteral("Barcode18"), kStocked, {}));
+    const int column = GridColumn(QStringLiteral("Ucarico"))->Index();
+    stored = form_.griglia->CellText(form_.griglia->CurrentRow(), column);
+    TypeOverCell(QStringLiteral("Ucarico"), QStringLiteral("31/02/2026"));
+    for (int i = 0; i < 10; ++i) QTest::qWait(10);
+    ASSERT_NE(form_.griglia->InplaceEditor(), nullptr);
+    kept = form_.griglia->InplaceEditor()->Text();
+    PressInBrowser(form_, Qt::Key_Backspace);
+    ASSERT_NE(form_.griglia->InplaceEditor(), nullptr);
+    after_backspace = form_.griglia->InplaceEditor()->Text();
+    PressInBrowser(form_, Qt::Key_Escape);
+    after_esc = form_.griglia->CellText(form_.griglia->CurrentRow(), column);
+    TypeOverCell(QStringLiteral("Ucarico"), QStringLiteral("31/02/2026"));
+    for (int i = 0; i < 10; ++i) QTest::qWait(10);
+    ASSERT_NE(form_.griglia->InplaceEditor(), nullptr);
+    form_.griglia->InplaceEditor()->SelectAll();
+    TypeInBrowser(form_, QStringLiteral("15/03/2026"));
+    PressInBrowser(form_, Qt::Key_Return);
+    for (int i = 0; i < 10; ++i) QTest::qWait(10);
+  });
+  const QString refusal = QString::fromUtf8("'31/02/2026' non è una data valida per il campo 'Ucarico'");
+  EXPECT_EQ(boxes.shown, (QStringList{refusal, refusal}));
+  EXPECT_EQ(kept, QStringLiteral("31/02/2026"));
+  EXPECT_EQ(after_backspace, QStringLiteral("31/02/202"));
+  EXPECT_EQ(after_esc, stored);
+  const QStringList rows = TableRows(QStringLiteral("Giacenza"), QStringLiteral("Barcode18"));
+  const auto row = std::find_if(rows.begin(), rows.end(), [](const QString &r) { return r.startsWith(kStocked); });
+  ASSERT_NE(row, rows.end());
+  EXPECT_TRUE(row->contains(QStringLiteral("15/03/2026"))) << row->toStdString();
 }
 
 TEST_F(Archivio, AFailureInsideStillPutsTheOrderBack) {

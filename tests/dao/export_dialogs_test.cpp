@@ -3,6 +3,8 @@
 // cancel) over a table and a list of columns standing in for a grid; and
 // the save-as dialog as a user reaches it, from the grid's Ctrl+S, with
 // the written workbook read back by xlrd.
+#include <QApplication>
+#include <QFile>
 #include <QJsonArray>
 #include <QListWidget>
 #include <QTest>
@@ -320,6 +322,120 @@ TEST_F(SaveAsFromGrid, EsportaWithoutReplacingAddsASheetToTheWorkbookChosen) {
   EXPECT_EQ(second[QStringLiteral("sheets")].toArray(),
             (QJsonArray{QStringLiteral("Prima"), QStringLiteral("Seconda")}));
   EXPECT_EQ(second[QStringLiteral("rows")].toArray().size(), 3);
+}
+
+}  // namespace
+}  // namespace dao::testing
+
+namespace dao::testing {
+namespace {
+
+// The dialog of class D the grid has open, if any.
+template <class D>
+D *ShownForm() {
+  for (int i = 0; i < vcl::Screen->FormCount(); ++i)
+    if (auto *d = dynamic_cast<D *>(vcl::Screen->Forms(i)); d != nullptr && d->Visible()) return d;
+  return nullptr;
+}
+
+vcl::TButton *ButtonOf(vcl::TComponent *d, const QString &caption) {
+  for (int i = 0; i < d->ComponentCount(); ++i)
+    if (auto *b = dynamic_cast<vcl::TButton *>(d->Components(i)); b != nullptr && b->Caption() == caption) return b;
+  return nullptr;
+}
+
+// A column hidden with the chooser, then an export: the export's list
+// shows every column of the grid (the hidden one unchecked) and leaves the
+// hidden one out of the file; afterwards the grid still hides it and keeps
+// every width, and the grid is used on (its editor open, the chooser
+// opened again, other cells clicked) with nothing read that is gone.
+TEST_F(SaveAsFromGrid, AColumnHiddenStaysHiddenThroughAnExportAndTheGridGoesOn) {
+  QWidget *window = form_.Handle();
+  QApplication::setActiveWindow(window);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  const auto click = [&](int row, int column) {
+    const vcl::TRect r = grid_->CellRect(row, column);
+    const QPoint at = grid_->Handle()->mapTo(window, QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+  };
+  const auto ctrl = [&](Qt::Key key) { QTest::keyClick(window->windowHandle(), key, Qt::ControlModifier); };
+  int price = -1;
+  for (int i = 0; i < grid_->ColumnCount(); ++i)
+    if (grid_->Columns(i)->FieldName() == QStringLiteral("Prezzo_A")) price = i;
+  ASSERT_GE(price, 0);
+  click(grid_->CurrentRow(), 1);
+
+  // Ctrl+O, "Prezzo_A" removed, Ok.
+  bool chose = false;
+  test_support::RetryFromEventLoop([&] {
+    auto *d = ShownForm<TCVC>();
+    if (d == nullptr) return false;
+    chose = true;
+    d->VisibleList()->SetItemIndex(static_cast<int>(d->VisibleTitles().indexOf(QStringLiteral("Prezzo_A"))));
+    QTest::mouseClick(ButtonOf(d, QStringLiteral("&Remove"))->Handle(), Qt::LeftButton);
+    QTest::mouseClick(ButtonOf(d, QStringLiteral("Ok"))->Handle(), Qt::LeftButton);
+    return true;
+  });
+  ctrl(Qt::Key_O);
+  ASSERT_TRUE(chose);
+  ASSERT_FALSE(grid_->ColumnVisible(price));
+  std::vector<int> widths;
+  for (int i = 0; i < grid_->ColumnCount(); ++i) widths.push_back(grid_->Columns(i)->Width());
+
+  // Ctrl+S, "HTML", "&Esporta", the file.
+  const QString file = dir_.filePath(QStringLiteral("riviste.htm"));
+  auto previous = vcl::SetDialogResponder([&](vcl::TDialogRequest &r) {
+    if (r.kind != vcl::TDialogKind::Save) return vcl::mrCancel;
+    r.value = file;
+    return vcl::mrOk;
+  });
+  QStringList listed;
+  std::vector<bool> checked;
+  test_support::RetryFromEventLoop([&] {
+    auto *d = ShownForm<TSAS>();
+    if (d == nullptr) return false;
+    listed = d->ColumnTitles();
+    for (int i = 0; i < listed.size(); ++i) checked.push_back(d->ColumnChecked(i));
+    d->Formats()->SetItemIndex(11);
+    d->SelectFormat(11);
+    QTest::mouseClick(ButtonOf(d, QStringLiteral("&Esporta"))->Handle(), Qt::LeftButton);
+    if (d->Visible()) ButtonOf(d, QStringLiteral("Chiudi"))->Click();
+    return true;
+  });
+  ctrl(Qt::Key_S);
+  vcl::SetDialogResponder(previous);
+  ASSERT_EQ(listed.size(), grid_->ColumnCount());
+  for (int i = 0; i < listed.size(); ++i) {
+    EXPECT_EQ(listed[i], grid_->Columns(i)->Title());
+    EXPECT_EQ(checked[static_cast<size_t>(i)], i != price) << i;
+  }
+  QFile written(file);
+  ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+  const QString html = QString::fromLatin1(written.readAll());
+  EXPECT_TRUE(html.contains(QStringLiteral("Nome")));
+  EXPECT_FALSE(html.contains(QStringLiteral("Prezzo_A")));
+  ASSERT_EQ(grid_->ColumnCount(), static_cast<int>(widths.size()));
+  for (int i = 0; i < grid_->ColumnCount(); ++i) EXPECT_EQ(grid_->Columns(i)->Width(), widths[i]) << i;
+  EXPECT_TRUE(titles_->FieldByName(QStringLiteral("Prezzo_A"))->Visible());
+
+  // The current cell's editor open, the chooser opened and closed, two
+  // other cells clicked.
+  grid_->SetFocus();
+  click(grid_->CurrentRow(), grid_->SelectedIndex());
+  EXPECT_NE(grid_->InplaceEditor(), nullptr);
+  test_support::RetryFromEventLoop([&] {
+    auto *d = ShownForm<TCVC>();
+    if (d == nullptr) return false;
+    QTest::mouseClick(ButtonOf(d, QStringLiteral("Cancel"))->Handle(), Qt::LeftButton);
+    return true;
+  });
+  ctrl(Qt::Key_O);
+  const int other = grid_->CurrentRow() == 0 ? 1 : 0;
+  click(other, 1);
+  click(grid_->CurrentRow() == 0 ? 1 : 0, 2);
+  grid_->Handle()->grab();
+  EXPECT_FALSE(grid_->ColumnVisible(price));
+  EXPECT_EQ(titles_->State(), vcl::dsBrowse);
 }
 
 }  // namespace

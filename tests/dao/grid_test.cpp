@@ -350,18 +350,23 @@ TEST_F(Grid, SpaceAndDoubleClickToggleACheckBox) {
       !before);
   grid_->DoubleClick();
   EXPECT_EQ(cd->AsBoolean(), before);
-  // A click on the box toggles it; the double click it starts does not
-  // toggle it back; a click beside the box only selects.
+  // A single click on the box only selects (a stray click writes nothing);
+  // a double click on it toggles it once.
   const vcl::TRect cell = grid_->CellRect(grid_->CurrentRow(), column);
   const int cx = (cell.Left + cell.Right) / 2, cy = (cell.Top + cell.Bottom) / 2;
   grid_->Click(cx, cy);
-  EXPECT_EQ(cd->AsBoolean(), !before);
+  EXPECT_EQ(cd->AsBoolean(), before);
+  grid_->Click(cx, cy);
   grid_->DoubleClick();
   EXPECT_EQ(cd->AsBoolean(), !before);
   grid_->Click(cell.Left + 1, cy);
   EXPECT_EQ(cd->AsBoolean(), !before);
   grid_->Press(vcl::VK_SPACE);
   EXPECT_EQ(cd->AsBoolean(), before);
+  EXPECT_EQ(
+      EngineValue(QStringLiteral("SELECT CD FROM Giacenza WHERE Barcode18 = \"9771234567890\""), QStringLiteral("CD"))
+          .AsBoolean(),
+      before);
 
   // Without check boxes, or on another column, nothing changes.
   grid_->SetShowCheckBoxes(false);
@@ -381,6 +386,24 @@ TEST_F(Grid, WrappedTitlesMakeTheTitleRowTallEnough) {
   EXPECT_EQ(grid_->TitleHeight(), wrapped + 4);
   EXPECT_EQ(grid_->CellRect(-1, 1).Height(), wrapped + 4);
   EXPECT_EQ(grid_->CellRect(0, 1).Top, wrapped + 4);  // the rows start below it
+  // A title made longer, or a column widened until its title fits one
+  // line, takes the title row along.
+  const auto wrapped_height = [&](int width) {
+    return metrics.boundingRect(QRect(0, 0, width - 2, 0), Qt::TextWordWrap, grid_->Columns(1)->Title()).height();
+  };
+  grid_->Columns(1)->SetTitle(grid_->Columns(1)->Title() + QStringLiteral(" e del suo fornitore abituale"));
+  EXPECT_GT(wrapped_height(70), wrapped);
+  EXPECT_EQ(grid_->TitleHeight(), wrapped_height(70) + 4);
+  const int one_line = metrics.horizontalAdvance(grid_->Columns(1)->Title()) + 20;
+  grid_->Columns(1)->SetWidth(one_line);
+  int tallest = 0;
+  for (int i = 0; i < grid_->ColumnCount(); ++i)
+    tallest = std::max(tallest, metrics
+                                    .boundingRect(QRect(0, 0, std::max(1, grid_->Columns(i)->Width() - 2), 0),
+                                                  Qt::TextWordWrap | Qt::TextExpandTabs, grid_->Columns(i)->Title())
+                                    .height());
+  EXPECT_EQ(tallest, wrapped_height(10000));  // every title on one line
+  EXPECT_EQ(grid_->TitleHeight(), tallest + 4);
   // Painting draws it word-wrapped; the title row goes back without the option.
   grid_->Handle()->grab();
   grid_->SetExOptions({});

@@ -36,13 +36,16 @@ class TDBGrid::GridLink : public TDataLink {
 
 void TColumn::SetTitle(const QString &title) {
   title_ = title;
-  if (grid_ != nullptr) grid_->Invalidate();
+  if (grid_ == nullptr) return;
+  grid_->LayoutChanged();
+  grid_->Invalidate();
 }
 
 void TColumn::SetWidth(int width) {
   width_ = std::max(width, 0);
   if (grid_ == nullptr) return;
   // The columns may now be wider than the grid, or no longer.
+  grid_->LayoutChanged();
   grid_->UpdateScrollBar();
   grid_->Invalidate();
 }
@@ -276,6 +279,7 @@ void TDBGrid::BuildColumns() {
   if (selected_ >= ColumnCount()) selected_ = std::max(0, ColumnCount() - 1);
   if (left_col_ >= ColumnCount()) left_col_ = 0;
   ColumnsBuilt();
+  LayoutChanged();
   UpdateScrollBar();
 }
 

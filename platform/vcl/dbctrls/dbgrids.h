@@ -208,6 +208,9 @@ class TDBGrid : public TCustomControl {
   // The columns were made afresh for the dataset (bound, opened, closed or
   // its fields changed): grids that size or mark columns do it here.
   virtual void ColumnsBuilt() {}
+  // A column's title or width changed, or the columns were made anew:
+  // grids whose layout follows the columns (wrapped titles) adjust it here.
+  virtual void LayoutChanged() {}
   void MouseMove(TShiftState shift, int x, int y) override;
   void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
   // Asks the link for `rows` records when that is more than the rows that

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 
 #include <memory>
@@ -165,4 +166,105 @@ TEST(Focus, HiddenOrDisabledControlsAreSkippedAndCannotTakeTheFocus) {
   EXPECT_EQ(t.form->ActiveControl(), nullptr);
   t.Key(Qt::Key_Tab);
   EXPECT_TRUE(t.a->Focused());
+}
+
+// A handler may change the focus again, show a window of its own (whose
+// modal loop changes the focus meanwhile), and remove or hide the control
+// it runs for or the one the focus goes to: the change that was running
+// touches none of them afterwards, and the controls left and entered stay
+// paired.
+TEST(Focus, ChangesNestedInsideExitAndEnterHandlersAreSafe) {
+  // A refusal in OnExit: the control leaving hides (as a grid's editor
+  // does), a modal box is shown and answered, the focus stays near.
+  {
+    ThreeEdits t;
+    ASSERT_TRUE(t.ShowAndActivate(t.form.get()));
+    int boxes = 0;
+    t.a->OnExit = [&t, &boxes](rtl::TObject *) {
+      t.log << "exit A";
+      t.a->Hide();
+      TForm box(nullptr);
+      auto *answer = new TEdit(&box);
+      answer->SetParent(&box);
+      QTimer::singleShot(0, box.Handle(), [&box] {
+        QTest::keyClick(box.Handle()->windowHandle(), Qt::Key_Escape);
+        box.SetModalResult(mrOk);
+      });
+      ++boxes;
+      box.ShowModal();
+    };
+    t.log.clear();
+    t.Key(Qt::Key_Tab);
+    EXPECT_EQ(boxes, 1);
+    EXPECT_FALSE(t.a->Focused());
+    ASSERT_TRUE(t.ShowAndActivate(t.form.get()));
+    TWinControl *focused = t.form->EnteredControl();
+    ASSERT_TRUE(focused == t.b || focused == t.c);
+    t.a->OnExit = nullptr;
+    t.log.clear();
+    // The next change leaves what was entered, once.
+    (focused == t.b ? t.c : t.b)->SetFocus();
+    EXPECT_EQ(t.log.count("exit " + focused->Name()), 1) << t.log.join(", ").toStdString();
+    EXPECT_EQ(t.log.count(), 2) << t.log.join(", ").toStdString();
+  }
+  // The control the focus goes to is freed by the OnExit of the one left.
+  {
+    ThreeEdits t;
+    ASSERT_TRUE(t.ShowAndActivate(t.form.get()));
+    t.a->OnExit = [&t](rtl::TObject *) {
+      t.log << "exit A";
+      delete t.b;
+      t.b = nullptr;
+    };
+    t.log.clear();
+    t.Key(Qt::Key_Tab);
+    EXPECT_EQ(t.log.count("exit A"), 1);
+    EXPECT_FALSE(t.log.contains("enter B"));
+    t.a->OnExit = nullptr;
+    t.c->SetFocus();
+    EXPECT_EQ(t.form->EnteredControl(), t.c);
+  }
+  // The control entered is freed by its parent's OnEnter.
+  {
+    ThreeEdits t;
+    auto *panel = new TPanel(t.form.get());
+    panel->SetName("P");
+    panel->SetParent(t.form.get());
+    panel->SetTop(100);
+    auto *inner = new TEdit(t.form.get());
+    inner->SetName("I");
+    inner->SetParent(panel);
+    panel->OnEnter = [&t, &inner](rtl::TObject *) {
+      t.log << "enter P";
+      delete inner;
+      inner = nullptr;
+    };
+    ASSERT_TRUE(t.ShowAndActivate(t.form.get()));
+    t.c->SetFocus();
+    t.log.clear();
+    t.Key(Qt::Key_Tab);
+    EXPECT_EQ(inner, nullptr);
+    EXPECT_EQ(t.log.first(), "exit C");
+    EXPECT_EQ(t.log.count("enter P"), 1);
+    EXPECT_FALSE(t.log.contains("enter I"));
+  }
+  // OnEnter sends the focus on, and the OnExit that runs for it sends it on
+  // again: each control is left once, after it was entered.
+  {
+    ThreeEdits t;
+    ASSERT_TRUE(t.ShowAndActivate(t.form.get()));
+    t.b->OnEnter = [&t](rtl::TObject *) {
+      t.log << "enter B";
+      t.c->SetFocus();
+    };
+    t.b->OnExit = [&t](rtl::TObject *) {
+      t.log << "exit B";
+      t.a->SetFocus();
+    };
+    t.log.clear();
+    t.Key(Qt::Key_Tab);
+    EXPECT_EQ(t.log, (QStringList{"exit A", "enter B", "exit B", "enter A"}));
+    EXPECT_TRUE(t.a->Focused());
+    EXPECT_EQ(t.form->EnteredControl(), t.a);
+  }
 }

@@ -2,6 +2,7 @@
 // application's message hook and its exception handler.
 #include <gtest/gtest.h>
 #include <QApplication>
+#include <QDialog>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QLibraryInfo>
@@ -382,6 +383,39 @@ TEST(Forms, TheApplicationHookSeesKeysFirstAndSynthesisedKeysComeAfter) {
   const QString before = second->Text();
   Type(d.form.get(), "q");
   EXPECT_EQ(second->Text(), before);
+  Application->OnMessage = nullptr;
+}
+
+// An Enter refused with a message box: the box is modal at once but made
+// active only when the window manager gets to it, and the Tab an
+// Enter-as-Tab hook typed behind the Enter comes meanwhile. It never
+// reaches the window the box blocks (where it would try the refused value
+// again and bring a second box), and the focus stays where it was.
+TEST(Forms, ASynthesisedKeyNeverReachesAWindowThatAModalBoxBlocks) {
+  Dialog d;
+  d.ok->SetDefault(false);
+  TEdit *second = new TEdit(d.form.get());
+  second->SetParent(d.form.get());
+  second->SetTabOrder(1);
+  ASSERT_TRUE(Activate(d.form.get()));
+  Application->OnMessage = [&](TMessage &m, bool &) {
+    if (m.Msg == WM_KEYDOWN && m.CharCode() == VK_RETURN) keybd_event(VK_TAB, 0, 0, 0);
+  };
+  int boxes = 0;
+  d.edit->OnKeyDown = [&](rtl::TObject *, int &key, TShiftState) {
+    if (key != VK_RETURN) return;
+    ++boxes;
+    QDialog box(d.form->Handle());
+    box.setWindowFlag(Qt::WindowDoesNotAcceptFocus);
+    box.setAttribute(Qt::WA_ShowWithoutActivating);
+    QTimer::singleShot(30, &box, &QDialog::accept);
+    box.exec();
+  };
+  Key(d.form.get(), Qt::Key_Return);
+  QTest::qWait(20);
+  EXPECT_EQ(boxes, 1);
+  EXPECT_EQ(d.form->ActiveControl(), d.edit);
+  EXPECT_FALSE(second->Focused());
   Application->OnMessage = nullptr;
 }
 
