@@ -221,6 +221,9 @@ TArchiveVerdict JudgeArchive(const QString &file) {
         return Verdict(file, TKind::Foreign, QStringLiteral("è un archivio di un altro programma"));
       case jet::kErrFileNotFound:
         return Verdict(file, TKind::Missing);
+      case jet::kErrLocked:
+        // Held, not unreadable: the same file reads again once it is free.
+        return Verdict(file, TKind::Busy, e.Description());
       default:
         return Verdict(file, TKind::Unreadable, e.Description());
     }
@@ -250,6 +253,10 @@ QString TArchiveVerdict::Why() const {
       return QStringLiteral("L'archivio dei dati %1 non ha le tabelle del programma (%2)").arg(name, detail);
     case TKind::Unreadable:
       return QStringLiteral("L'archivio dei dati %1 non si può leggere (%2)").arg(name, detail);
+    case TKind::Busy:
+      return QStringLiteral(
+                 "L'archivio dei dati %1 è occupato da un altro programma, che non l'ha lasciato libero in tempo")
+          .arg(name);
   }
   return {};
 }
@@ -270,6 +277,8 @@ const char *TArchiveVerdict::KindName() const {
       return "incomplete";
     case TKind::Unreadable:
       return "unreadable";
+    case TKind::Busy:
+      return "busy";
   }
   return "?";
 }

@@ -32,12 +32,16 @@ struct TArchiveVerdict {
     Foreign,     // a file of another program, or no file at all (a folder)
     Incomplete,  // the engine's format without the program's tables or queries
     Unreadable,  // the system does not let the file be read
+    Busy,        // another program holds the file and did not let it go in time
   };
   TKind kind = TKind::Missing;
   QString file;    // the file judged
   QString detail;  // what exactly (Italian): what is missing, why it cannot be read
 
   bool Sound() const { return kind == TKind::Sound; }
+  // Another program held the file: nothing is wrong with it, it may be
+  // read again in a moment.
+  bool Busy() const { return kind == TKind::Busy; }
   // One sentence without its full stop, naming the file: "L'archivio dei
   // dati «…» è danneggiato", "… non ha le tabelle del programma (…)".
   QString Why() const;

@@ -127,7 +127,19 @@ QString KeptBackupText(const QString &first_line, const TArchiveVerdict &verdict
   const QString why =
       verdict.Why() + (verdict.kind == TArchiveVerdict::TKind::Missing ? QStringLiteral(": non è stato copiato niente.")
                                                                        : QStringLiteral(": non è stato copiato."));
-  return first_line + QLatin1Char('\n') + why + QLatin1Char('\n') + KeptArchiveText(percorso);
+  QString text = first_line + QLatin1Char('\n') + why + QLatin1Char('\n') + KeptArchiveText(percorso);
+  // Nothing is wrong with a file another program holds: the work goes on
+  // with it, and the backup can be made once it is free.
+  if (verdict.Busy())
+    text += QStringLiteral(
+        " Il lavoro continua con l'archivio com'è: il backup si può ripetere quando l'altro "
+        "programma ha finito, e l'uscita lo riprova.");
+  return text;
+}
+
+QString NotMadeBackupText(const QString &first_line, const QString &why, const QString &percorso) {
+  return first_line + QStringLiteral("\nIl backup non è stato fatto.\n") + why + QLatin1Char('\n') +
+         KeptArchiveText(percorso);
 }
 
 TArchiveVerdict JudgeForBackup(const TMenuLogic &logic) {
@@ -159,6 +171,8 @@ TExitBackup KeptAs(const TArchiveVerdict &verdict) {
       return TExitBackup::KeptMissing;
     case TArchiveVerdict::TKind::Damaged:
       return TExitBackup::KeptDamaged;
+    case TArchiveVerdict::TKind::Busy:
+      return TExitBackup::KeptBusy;
     default:
       return TExitBackup::KeptRefused;
   }
@@ -222,6 +236,16 @@ void TBackup::ReopenArchives() {
   for (auto *t : {logic_->riviste, logic_->Giacenze, logic_->Periodo, logic_->giornale, logic_->Allegati}) t->Open();
 }
 
+void TBackup::ReopenWhenFree() {
+  try {
+    ReopenArchives();
+  } catch (const std::exception &e) {
+    // Held again by the other program: the tables open once it is free.
+    if (!IsBusyFailure(e)) throw;
+    logic_->SetArchiveBusy();
+  }
+}
+
 void TBackup::btn_backupClick() {
   Status(kBackupRunning);
   PumpMessages();
@@ -232,7 +256,11 @@ void TBackup::btn_backupClick() {
     // its damage); one that is no longer the program's (a Jet file would be
     // converted by opening it for writing, a table dropped by another
     // program) is refused as a start would refuse it.
-    if (!logic_->RefusedAtStart()) {
+    if (verdict.Busy()) {
+      // Another program holds the file: nothing is wrong with it. The work
+      // goes on with it as it was, now or as soon as it is free.
+      if (!logic_->RefusedAtStart()) ReopenWhenFree();
+    } else if (!logic_->RefusedAtStart()) {
       bool reopened = false;
       if (verdict.kind == TArchiveVerdict::TKind::Damaged || verdict.kind == TArchiveVerdict::TKind::Missing)
         rtl::IgnoreFailure("a file that does not reopen is refused below, with the reason the user reads", [&] {
@@ -248,12 +276,18 @@ void TBackup::btn_backupClick() {
   if (const TArchiveVerdict before = JudgeForBackup(*logic_); !before.Sound()) return keep_archive(before);
   try {
     logic_->TidyDatabase();
-  } catch (...) {
+  } catch (const std::exception &e) {
     if (jet::DBEngine::DamageNoted(logic_->DatabaseFile())) return keep_archive(JudgeForBackup(*logic_));
-    // The file is as it was before the repair: work goes on with it.
-    rtl::IgnoreFailure("the repair's failure is the one the user needs to see", [this] { ReopenArchives(); });
+    // The file is as it was before the repair: work goes on with it, and
+    // the message says that no backup was made, and why.
+    ReopenWhenFree();
+    SetCursor(vcl::crDefault);
     Status(kIdleStatus);
-    throw;
+    const auto *own = dynamic_cast<const rtl::Exception *>(&e);
+    const QString why = own != nullptr ? own->Message() : QString::fromUtf8(e.what());
+    qCInfo(lcLifecycle, "backup: archive kept (repair or compaction failed): %s", qPrintable(OneLine(why)));
+    vcl::ShowMessage(NotMadeBackupText(kBackupFailed, why, logic_->percorso));
+    return;
   }
   SetCursor(vcl::crHourGlass);
   if (const TArchiveVerdict now = JudgeForBackup(*logic_); !now.Sound()) return keep_archive(now);
@@ -263,7 +297,7 @@ void TBackup::btn_backupClick() {
     SetCursor(vcl::crDefault);
     vcl::ShowMessage(FailedBackupText(kBackupFailed, logic_->percorso, e));
   }
-  ReopenArchives();
+  ReopenWhenFree();
   SetCursor(vcl::crDefault);
   Status(kIdleStatus);
   logic_->active_page = TPage::Carico;

@@ -249,8 +249,11 @@ class TMenuLogic : public vcl::TComponent {
   // What the program knows of its database. `Damaged` covers a file the
   // engine could not read as a database at start and any damage the engine
   // met since, in whatever statement; `Unopened` a file that did not open
-  // for another reason (locked, unreadable).
-  enum class TArchiveState { Closed, Open, Missing, Damaged, Unopened };
+  // for another reason (unreadable); `Busy` a sound file that another
+  // program held when the tables were to open (the start, the end of
+  // "Backup"): nothing is refused, the tables open again once it is free
+  // (OpenWhenFree).
+  enum class TArchiveState { Closed, Open, Missing, Damaged, Unopened, Busy };
   TArchiveState ArchiveState() const;
   // Registrations are refused unless the archives are open and sound.
   bool ArchiveUsable() const { return ArchiveState() == TArchiveState::Open; }
@@ -274,6 +277,13 @@ class TMenuLogic : public vcl::TComponent {
   // longer the shop's archive is refused from now on (RefuseArchive) with
   // what it lacks and what to do. Otherwise the failure's own text.
   QString FailureReason(const rtl::Exception &failure);
+  // The tables are closed because another program held the file (`Busy`):
+  // the work goes on with the file as it is, and the next scan,
+  // registration, page or window that needs them opens them again.
+  void SetArchiveBusy();
+  // Opens the tables again when they were closed because the file was busy
+  // and it is free now; true when they are open.
+  bool OpenWhenFree();
 
   // --- barcode entry and lookup ------------------------------------------------------------
   void ingresso_barcodeExit();
@@ -353,6 +363,9 @@ class TMenuLogic : public vcl::TComponent {
   TArchiveVerdict start_verdict_;
   QString elsewhere_;  // the database in use when it is not the data folder's
   void RecoverAfterFailure();
+  // Connects and opens the five tables; while another program holds the
+  // file they are tried again until `patience_ms` is over (0: once).
+  void OpenTables(int patience_ms);
   void RefreshStorico(const QString &code);
 };
 
@@ -369,6 +382,17 @@ QString ElsewhereArchiveText(const QString &expected, const QString &used, const
 QString RefusedArchiveText(const TArchiveVerdict &verdict, const QString &backup);
 // "Codice a barre non valido" and why, for a code that is not all digits.
 QString InvalidCodeText(const QString &code);
+
+// The start found the database held by another program, longer than a
+// reader waits: nothing is wrong with it, the tables open once it is free.
+class EArchiveBusy : public rtl::Exception {
+ public:
+  using Exception::Exception;
+  const char *ClassName() const override { return "EArchiveBusy"; }
+};
+QString BusyArchiveText(const QString &file);
+// Whether a failure is another program holding the file (SQLite's lock).
+bool IsBusyFailure(const std::exception &failure);
 
 // The "#.##" change text of the till ("€ " and the amount).
 QString RestoText(double amount);

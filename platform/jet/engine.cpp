@@ -175,9 +175,9 @@ void WriteCompactedCopy(sqlite3 *db, const QString &source, const QString &targe
   Raise(damaged ? kErrDamaged : kErrEngine, CompactionFailureText(source, target, kind));
 }
 
-// How long the compaction waits for the file's lock: another program's
-// transaction, or its reading, ends first.
-constexpr int kCompactionPatienceMs = 10000;
+// How long the compaction waits for the file's lock (another program's
+// transaction, or its reading, ends first): CurrentLockPatience().
+int CompactionPatienceMs() { return CurrentLockPatience().compaction_ms; }
 // How often a compaction that another program's commit overtook is tried.
 constexpr int kCompactionAttempts = 3;
 
@@ -204,7 +204,7 @@ bool CompactInPlaceOnce(const QString &path, const QString &work, const std::fun
     }
   } close_live{live};
   sqlite3 *db = live->Db();
-  sqlite3_busy_timeout(db, kCompactionPatienceMs);
+  sqlite3_busy_timeout(db, CompactionPatienceMs());
   // No other connection commits from here until the copy is checked.
   int rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) RaiseCompactionFailure(db, rc, path);
@@ -224,7 +224,7 @@ bool CompactInPlaceOnce(const QString &path, const QString &work, const std::fun
     rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &reader, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
                          nullptr);
     if (rc != SQLITE_OK) RaiseCompactionFailure(reader, rc, path);
-    sqlite3_busy_timeout(reader, kCompactionPatienceMs);
+    sqlite3_busy_timeout(reader, CompactionPatienceMs());
     InstallSqliteExtensions(reader);  // the collation of the text columns' indexes
     WriteCompactedCopy(reader, path, work);
   }
@@ -300,7 +300,7 @@ void DBEngine::WhileNoneCommits(const QString &path, const std::function<void()>
   int rc =
       sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc == SQLITE_OK) {
-    sqlite3_busy_timeout(db, kCompactionPatienceMs);
+    sqlite3_busy_timeout(db, CompactionPatienceMs());
     // A statement inside the transaction takes the shared lock and keeps it.
     rc = sqlite3_exec(db, "BEGIN; SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
   }

@@ -16,6 +16,20 @@
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/sysutils.h"
 
+namespace jet {
+
+namespace {
+LockPatience &Patience() {
+  static LockPatience patience;
+  return patience;
+}
+}  // namespace
+
+const LockPatience &CurrentLockPatience() { return Patience(); }
+void SetLockPatience(const LockPatience &patience) { Patience() = patience; }
+
+}  // namespace jet
+
 namespace jet::detail {
 
 namespace {
@@ -163,10 +177,11 @@ void RaiseIfJournalTaken(const QString &path, bool opening) {
   const QString journal = path + QString::fromLatin1(kJournalSuffix);
   const QString kind = rtl::NotRegularFileOrBrokenLink(journal);
   if (kind.isEmpty()) return;
-  Raise(kErrLocked, QStringLiteral("Impossibile %1 il database «%2»: accanto c'è «%3», che è %4 e non il suo giornale. "
-                                   "Toglierlo o rinominarlo e riprovare. Il database non è stato modificato.")
-                        .arg(opening ? QStringLiteral("aprire") : QStringLiteral("usare"),
-                             QDir::toNativeSeparators(path), QDir::toNativeSeparators(journal), kind));
+  Raise(kErrCannotOpen,
+        QStringLiteral("Impossibile %1 il database «%2»: accanto c'è «%3», che è %4 e non il suo giornale. "
+                       "Toglierlo o rinominarlo e riprovare. Il database non è stato modificato.")
+            .arg(opening ? QStringLiteral("aprire") : QStringLiteral("usare"), QDir::toNativeSeparators(path),
+                 QDir::toNativeSeparators(journal), kind));
 }
 
 }  // namespace
@@ -486,7 +501,9 @@ void Store::Fail(int rc, const QString &context) const {
             QStringLiteral("Impossibile aprire il database «%1»: il file è danneggiato (%2).").arg(path_, msg));
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
-      Raise(kErrLocked, QStringLiteral("Impossibile usare il database «%1»: il file è già in uso.").arg(path_));
+      Raise(kErrLocked, QStringLiteral("Impossibile usare il database «%1»: un altro programma lo sta usando e non "
+                                       "lo ha lasciato libero in tempo.")
+                            .arg(path_));
     case SQLITE_READONLY:
       Raise(kErrReadOnly, QString::fromUtf8(kMsgReadOnly));
     case SQLITE_FULL:
@@ -530,8 +547,8 @@ void Store::InitConnection() {
   // A connection that only reads (the archive's judgement, its check, a
   // copy) waits for other programs' commits longer: nobody is typing, and
   // giving up would refuse a backup for a file that is sound.
-  constexpr int kReaderPatienceMs = 10000, kWriterPatienceMs = 2000;
-  sqlite3_busy_timeout(db_, read_only_ ? kReaderPatienceMs : kWriterPatienceMs);
+  const LockPatience &patience = CurrentLockPatience();
+  sqlite3_busy_timeout(db_, read_only_ ? patience.reader_ms : patience.writer_ms);
   // Pages stay in memory up to this size (SQLite keeps 2 MiB): the day's
   // list after a sale reads pages of the journal and the stock all over a
   // large file, and reading them again from the system for every sale cost
@@ -554,7 +571,7 @@ std::shared_ptr<Store> Store::Open(const QString &path, bool read_only, bool exc
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
       const int os_error = errno;
-      Raise(kErrLocked,
+      Raise(kErrCannotOpen,
             os_error == EACCES || os_error == EPERM
                 ? QStringLiteral("Impossibile aprire il database «%1»: mancano i permessi per leggerlo.").arg(path)
                 : rtl::OsFailureText(QStringLiteral("Impossibile aprire il database «%1»").arg(path), os_error));

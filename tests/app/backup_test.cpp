@@ -22,6 +22,7 @@
 #include <QThread>
 #include <cerrno>
 #include <map>
+#include <memory>
 #include <thread>
 
 #include "app/cabwriter.h"
@@ -360,6 +361,141 @@ TEST_F(BackupTest, WaitsForAnotherProgramsTransaction) {
   ExpectTablesOpen();
 }
 
+// A repair and compaction with a step of the test's before and after.
+class TidyFaultLogic : public TMenuLogic {
+ public:
+  std::function<void(const QString &file)> before, after;
+  void TidyDatabase() override {
+    if (before) before(DatabaseFile());
+    TMenuLogic::TidyDatabase();
+    if (after) after(DatabaseFile());
+  }
+};
+
+// Another program takes the file to itself (an exclusive lock, a row
+// written) for longer than a reader waits. Nothing is wrong with the file:
+// it is busy, not unreadable. What the program cannot do meanwhile is said;
+// once the other program has committed, a sale registers and the exit
+// writes the archive.
+class BusyDatabaseTest : public BackupTest {
+ protected:
+  // The engine's waits shortened (a reader waits 10 s, a writer 2 s),
+  // so that the other program holds the file for longer than any of them.
+  static constexpr jet::LockPatience kShortPatience{1000, 500, 1000};
+  static constexpr int kLongerThanAReaderWaits = 4000;
+
+  void SetUp() override {
+    BackupTest::SetUp();
+    logic_.percorso = folder_;
+    saved_ = jet::CurrentLockPatience();
+    jet::SetLockPatience(kShortPatience);
+  }
+  void TearDown() override {
+    jet::SetLockPatience(saved_);
+    BackupTest::TearDown();
+  }
+  // A sale of one copy of `kStocked`; what the program said.
+  QStringList Sell() {
+    QStringList told;
+    logic_.ShowError = [&](const QString &text) { told << text; };
+    logic_.active_page = TPage::Scarico;
+    logic_.ingresso_barcode = kStocked;
+    logic_.ingresso_barcodeExit();
+    logic_.btn_scaricoClick();
+    logic_.ShowError = [](const QString &) {};
+    return told;
+  }
+  void ExpectWorkGoesOn(test_support::LockHolder &other) {
+    ASSERT_TRUE(other.Finished());
+    const QStringList told = Sell();
+    EXPECT_TRUE(told.isEmpty()) << told.join('\n').toStdString();
+    ExpectTablesOpen();
+    EXPECT_EQ(CountRows(QStringLiteral("Giornale"), QStringLiteral("Tipo = 'S'")), 1);
+    EXPECT_EQ(CountRows(QStringLiteral("Giornale"), QStringLiteral("Barcode18 = '999000000000000000'")), 1);
+    logic_.CloseArchives();
+    EXPECT_EQ(ExitBackup(logic_), TExitBackup::Written);
+    EXPECT_EQ(Listing(Path("backup4.cab")).value(0), QStringLiteral("orbisca4.mdb"));
+  }
+
+ private:
+  jet::LockPatience saved_;
+};
+
+TEST_F(BusyDatabaseTest, BackupWhileAnotherProgramHoldsTheFileSaysSoAndWorkGoesOn) {
+  OpenLogic();
+  test_support::LockHolder other(Path("orbisca4.mdb"), kLongerThanAReaderWaits);
+  ASSERT_TRUE(other.Held());
+  MessageCatcher messages;
+  TBackup backup(&logic_);
+  backup.btn_backupClick();
+  ASSERT_EQ(messages.texts.size(), 1) << messages.texts.join('\n').toStdString();
+  const QString &text = messages.texts[0];
+  EXPECT_TRUE(text.startsWith(QStringLiteral("Backup fallito !\nL'archivio dei dati «%1» è occupato da un altro "
+                                             "programma, che non l'ha lasciato libero in tempo: non è stato copiato.")
+                                  .arg(Path("orbisca4.mdb"))))
+      << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("l'uscita lo riprova"))) << text.toStdString();
+  EXPECT_FALSE(logic_.RefusedAtStart());
+  ExpectWorkGoesOn(other);
+}
+
+// The compaction is the step that meets the other program: "Backup" says
+// that no backup was made, and why.
+TEST_F(BusyDatabaseTest, ACompactionAnotherProgramKeptWaitingSaysTheBackupWasNotMade) {
+  TidyFaultLogic logic;
+  logic.percorso = folder_;
+  logic.ShowError = [](const QString &) {};
+  logic.OpenArchives();
+  std::unique_ptr<test_support::LockHolder> other;
+  logic.before = [&](const QString &file) {
+    other = std::make_unique<test_support::LockHolder>(file, kLongerThanAReaderWaits);
+    ASSERT_TRUE(other->Held());
+  };
+  MessageCatcher messages;
+  TBackup backup(&logic);
+  EXPECT_NO_THROW(backup.btn_backupClick());
+  ASSERT_TRUE(other != nullptr);
+  ASSERT_EQ(messages.texts.size(), 1) << messages.texts.join('\n').toStdString();
+  const QString &text = messages.texts[0];
+  // The repair's check or the compaction, whichever met it first.
+  EXPECT_TRUE(text.startsWith(QStringLiteral("Backup fallito !\nIl backup non è stato fatto.\nImpossibile ")))
+      << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("«%1»: un altro programma ").arg(Path("orbisca4.mdb"))))
+      << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("lo ha lasciato libero in tempo"))) << text.toStdString();
+  EXPECT_TRUE(text.endsWith(QStringLiteral("Non c'è ancora una copia di sicurezza «%1».").arg(Path("backup4.cab"))))
+      << text.toStdString();
+  ASSERT_TRUE(other->Finished());
+  logic.before = nullptr;
+  QStringList told;
+  logic.ShowError = [&](const QString &t) { told << t; };
+  logic.active_page = TPage::Scarico;
+  logic.ingresso_barcode = kStocked;
+  logic.ingresso_barcodeExit();
+  logic.btn_scaricoClick();
+  EXPECT_TRUE(told.isEmpty()) << told.join('\n').toStdString();
+  EXPECT_EQ(CountRows(QStringLiteral("Giornale"), QStringLiteral("Tipo = 'S'")), 1);
+  logic.CloseArchives();
+  EXPECT_EQ(ExitBackup(logic), TExitBackup::Written);
+}
+
+// The start meets the other program: it waits as long as a reader waits,
+// says so, and the next scan opens the tables once the file is free.
+TEST_F(BusyDatabaseTest, StartWhileAnotherProgramHoldsTheFileOpensTheTablesOnceItIsFree) {
+  test_support::LockHolder other(Path("orbisca4.mdb"), kLongerThanAReaderWaits);
+  ASSERT_TRUE(other.Held());
+  try {
+    logic_.OpenArchives();
+    ADD_FAILURE() << "the start did not say that the file is busy";
+  } catch (const EArchiveBusy &e) {
+    EXPECT_EQ(e.Message(), BusyArchiveText(Path("orbisca4.mdb")));
+  }
+  EXPECT_EQ(logic_.ArchiveState(), TMenuLogic::TArchiveState::Busy);
+  EXPECT_FALSE(logic_.RefusedAtStart());
+  logic_.first_paint = false;
+  ExpectWorkGoesOn(other);
+}
+
 // --- the shutdown of the main window -------------------------------------------------
 
 class ShutdownBackupTest : public BackupTest {
@@ -383,6 +519,37 @@ TEST_F(ShutdownBackupTest, FailedArchiveAtExitIsReportedAndTheWindowStillCloses)
   EXPECT_EQ(messages.texts, QStringList{UnreadableFileText(QStringLiteral("Backup automatico non possibile !"),
                                                            Path("rotto.kvf"), false)});
   EXPECT_FALSE(QFile::exists(Path("backup4.cab")));
+}
+
+// The status line of "Backup" lets pending keys and signals through: an
+// exit asked for there (Alt+U as the backup ends) waits for the backup,
+// then closes in order; the backup's end never runs on tables the exit
+// has closed under it.
+TEST_F(ShutdownBackupTest, AnExitAskedWhileTheBackupEndsWaitsForIt) {
+  MessageCatcher messages;
+  QStringList shown;
+  bool asked = false;
+  StartMainWindowAndClose([&](TMenuForm &form) {
+    vcl::Application->ShowExceptionSlot = [&](const QString &, const QString &text) { shown << text; };
+    const auto show = form.Backup->ShowStatus;
+    form.Backup->ShowStatus = [&, show](const QString &text) {
+      show(text);
+      if (text == kIdleStatus && !asked) {
+        asked = true;
+        form.Close();
+      }
+    };
+    form.btn_backupClick(&form);
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(form.Logic->giornale->Active()) << "the exit ran inside the backup";
+    for (int i = 0; i < 100 && form.Logic->Database->Connected(); ++i) QTest::qWait(10);
+    EXPECT_FALSE(form.Logic->Database->Connected()) << "the exit asked for did not come after the backup";
+    EXPECT_FALSE(form.Visible());
+  });
+  vcl::Application->ShowExceptionSlot = nullptr;
+  EXPECT_TRUE(shown.isEmpty()) << shown.join('\n').toStdString();
+  EXPECT_TRUE(messages.texts.isEmpty()) << messages.texts.join('\n').toStdString();
+  EXPECT_EQ(Listing(Path("backup4.cab")).value(0), QStringLiteral("orbisca4.mdb"));
 }
 
 // --- a damaged or missing database -----------------------------------------------------------
@@ -541,15 +708,6 @@ TEST_F(BackupTest, DamageOnlyTheExitsCheckFindsKeepsTheLastGoodArchive) {
 
 // The second judgement, after the repair and the compaction: what they
 // find or leave behind decides, not what the file was before them.
-class TidyFaultLogic : public TMenuLogic {
- public:
-  std::function<void(const QString &file)> before, after;
-  void TidyDatabase() override {
-    if (before) before(DatabaseFile());
-    TMenuLogic::TidyDatabase();
-    if (after) after(DatabaseFile());
-  }
-};
 
 TEST_F(BackupTest, DamageTheRepairFindsOrTheCompactionLeavesKeepsTheLastGoodArchive) {
   const auto spoil = [](const QString &file) { ASSERT_TRUE(test_support::SpoilRootPage(file, "Giornale", true)); };
