@@ -912,6 +912,14 @@ void TMenuForm::EndSession() {
   // on, also those the start-up still has to give.
   vcl::SetDialogResponder([](vcl::TDialogRequest &r) {
     qWarning("%s: %s", qPrintable(r.caption), qPrintable(r.text));
+    // A question that offers to give up what it asks about besides
+    // cancelling ("Si desidera salvare i cambiamenti ?": Yes, No, Cancel)
+    // is answered "No": cancelling would keep its window, and the session
+    // from ending, for ever. The changes are given up, as a question
+    // nobody answers would give them up.
+    const auto no = std::find(r.results.begin(), r.results.end(), vcl::mrNo);
+    const bool cancels = std::find(r.results.begin(), r.results.end(), vcl::mrCancel) != r.results.end();
+    if (no != r.results.end() && cancels) return vcl::mrNo;
     const int pick = r.cancel_button >= 0 ? r.cancel_button : r.default_button;
     if (pick >= 0 && pick < static_cast<int>(r.results.size())) return r.results[static_cast<size_t>(pick)];
     return vcl::mrCancel;
