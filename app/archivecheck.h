@@ -33,6 +33,7 @@ struct TArchiveVerdict {
     Incomplete,  // the engine's format without the program's tables or queries
     Unreadable,  // the system does not let the file be read
     Busy,        // another program holds the file and did not let it go in time
+    Replaced,    // another file took its name while the program had it open
   };
   TKind kind = TKind::Missing;
   QString file;    // the file judged
@@ -49,11 +50,22 @@ struct TArchiveVerdict {
   const char *KindName() const;
 };
 
-// Judges the file at `file` as described above.
-TArchiveVerdict JudgeArchive(const QString &file);
+// How much of the file the judgement reads: the engine's quick check (the
+// start, every page and record), or the full check that also compares
+// every index with its table (what proves a file sound for the archive:
+// an index another program wrote under another text order is found).
+enum class TArchiveCheck { Quick, Full };
+
+// Judges the file at `file` as described above. A stamp of a full check
+// serves both; one of a quick check only another quick one.
+TArchiveVerdict JudgeArchive(const QString &file, TArchiveCheck check = TArchiveCheck::Quick);
 
 // Stamps the file as proven sound as it now stands (after a full check).
 void NoteArchiveProvenSound(const QString &file);
+
+// Which file lies under the name (device and inode): another file put in
+// its place has another. Empty when there is none.
+QByteArray FileIdentity(const QString &file);
 
 // Whether the file's first bytes are those of a Jet (or later Access) file.
 bool LooksLikeJetFile(const QString &file);

@@ -142,7 +142,7 @@ QString NotMadeBackupText(const QString &first_line, const QString &why, const Q
          KeptArchiveText(percorso);
 }
 
-TArchiveVerdict JudgeForBackup(const TMenuLogic &logic) {
+TArchiveVerdict JudgeForBackup(const TMenuLogic &logic, TArchiveCheck check) {
   const QString file = logic.DatabaseFile();
   if (logic.RefusedAtStart()) {
     // Refused at start: nothing may write it, whatever it looks like now.
@@ -154,16 +154,42 @@ TArchiveVerdict JudgeForBackup(const TMenuLogic &logic) {
     }
     return verdict;
   }
+  if (logic.DatabaseReplaced()) {
+    // The day's work went into the file the program opened, not into this
+    // one: it is no copy of the shop's data to keep as the last good one.
+    TArchiveVerdict verdict;
+    verdict.kind = TArchiveVerdict::TKind::Replaced;
+    verdict.file = file;
+    return verdict;
+  }
   if (logic.ArchiveState() == TMenuLogic::TArchiveState::Damaged) {
     TArchiveVerdict verdict;
     verdict.kind = TArchiveVerdict::TKind::Damaged;
     verdict.file = file;
     return verdict;
   }
-  return JudgeArchive(file);
+  return JudgeArchive(file, check);
 }
 
 namespace {
+
+// The judgement just before the archive takes the file: every index
+// compared with its table. An index that only disagrees with its rows
+// (another program wrote the file under a text order of its own since the
+// repair: no damage is noted, no row is lost) is rebuilt where it lies,
+// and the file judged again.
+TArchiveVerdict JudgeForArchive(const TMenuLogic &logic) {
+  TArchiveVerdict verdict = JudgeForBackup(logic, TArchiveCheck::Full);
+  const QString file = logic.DatabaseFile();
+  if (verdict.kind != TArchiveVerdict::TKind::Damaged || jet::DBEngine::DamageNoted(file)) return verdict;
+  qCInfo(lcLifecycle, "backup: indexes rebuilt: %s", qPrintable(verdict.detail));
+  try {
+    jet::DBEngine().RepairDatabase(file);
+  } catch (const rtl::Exception &) {
+    return verdict;  // what the repair could not mend stays refused
+  }
+  return JudgeForBackup(logic, TArchiveCheck::Full);
+}
 
 TExitBackup KeptAs(const TArchiveVerdict &verdict) {
   switch (verdict.kind) {
@@ -213,8 +239,10 @@ TExitBackup ExitBackup(TMenuLogic &logic, const std::function<void()> &after_tid
       SetCursor(vcl::crHourGlass);
     }
   }
-  // ...and again just before the archive takes it.
-  if (const TArchiveVerdict now = JudgeForBackup(logic); !now.Sound()) return keep(now);
+  // ...and again just before the archive takes it, every index compared
+  // with its table (nothing to read again when the compaction's check
+  // stands: it stamped the file).
+  if (const TArchiveVerdict now = JudgeForArchive(logic); !now.Sound()) return keep(now);
   if (after_tidy) after_tidy();
   const bool written = AutomaticBackup(logic.percorso, writer, file);
   qCInfo(lcLifecycle, "exit: %s", written ? "archive written" : "archive failed");
@@ -290,7 +318,7 @@ void TBackup::btn_backupClick() {
     return;
   }
   SetCursor(vcl::crHourGlass);
-  if (const TArchiveVerdict now = JudgeForBackup(*logic_); !now.Sound()) return keep_archive(now);
+  if (const TArchiveVerdict now = JudgeForArchive(*logic_); !now.Sound()) return keep_archive(now);
   try {
     WriteBackupCabinet(*QbCabWriter1, logic_->percorso, logic_->DatabaseFile());
   } catch (const std::exception &e) {

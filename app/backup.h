@@ -74,7 +74,7 @@ TExitBackup ExitBackup(TMenuLogic &logic, const std::function<void()> &after_tid
 // The judgement the exit and the "Backup" command ask of the data folder's
 // database: a database refused at start stays refused, one the engine found
 // damaged during the day stays damaged; otherwise JudgeArchive now.
-TArchiveVerdict JudgeForBackup(const TMenuLogic &logic);
+TArchiveVerdict JudgeForBackup(const TMenuLogic &logic, TArchiveCheck check = TArchiveCheck::Quick);
 
 // The notice of an archive kept because the database was not proven sound:
 // `first_line`, why (naming the file), and that "backup4.cab" was kept.

@@ -319,7 +319,15 @@ void TMenuLogic::OpenArchives() {
     throw rtl::Exception(text);
   }
   archive_state_ = TArchiveState::Open;
+  opened_identity_ = FileIdentity(DatabaseFile());
   selez_data = rtl::Date();
+}
+
+bool TMenuLogic::DatabaseReplaced() const {
+  if (opened_identity_.isEmpty()) return false;
+  const QByteArray now = FileIdentity(DatabaseFile());
+  // A file gone is the judgement's "missing".
+  return !now.isEmpty() && now != opened_identity_;
 }
 
 void TMenuLogic::OpenTables(int patience_ms) {
@@ -375,6 +383,7 @@ bool TMenuLogic::OpenWhenFree() {
     return false;
   }
   archive_state_ = TArchiveState::Open;
+  opened_identity_ = FileIdentity(file);
   qCInfo(lcLifecycle, "work: archive free again, tables open");
   return true;
 }
@@ -492,6 +501,13 @@ QString RefusedArchiveText(const TArchiveVerdict &verdict, const QString &backup
       return MissingArchiveText(verdict.file, backup);
     case TArchiveVerdict::TKind::Damaged:
       return DamagedArchiveText(verdict.file, backup);
+    case TArchiveVerdict::TKind::Replaced:
+      return verdict.Why() +
+             QStringLiteral(
+                 ": quello che il programma scrive non arriverebbe più in nessun file, e nulla viene registrato.\n"
+                 "Chiudere il programma e riavviarlo: userà il file che ora porta quel nome, se è un archivio del "
+                 "negozio. La copia di sicurezza «%1» non viene sostituita.")
+                 .arg(QDir::toNativeSeparators(backup));
     default:
       break;
   }
@@ -756,6 +772,16 @@ QString TMenuLogic::FailureReason(const rtl::Exception &failure) {
   const QString backup = percorso + kBackupFileName;
   if (ArchiveState() == TArchiveState::Damaged) return DamagedArchiveText(DatabaseFile(), backup);
   if (archive_state_ != TArchiveState::Open) return failure.Message();
+  if (DatabaseReplaced()) {
+    // What the program writes goes to a file no name leads to: refused
+    // from now on, and never archived over the last good copy.
+    TArchiveVerdict replaced;
+    replaced.kind = TArchiveVerdict::TKind::Replaced;
+    replaced.file = DatabaseFile();
+    qCInfo(lcLifecycle, "work: archive refused (replaced)");
+    RefuseArchive(replaced);
+    return RefusedArchiveText(replaced, backup);
+  }
   const TArchiveVerdict verdict = JudgeArchive(DatabaseFile());
   // A file the system does not let be read now, or another program holds,
   // may be readable again: only what the file holds refuses it.

@@ -277,6 +277,10 @@ class TMenuLogic : public vcl::TComponent {
   // longer the shop's archive is refused from now on (RefuseArchive) with
   // what it lacks and what to do. Otherwise the failure's own text.
   QString FailureReason(const rtl::Exception &failure);
+  // Whether another file took the database's name since the tables opened
+  // (the program's connection still writes the file it opened, which no
+  // name leads to any more).
+  bool DatabaseReplaced() const;
   // The tables are closed because another program held the file (`Busy`):
   // the work goes on with the file as it is, and the next scan,
   // registration, page or window that needs them opens them again.
@@ -361,7 +365,8 @@ class TMenuLogic : public vcl::TComponent {
   TArchiveState archive_state_ = TArchiveState::Closed;
   vcl::TComponent *holder_;
   TArchiveVerdict start_verdict_;
-  QString elsewhere_;  // the database in use when it is not the data folder's
+  QString elsewhere_;           // the database in use when it is not the data folder's
+  QByteArray opened_identity_;  // the file the tables opened (FileIdentity)
   void RecoverAfterFailure();
   // Connects and opens the five tables; while another program holds the
   // file they are tried again until `patience_ms` is over (0: once).

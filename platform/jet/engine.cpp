@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 
 #include "platform/jet/store.h"
 #include "platform/rtl/workfiles.h"
@@ -311,13 +312,19 @@ void DBEngine::WhileNoneCommits(const QString &path, const std::function<void()>
   read();
 }
 
-void DBEngine::RepairDatabase(const QString &path) { CheckDatabase(path, false); }
+namespace {
 
-bool DBEngine::DamageNoted(const QString &path) { return detail::DamageNoted(path); }
+// What the full check says of an index that disagrees with its table
+// (a row it lacks, a count that differs, a key it holds twice); the rows
+// themselves are whole, and rebuilding the index from them mends it.
+bool IndexDisagreement(const QString &line) {
+  return (line.startsWith(QLatin1String("row ")) && line.contains(QLatin1String(" missing from index "))) ||
+         line.startsWith(QLatin1String("wrong # of entries in index ")) ||
+         line.startsWith(QLatin1String("non-unique entry in index "));
+}
 
-void DBEngine::ForgetDamage(const QString &path) { detail::ForgetDamage(path); }
-
-void DBEngine::CheckDatabase(const QString &path, bool quick) {
+// The problems of the integrity check of the file at `path`.
+QStringList IntegrityProblems(const QString &path, bool quick) {
   auto store = detail::Store::Open(path, true, false);
   QStringList problems;
   try {
@@ -338,10 +345,56 @@ void DBEngine::CheckDatabase(const QString &path, bool quick) {
     problems << e.Description();
   }
   store->Close();
-  if (!problems.isEmpty()) detail::NoteDamage(path);
-  if (!problems.isEmpty())
-    Raise(kErrDamaged, QStringLiteral("Il database «%1» è danneggiato e non si può riparare: %2")
+  return problems;
+}
+
+}  // namespace
+
+namespace {
+LockPatience &Patience() {
+  static LockPatience patience;
+  return patience;
+}
+}  // namespace
+
+const LockPatience &CurrentLockPatience() { return Patience(); }
+void SetLockPatience(const LockPatience &patience) { Patience() = patience; }
+
+void DBEngine::RepairDatabase(const QString &path) {
+  const QStringList problems = IntegrityProblems(path, false);
+  if (problems.isEmpty()) return;
+  if (std::all_of(problems.begin(), problems.end(), IndexDisagreement)) {
+    // Every index rebuilt from its table under the engine's own text order.
+    auto store = detail::Store::Open(path, false, false);
+    try {
+      store->Exec(QStringLiteral("REINDEX"));
+    } catch (const EJetError &) {
+      // A key the rows hold twice under the engine's order: no rebuild
+      // mends that, and the check below says so.
+      store->Close();
+      CheckDatabase(path, false);
+      return;
+    }
+    store->Close();
+  }
+  CheckDatabase(path, false);
+}
+
+bool DBEngine::DamageNoted(const QString &path) { return detail::DamageNoted(path); }
+
+void DBEngine::ForgetDamage(const QString &path) { detail::ForgetDamage(path); }
+
+void DBEngine::CheckDatabase(const QString &path, bool quick) {
+  const QStringList problems = IntegrityProblems(path, quick);
+  if (problems.isEmpty()) return;
+  if (std::all_of(problems.begin(), problems.end(), IndexDisagreement))
+    Raise(kErrDamaged, QStringLiteral("Il database «%1» ha indici che non corrispondono alle loro tabelle (un altro "
+                                      "programma vi ha scritto con un altro ordine dei testi): %2. La riparazione "
+                                      "li ricostruisce.")
                            .arg(path, problems.join(QStringLiteral("; "))));
+  detail::NoteDamage(path);
+  Raise(kErrDamaged, QStringLiteral("Il database «%1» è danneggiato e non si può riparare: %2")
+                         .arg(path, problems.join(QStringLiteral("; "))));
 }
 
 void DBEngine::Idle(int action) {

@@ -16,20 +16,6 @@
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/sysutils.h"
 
-namespace jet {
-
-namespace {
-LockPatience &Patience() {
-  static LockPatience patience;
-  return patience;
-}
-}  // namespace
-
-const LockPatience &CurrentLockPatience() { return Patience(); }
-void SetLockPatience(const LockPatience &patience) { Patience() = patience; }
-
-}  // namespace jet
-
 namespace jet::detail {
 
 namespace {
@@ -168,6 +154,15 @@ const char *VfsFor(const QString &path) {
     return sqlite3_vfs_register(&vfs, 0) == SQLITE_OK;
   }();
   return registered ? kFdVfsName : nullptr;
+}
+
+// The refusal of a change to a database whose file another program
+// replaced (or moved away) while it was open: SQLite keeps writing nowhere
+// but the file it opened, which no name leads to any more.
+[[noreturn]] void RaiseMoved(const QString &path) {
+  Raise(kErrReadOnly, QStringLiteral("Modifica non scritta: il database «%1» è stato sostituito o spostato da un altro "
+                                     "programma mentre era in uso, e il file aperto non è più quello di quel nome.")
+                          .arg(QDir::toNativeSeparators(path)));
 }
 
 // The refusal of a database whose journal's name something else has
@@ -378,6 +373,7 @@ bool Stmt::Step() {
                                          "lo ha lasciato libero in tempo."));
       Raise(kErrLocked, QStringLiteral("Aggiornamento non riuscito: i dati sono bloccati da un'altra sessione."));
     case SQLITE_READONLY:
+      if (code == SQLITE_READONLY_DBMOVED) RaiseMoved(QString::fromUtf8(sqlite3_db_filename(db_, "main")));
       // The file or its folder (a read-only disk, missing rights): with
       // what to do.
       Raise(kErrReadOnly,
@@ -505,6 +501,7 @@ void Store::Fail(int rc, const QString &context) const {
                                        "lo ha lasciato libero in tempo.")
                             .arg(path_));
     case SQLITE_READONLY:
+      if (db_ != nullptr && sqlite3_extended_errcode(db_) == SQLITE_READONLY_DBMOVED) RaiseMoved(path_);
       Raise(kErrReadOnly, QString::fromUtf8(kMsgReadOnly));
     case SQLITE_FULL:
     case SQLITE_IOERR:

@@ -372,6 +372,99 @@ class TidyFaultLogic : public TMenuLogic {
   }
 };
 
+// Another program wrote journal rows under a text order of its own named as
+// the engine's: the index on the codes holds them out of order, the rows
+// are whole. The start's quick judgement takes the file; the judgement
+// that proves a file sound for the archive compares every index with its
+// table and does not; the exit's repair rebuilds the index, and the
+// archive holds a file whose full check passes.
+TEST_F(BackupTest, AnIndexAnotherProgramWroteOutOfOrderIsFoundAndRebuiltByTheRepair) {
+  using TKind = TArchiveVerdict::TKind;
+  const QString file = Path("orbisca4.mdb");
+  ASSERT_EQ(test_support::WriteUnderAnotherTextOrder(file, test_support::kJournalRowsOutOfOrder), QString());
+  EXPECT_EQ(JudgeArchive(file).kind, TKind::Sound);
+  const TArchiveVerdict full = JudgeArchive(file, TArchiveCheck::Full);
+  EXPECT_EQ(full.kind, TKind::Damaged);
+  EXPECT_TRUE(full.detail.contains(QStringLiteral("indici che non corrispondono"))) << full.detail.toStdString();
+  EXPECT_FALSE(jet::DBEngine::DamageNoted(file));
+  OpenLogic();
+  ExpectTablesOpen();
+  logic_.CloseArchives();
+  MessageCatcher messages;
+  EXPECT_EQ(ExitBackup(logic_), TExitBackup::Written);
+  EXPECT_TRUE(messages.texts.isEmpty()) << messages.texts.join('\n').toStdString();
+  jet::DBEngine engine;
+  EXPECT_NO_THROW(engine.CheckDatabase(file, false));
+  QTemporaryDir elsewhere;
+  const QString copy = elsewhere.filePath(QStringLiteral("archiviato.mdb"));
+  ASSERT_TRUE(test_support::WriteWholeFile(copy, Extract(Path("backup4.cab")).at(QStringLiteral("orbisca4.mdb"))));
+  EXPECT_NO_THROW(engine.CheckDatabase(copy, false));
+
+  // The other program writes again between the repair and the archive:
+  // the check before the archive finds the index and it is rebuilt first,
+  // by the exit and by "Backup" alike.
+  for (const bool by_command : {false, true}) {
+    SCOPED_TRACE(by_command ? "the \"Backup\" command" : "the exit");
+    TidyFaultLogic logic;
+    logic.percorso = folder_;
+    logic.ShowError = [](const QString &) {};
+    logic.OpenArchives();
+    logic.after = [](const QString &tidied) {
+      ASSERT_EQ(test_support::WriteUnderAnotherTextOrder(tidied, test_support::kJournalRowsOutOfOrder), QString());
+    };
+    if (by_command) {
+      TBackup backup(&logic);
+      backup.btn_backupClick();
+    } else {
+      logic.CloseArchives();
+      EXPECT_EQ(ExitBackup(logic), TExitBackup::Written);
+    }
+    EXPECT_TRUE(messages.texts.isEmpty()) << messages.texts.join('\n').toStdString();
+    QFile::remove(copy);
+    ASSERT_TRUE(test_support::WriteWholeFile(copy, Extract(Path("backup4.cab")).at(QStringLiteral("orbisca4.mdb"))));
+    EXPECT_NO_THROW(engine.CheckDatabase(copy, false));
+    EXPECT_NO_THROW(engine.CheckDatabase(file, false));
+    logic.CloseArchives();
+  }
+}
+
+// Another file is put in the database's place while the program runs (a
+// copy renamed over it): the program's connection still has the file it
+// opened, which no name leads to. A sale says that the file was replaced,
+// not that it is read-only, and the exit keeps the last good archive
+// instead of archiving the replacement.
+TEST_F(BackupTest, ADatabaseReplacedWhileTheProgramRunsIsNamedAndNeverArchived) {
+  OpenLogic();
+  logic_.CloseArchives();
+  ASSERT_EQ(ExitBackup(logic_), TExitBackup::Written);
+  const QByteArray good = ReadAll(Path("backup4.cab"));
+  OpenLogic();
+  ASSERT_TRUE(QFile::copy(Path("orbisca4.mdb"), Path("altro.mdb")));
+  ASSERT_EQ(
+      ::rename(QFile::encodeName(Path("altro.mdb")).constData(), QFile::encodeName(Path("orbisca4.mdb")).constData()),
+      0);
+  QStringList told;
+  logic_.ShowError = [&](const QString &text) { told << text; };
+  logic_.active_page = TPage::Scarico;
+  logic_.ingresso_barcode = kStocked;
+  logic_.ingresso_barcodeExit();
+  logic_.btn_scaricoClick();
+  const QString said = told.join(u'\n');
+  EXPECT_TRUE(said.contains(QStringLiteral("L'archivio dei dati «%1» è stato sostituito da un altro file mentre il "
+                                           "programma lo usava")
+                                .arg(Path("orbisca4.mdb"))))
+      << said.toStdString();
+  EXPECT_FALSE(said.contains(QStringLiteral("sola lettura"))) << said.toStdString();
+  EXPECT_FALSE(logic_.ArchiveUsable());
+  logic_.CloseArchives();
+  MessageCatcher messages;
+  EXPECT_EQ(ExitBackup(logic_), TExitBackup::KeptRefused);
+  EXPECT_TRUE(ReadAll(Path("backup4.cab")) == good);
+  ASSERT_EQ(messages.texts.size(), 1);
+  EXPECT_TRUE(messages.texts[0].contains(QStringLiteral("è stato sostituito da un altro file")))
+      << messages.texts[0].toStdString();
+}
+
 // Another program takes the file to itself (an exclusive lock, a row
 // written) for longer than a reader waits. Nothing is wrong with the file:
 // it is busy, not unreadable. What the program cannot do meanwhile is said;

@@ -268,6 +268,31 @@ TEST_F(Storage, TheCheckFindsDamageOpeningDoesNotSeeAndEveryFindingIsNoted) {
   EXPECT_FALSE(DBEngine::DamageNoted(path_));
 }
 
+// Another program wrote journal rows under a text order of its own named
+// as the engine's: the index on the codes holds them out of order. The
+// quick check does not compare indexes with rows; the full one finds it,
+// notes no damage (no row is lost), and the repair rebuilds the indexes,
+// after which the full check passes and every row is found by its code.
+TEST_F(Storage, TheRepairRebuildsAnIndexAnotherProgramWroteUnderAnotherTextOrder) {
+  for (int i = 0; i < 50; ++i) Journal(rtl::EncodeDate(2026, 12, 9), QString::number(i), 1, QStringLiteral("C"));
+  db_->Close();
+  ASSERT_EQ(test_support::WriteUnderAnotherTextOrder(path_, test_support::kJournalRowsOutOfOrder), QString());
+  EXPECT_EQ(ErrorOf([&] { engine_.CheckDatabase(path_, true); }), 0);
+  EXPECT_EQ(ErrorOf([&] { engine_.CheckDatabase(path_, false); }), kErrDamaged);
+  EXPECT_FALSE(DBEngine::DamageNoted(path_));
+  EXPECT_EQ(ErrorOf([&] { engine_.RepairDatabase(path_); }), 0);
+  EXPECT_EQ(ErrorOf([&] { engine_.CheckDatabase(path_, false); }), 0);
+  EXPECT_FALSE(DBEngine::DamageNoted(path_));
+  auto db = engine_.OpenDatabase(path_);
+  for (const char *code : {":1", "_1", "~1", "1", "A1", "[1"}) {
+    auto rs = db->OpenRecordset(
+        QStringLiteral("SELECT Barcode18 FROM Giornale WHERE Barcode18 = '%1'").arg(QString::fromLatin1(code)),
+        dbOpenSnapshot);
+    EXPECT_FALSE(rs->Eof()) << code;
+  }
+  db->Close();
+}
+
 // The exit repairs the database every time: a sound file passes without a
 // finding and is left byte for byte as it was, its rows readable.
 TEST_F(Storage, RepairAcceptsASoundFile) {
