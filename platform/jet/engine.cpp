@@ -194,6 +194,11 @@ bool IsBusy(int rc) { return (rc & kPrimaryCodeBits) == SQLITE_BUSY || (rc & kPr
         CompactionFailureText(path, {}, detail::SqliteFailureKind(db, rc)));
 }
 
+std::function<void(const QString &)> &CompactionGap() {
+  static std::function<void(const QString &)> gap;
+  return gap;
+}
+
 // One try of CompactInPlace: false when another program committed between
 // the copy and its writing back (the file is then as it was).
 bool CompactInPlaceOnce(const QString &path, const QString &work, const std::function<void(const QString &)> &check) {
@@ -238,6 +243,7 @@ bool CompactInPlaceOnce(const QString &path, const QString &work, const std::fun
   // The backup takes the file as its transaction begins: the moment others
   // may commit in is kept as short as can be.
   sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);  // nothing was written
+  if (CompactionGap()) CompactionGap()(path);
   sqlite3_backup *backup = sqlite3_backup_init(db, "main", copy->Db(), "main");
   if (backup == nullptr) RaiseCompactionFailure(db, sqlite3_extended_errcode(db), path);
   // The first step only takes the file, for writing, from every other
@@ -290,6 +296,11 @@ void DBEngine::CompactInPlace(const QString &path, const QString &work,
                                        "database. Il database «%1» non è stato modificato.")
                             .arg(path));
   }
+}
+
+std::function<void(const QString &)> DBEngine::SetCompactionGap(std::function<void(const QString &)> gap) {
+  std::swap(CompactionGap(), gap);
+  return gap;
 }
 
 void DBEngine::WhileNoneCommits(const QString &path, const std::function<void()> &read) {

@@ -111,6 +111,10 @@ class DBEngine {
   // program commit in the moment between the two, the file is left as it
   // was and the whole is tried again; in the end it is refused in Italian.
   void CompactInPlace(const QString &path, const QString &work, const std::function<void(const QString &)> &check);
+  // Runs `gap` (for tests) in the moment between the compaction's release
+  // of the file and its writing back, where another program may commit.
+  // Empty: nothing. Returns the one it replaces.
+  static std::function<void(const QString &path)> SetCompactionGap(std::function<void(const QString &path)> gap);
   // Runs `read` while no connection can commit to the database at `path`
   // (SQLite's shared lock, held by a connection of its own), so that a copy
   // of the file taken meanwhile is a whole database even while another
