@@ -137,17 +137,24 @@ QByteArray FileStamp(const QString &file, const QByteArray &head) {
 // wrote since, carries none that fits.
 constexpr char kProvenSound[] = "user.orbisca.proven-sound";
 
-bool ProvenSoundUnchanged(const QString &file, const QByteArray &head) {
+// A stamp of the full check, which compared every index with its table,
+// ends with this; one of the quick check does not.
+constexpr char kFullCheck[] = ":full";
+
+bool ProvenSoundUnchanged(const QString &file, const QByteArray &head, TArchiveCheck check) {
   const QByteArray stamp = FileStamp(file, head);
   if (stamp.isEmpty()) return false;
   constexpr int kLongest = 256;
   char kept[kLongest];
   const ssize_t n = ::getxattr(QFile::encodeName(file).constData(), kProvenSound, kept, sizeof kept);
-  return n == stamp.size() && QByteArray(kept, int(n)) == stamp;
+  if (n < 0) return false;
+  const QByteArray found(kept, int(n));
+  return found == stamp + kFullCheck || (check == TArchiveCheck::Quick && found == stamp);
 }
 
-void NoteProvenSound(const QString &file, const QByteArray &head) {
-  const QByteArray stamp = FileStamp(file, head);
+void NoteProvenSound(const QString &file, const QByteArray &head, TArchiveCheck check) {
+  QByteArray stamp = FileStamp(file, head);
+  if (!stamp.isEmpty() && check == TArchiveCheck::Full) stamp += kFullCheck;
   // A file system without extended attributes keeps no stamp: the file is
   // then checked whole at every judgement.
   if (!stamp.isEmpty())
@@ -164,11 +171,17 @@ QByteArray HeadOf(const QString &file) {
 
 }  // namespace
 
-void NoteArchiveProvenSound(const QString &file) { NoteProvenSound(file, HeadOf(file)); }
+void NoteArchiveProvenSound(const QString &file) { NoteProvenSound(file, HeadOf(file), TArchiveCheck::Full); }
+
+QByteArray FileIdentity(const QString &file) {
+  struct stat st {};
+  if (::stat(QFile::encodeName(file).constData(), &st) != 0) return {};
+  return QByteArray::number(quint64(st.st_dev)) + ':' + QByteArray::number(quint64(st.st_ino));
+}
 
 bool LooksLikeJetFile(const QString &file) { return jet::JetFileKindOfPath(file) != jet::JetFileKind::NotJet; }
 
-TArchiveVerdict JudgeArchive(const QString &file) {
+TArchiveVerdict JudgeArchive(const QString &file, TArchiveCheck check) {
   const QFileInfo info(file);
   if (!info.exists()) return Verdict(file, TKind::Missing);
   if (const QString kind = rtl::NotRegularFile(file); !kind.isEmpty())
@@ -206,12 +219,12 @@ TArchiveVerdict JudgeArchive(const QString &file) {
     const jet::DatabasePtr db = engine.OpenDatabase(file, false, true);
     // Reading every page of a file of years takes longer than the rest of
     // the start: a file proven sound and not changed since is not read again.
-    const bool proven = ProvenSoundUnchanged(file, head);
-    if (!proven) engine.CheckDatabase(file, true);
+    const bool proven = ProvenSoundUnchanged(file, head, check);
+    if (!proven) engine.CheckDatabase(file, check == TArchiveCheck::Quick);
     const QString missing = MissingObjects(*db);
     db->Close();
     if (!missing.isEmpty()) return Verdict(file, TKind::Incomplete, missing);
-    if (!proven) NoteProvenSound(file, head);
+    if (!proven) NoteProvenSound(file, head, check);
   } catch (const jet::EJetError &e) {
     switch (e.Number()) {
       case jet::kErrDamaged:
@@ -221,6 +234,9 @@ TArchiveVerdict JudgeArchive(const QString &file) {
         return Verdict(file, TKind::Foreign, QStringLiteral("è un archivio di un altro programma"));
       case jet::kErrFileNotFound:
         return Verdict(file, TKind::Missing);
+      case jet::kErrLocked:
+        // Held, not unreadable: the same file reads again once it is free.
+        return Verdict(file, TKind::Busy, e.Description());
       default:
         return Verdict(file, TKind::Unreadable, e.Description());
     }
@@ -250,6 +266,13 @@ QString TArchiveVerdict::Why() const {
       return QStringLiteral("L'archivio dei dati %1 non ha le tabelle del programma (%2)").arg(name, detail);
     case TKind::Unreadable:
       return QStringLiteral("L'archivio dei dati %1 non si può leggere (%2)").arg(name, detail);
+    case TKind::Replaced:
+      return QStringLiteral("L'archivio dei dati %1 è stato sostituito da un altro file mentre il programma lo usava")
+          .arg(name);
+    case TKind::Busy:
+      return QStringLiteral(
+                 "L'archivio dei dati %1 è occupato da un altro programma, che non l'ha lasciato libero in tempo")
+          .arg(name);
   }
   return {};
 }
@@ -270,6 +293,10 @@ const char *TArchiveVerdict::KindName() const {
       return "incomplete";
     case TKind::Unreadable:
       return "unreadable";
+    case TKind::Busy:
+      return "busy";
+    case TKind::Replaced:
+      return "replaced";
   }
   return "?";
 }

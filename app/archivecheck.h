@@ -32,12 +32,17 @@ struct TArchiveVerdict {
     Foreign,     // a file of another program, or no file at all (a folder)
     Incomplete,  // the engine's format without the program's tables or queries
     Unreadable,  // the system does not let the file be read
+    Busy,        // another program holds the file and did not let it go in time
+    Replaced,    // another file took its name while the program had it open
   };
   TKind kind = TKind::Missing;
   QString file;    // the file judged
   QString detail;  // what exactly (Italian): what is missing, why it cannot be read
 
   bool Sound() const { return kind == TKind::Sound; }
+  // Another program held the file: nothing is wrong with it, it may be
+  // read again in a moment.
+  bool Busy() const { return kind == TKind::Busy; }
   // One sentence without its full stop, naming the file: "L'archivio dei
   // dati «…» è danneggiato", "… non ha le tabelle del programma (…)".
   QString Why() const;
@@ -45,11 +50,22 @@ struct TArchiveVerdict {
   const char *KindName() const;
 };
 
-// Judges the file at `file` as described above.
-TArchiveVerdict JudgeArchive(const QString &file);
+// How much of the file the judgement reads: the engine's quick check (the
+// start, every page and record), or the full check that also compares
+// every index with its table (what proves a file sound for the archive:
+// an index another program wrote under another text order is found).
+enum class TArchiveCheck { Quick, Full };
+
+// Judges the file at `file` as described above. A stamp of a full check
+// serves both; one of a quick check only another quick one.
+TArchiveVerdict JudgeArchive(const QString &file, TArchiveCheck check = TArchiveCheck::Quick);
 
 // Stamps the file as proven sound as it now stands (after a full check).
 void NoteArchiveProvenSound(const QString &file);
+
+// Which file lies under the name (device and inode): another file put in
+// its place has another. Empty when there is none.
+QByteArray FileIdentity(const QString &file);
 
 // Whether the file's first bytes are those of a Jet (or later Access) file.
 bool LooksLikeJetFile(const QString &file);

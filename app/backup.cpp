@@ -127,10 +127,22 @@ QString KeptBackupText(const QString &first_line, const TArchiveVerdict &verdict
   const QString why =
       verdict.Why() + (verdict.kind == TArchiveVerdict::TKind::Missing ? QStringLiteral(": non è stato copiato niente.")
                                                                        : QStringLiteral(": non è stato copiato."));
-  return first_line + QLatin1Char('\n') + why + QLatin1Char('\n') + KeptArchiveText(percorso);
+  QString text = first_line + QLatin1Char('\n') + why + QLatin1Char('\n') + KeptArchiveText(percorso);
+  // Nothing is wrong with a file another program holds: the work goes on
+  // with it, and the backup can be made once it is free.
+  if (verdict.Busy())
+    text += QStringLiteral(
+        " Il lavoro continua con l'archivio com'è: il backup si può ripetere quando l'altro "
+        "programma ha finito, e l'uscita lo riprova.");
+  return text;
 }
 
-TArchiveVerdict JudgeForBackup(const TMenuLogic &logic) {
+QString NotMadeBackupText(const QString &first_line, const QString &why, const QString &percorso) {
+  return first_line + QStringLiteral("\nIl backup non è stato fatto.\n") + why + QLatin1Char('\n') +
+         KeptArchiveText(percorso);
+}
+
+TArchiveVerdict JudgeForBackup(const TMenuLogic &logic, TArchiveCheck check) {
   const QString file = logic.DatabaseFile();
   if (logic.RefusedAtStart()) {
     // Refused at start: nothing may write it, whatever it looks like now.
@@ -142,16 +154,42 @@ TArchiveVerdict JudgeForBackup(const TMenuLogic &logic) {
     }
     return verdict;
   }
+  if (logic.DatabaseReplaced()) {
+    // The day's work went into the file the program opened, not into this
+    // one: it is no copy of the shop's data to keep as the last good one.
+    TArchiveVerdict verdict;
+    verdict.kind = TArchiveVerdict::TKind::Replaced;
+    verdict.file = file;
+    return verdict;
+  }
   if (logic.ArchiveState() == TMenuLogic::TArchiveState::Damaged) {
     TArchiveVerdict verdict;
     verdict.kind = TArchiveVerdict::TKind::Damaged;
     verdict.file = file;
     return verdict;
   }
-  return JudgeArchive(file);
+  return JudgeArchive(file, check);
 }
 
 namespace {
+
+// The judgement just before the archive takes the file: every index
+// compared with its table. An index that only disagrees with its rows
+// (another program wrote the file under a text order of its own since the
+// repair: no damage is noted, no row is lost) is rebuilt where it lies,
+// and the file judged again.
+TArchiveVerdict JudgeForArchive(const TMenuLogic &logic) {
+  TArchiveVerdict verdict = JudgeForBackup(logic, TArchiveCheck::Full);
+  const QString file = logic.DatabaseFile();
+  if (verdict.kind != TArchiveVerdict::TKind::Damaged || jet::DBEngine::DamageNoted(file)) return verdict;
+  qCInfo(lcLifecycle, "backup: indexes rebuilt: %s", qPrintable(verdict.detail));
+  try {
+    jet::DBEngine().RepairDatabase(file);
+  } catch (const rtl::Exception &) {
+    return verdict;  // what the repair could not mend stays refused
+  }
+  return JudgeForBackup(logic, TArchiveCheck::Full);
+}
 
 TExitBackup KeptAs(const TArchiveVerdict &verdict) {
   switch (verdict.kind) {
@@ -159,6 +197,8 @@ TExitBackup KeptAs(const TArchiveVerdict &verdict) {
       return TExitBackup::KeptMissing;
     case TArchiveVerdict::TKind::Damaged:
       return TExitBackup::KeptDamaged;
+    case TArchiveVerdict::TKind::Busy:
+      return TExitBackup::KeptBusy;
     default:
       return TExitBackup::KeptRefused;
   }
@@ -199,8 +239,10 @@ TExitBackup ExitBackup(TMenuLogic &logic, const std::function<void()> &after_tid
       SetCursor(vcl::crHourGlass);
     }
   }
-  // ...and again just before the archive takes it.
-  if (const TArchiveVerdict now = JudgeForBackup(logic); !now.Sound()) return keep(now);
+  // ...and again just before the archive takes it, every index compared
+  // with its table (nothing to read again when the compaction's check
+  // stands: it stamped the file).
+  if (const TArchiveVerdict now = JudgeForArchive(logic); !now.Sound()) return keep(now);
   if (after_tidy) after_tidy();
   const bool written = AutomaticBackup(logic.percorso, writer, file);
   qCInfo(lcLifecycle, "exit: %s", written ? "archive written" : "archive failed");
@@ -222,6 +264,16 @@ void TBackup::ReopenArchives() {
   for (auto *t : {logic_->riviste, logic_->Giacenze, logic_->Periodo, logic_->giornale, logic_->Allegati}) t->Open();
 }
 
+void TBackup::ReopenWhenFree() {
+  try {
+    ReopenArchives();
+  } catch (const std::exception &e) {
+    // Held again by the other program: the tables open once it is free.
+    if (!IsBusyFailure(e)) throw;
+    logic_->SetArchiveBusy();
+  }
+}
+
 void TBackup::btn_backupClick() {
   Status(kBackupRunning);
   PumpMessages();
@@ -232,7 +284,11 @@ void TBackup::btn_backupClick() {
     // its damage); one that is no longer the program's (a Jet file would be
     // converted by opening it for writing, a table dropped by another
     // program) is refused as a start would refuse it.
-    if (!logic_->RefusedAtStart()) {
+    if (verdict.Busy()) {
+      // Another program holds the file: nothing is wrong with it. The work
+      // goes on with it as it was, now or as soon as it is free.
+      if (!logic_->RefusedAtStart()) ReopenWhenFree();
+    } else if (!logic_->RefusedAtStart()) {
       bool reopened = false;
       if (verdict.kind == TArchiveVerdict::TKind::Damaged || verdict.kind == TArchiveVerdict::TKind::Missing)
         rtl::IgnoreFailure("a file that does not reopen is refused below, with the reason the user reads", [&] {
@@ -248,22 +304,28 @@ void TBackup::btn_backupClick() {
   if (const TArchiveVerdict before = JudgeForBackup(*logic_); !before.Sound()) return keep_archive(before);
   try {
     logic_->TidyDatabase();
-  } catch (...) {
+  } catch (const std::exception &e) {
     if (jet::DBEngine::DamageNoted(logic_->DatabaseFile())) return keep_archive(JudgeForBackup(*logic_));
-    // The file is as it was before the repair: work goes on with it.
-    rtl::IgnoreFailure("the repair's failure is the one the user needs to see", [this] { ReopenArchives(); });
+    // The file is as it was before the repair: work goes on with it, and
+    // the message says that no backup was made, and why.
+    ReopenWhenFree();
+    SetCursor(vcl::crDefault);
     Status(kIdleStatus);
-    throw;
+    const auto *own = dynamic_cast<const rtl::Exception *>(&e);
+    const QString why = own != nullptr ? own->Message() : QString::fromUtf8(e.what());
+    qCInfo(lcLifecycle, "backup: archive kept (repair or compaction failed): %s", qPrintable(OneLine(why)));
+    vcl::ShowMessage(NotMadeBackupText(kBackupFailed, why, logic_->percorso));
+    return;
   }
   SetCursor(vcl::crHourGlass);
-  if (const TArchiveVerdict now = JudgeForBackup(*logic_); !now.Sound()) return keep_archive(now);
+  if (const TArchiveVerdict now = JudgeForArchive(*logic_); !now.Sound()) return keep_archive(now);
   try {
     WriteBackupCabinet(*QbCabWriter1, logic_->percorso, logic_->DatabaseFile());
   } catch (const std::exception &e) {
     SetCursor(vcl::crDefault);
     vcl::ShowMessage(FailedBackupText(kBackupFailed, logic_->percorso, e));
   }
-  ReopenArchives();
+  ReopenWhenFree();
   SetCursor(vcl::crDefault);
   Status(kIdleStatus);
   logic_->active_page = TPage::Carico;

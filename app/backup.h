@@ -55,6 +55,7 @@ enum class TExitBackup {
   KeptMissing,  // no database in the data folder: nothing was archived
   KeptDamaged,  // the database is damaged: the previous archive was kept
   KeptRefused,  // the database is not the program's (another format, without its tables, refused at start)
+  KeptBusy,     // another program held the database longer than the exit waits: the previous archive was kept
   Failed,       // the archive could not be written ("Backup automatico non possibile !")
 };
 
@@ -73,11 +74,15 @@ TExitBackup ExitBackup(TMenuLogic &logic, const std::function<void()> &after_tid
 // The judgement the exit and the "Backup" command ask of the data folder's
 // database: a database refused at start stays refused, one the engine found
 // damaged during the day stays damaged; otherwise JudgeArchive now.
-TArchiveVerdict JudgeForBackup(const TMenuLogic &logic);
+TArchiveVerdict JudgeForBackup(const TMenuLogic &logic, TArchiveCheck check = TArchiveCheck::Quick);
 
 // The notice of an archive kept because the database was not proven sound:
 // `first_line`, why (naming the file), and that "backup4.cab" was kept.
 QString KeptBackupText(const QString &first_line, const TArchiveVerdict &verdict, const QString &percorso);
+// A backup that was not made because the repair or the compaction failed
+// (another program held the file, a full disk): `first_line`, that no
+// backup was made and `why`, and what became of the last archive.
+QString NotMadeBackupText(const QString &first_line, const QString &why, const QString &percorso);
 
 // The on-demand backup over the main window's logic: closes the database,
 // repairs and compacts it, writes the archive, and reopens the tables.
@@ -96,8 +101,12 @@ class TBackup : public vcl::TComponent {
   std::function<void(const QString &)> ShowStatus;
 
   // The command. A failed archive is reported as "Backup fallito !" and the
-  // tables are reopened all the same. A failed repair or compaction is
-  // raised after the tables are reopened, so the program stays usable. A
+  // tables are reopened all the same. A failed repair or compaction (a
+  // full disk, another program holding the file) is said as a backup not
+  // made ("Backup fallito !", that no backup was made, why, and what became
+  // of the last archive) after the tables are reopened, so the program
+  // stays usable. A file another program holds is never refused: the
+  // tables open again as soon as it is free. A
   // database not proven sound (JudgeForBackup, before the repair and again
   // before the archive) is neither compacted nor archived over the last good
   // copy ("Backup fallito !" says why).
@@ -106,6 +115,9 @@ class TBackup : public vcl::TComponent {
  private:
   void Status(const QString &text);
   void ReopenArchives();
+  // Reopens the tables; a file another program holds leaves them to open
+  // once it is free (TMenuLogic::SetArchiveBusy).
+  void ReopenWhenFree();
 
   TMenuLogic *logic_;
 };

@@ -553,6 +553,9 @@ void TMenuForm::Run(const std::function<void()> &handler) {
   if (syncing_ || !Started()) return;
   ReadWidgets();
   try {
+    // Tables closed while another program held the file open again for
+    // whatever needs them, once it is free.
+    Logic->OpenWhenFree();
     handler();
   } catch (const rtl::Exception &e) {
     const rtl::Exception told(Logic->FailureReason(e));
@@ -757,7 +760,23 @@ void TMenuForm::ListaResi1Click(rtl::TObject *) {
 }
 
 void TMenuForm::btn_backupClick(rtl::TObject *) {
+  if (backup_running_) return;
+  backup_running_ = true;
+  struct Over {
+    bool &running;
+    ~Over() { running = false; }
+  } over{backup_running_};
   Run([this] { Backup->btn_backupClick(); });
+  backup_running_ = false;
+  // An exit asked for while the backup ran (its status line lets the
+  // keys and the signals through) comes now, from the loop.
+  if (close_after_backup_) {
+    close_after_backup_ = false;
+    const std::shared_ptr<bool> alive = AliveToken();
+    QTimer::singleShot(0, [this, alive] {
+      if (*alive) Close();
+    });
+  }
 }
 
 // --- start-up and shutdown -------------------------------------------------------------------
@@ -798,8 +817,13 @@ void TMenuForm::StartUp() {
   struct ProgressOff {
     ~ProgressOff() { jet::SetTakeoverProgress(nullptr); }
   } progress_off;
+  QString busy;
   try {
     Logic->OpenArchives();
+  } catch (const EArchiveBusy &e) {
+    // Nothing is refused: the start goes on, and the tables open as soon
+    // as the other program lets the file go.
+    busy = e.Message();
   } catch (const rtl::Exception &e) {
     // The program goes on without open tables and refuses registrations;
     // the user can read what to do and still close it.
@@ -826,7 +850,12 @@ void TMenuForm::StartUp() {
   selez_data->SetEditDate(Logic->selez_data);
   syncing_ = false;
   PageControl1Change(PageControl1);
-  qCInfo(lcLifecycle, "start-up: archives open");
+  if (Logic->ArchiveState() == TMenuLogic::TArchiveState::Busy) {
+    qCInfo(lcLifecycle, "start-up: archives busy: %s", qPrintable(QString(busy).replace(QLatin1Char('\n'), u' ')));
+    vcl::MessageDlg(busy, vcl::mtWarning, {vcl::mbOK}, 0);
+  } else {
+    qCInfo(lcLifecycle, "start-up: archives open");
+  }
   HonourEndRequests();
 }
 
@@ -855,6 +884,14 @@ void TMenuForm::FormClose(rtl::TObject *, vcl::TCloseAction &action) {
     }
     return;
   }
+  if (backup_running_) {
+    // The backup has the tables closed, or is reopening them: the exit
+    // waits for it and comes once it is over.
+    if (!close_after_backup_) qCInfo(lcLifecycle, "close asked during the backup");
+    close_after_backup_ = true;
+    action = vcl::caNone;
+    return;
+  }
   qCInfo(lcLifecycle, "shutdown: started");
   Manutenzione->SaveSettings();
   Logic->CloseArchives();
@@ -875,6 +912,14 @@ void TMenuForm::EndSession() {
   // on, also those the start-up still has to give.
   vcl::SetDialogResponder([](vcl::TDialogRequest &r) {
     qWarning("%s: %s", qPrintable(r.caption), qPrintable(r.text));
+    // A question that offers to give up what it asks about besides
+    // cancelling ("Si desidera salvare i cambiamenti ?": Yes, No, Cancel)
+    // is answered "No": cancelling would keep its window, and the session
+    // from ending, for ever. The changes are given up, as a question
+    // nobody answers would give them up.
+    const auto no = std::find(r.results.begin(), r.results.end(), vcl::mrNo);
+    const bool cancels = std::find(r.results.begin(), r.results.end(), vcl::mrCancel) != r.results.end();
+    if (no != r.results.end() && cancels) return vcl::mrNo;
     const int pick = r.cancel_button >= 0 ? r.cancel_button : r.default_button;
     if (pick >= 0 && pick < static_cast<int>(r.results.size())) return r.results[static_cast<size_t>(pick)];
     return vcl::mrCancel;

@@ -230,6 +230,8 @@ class TMenuForm : public vcl::TForm {
   bool start_up_asked_ = false;
   bool end_asked_ = false;
   bool close_asked_ = false;
+  bool backup_running_ = false;
+  bool close_after_backup_ = false;
 };
 
 }  // namespace app

@@ -3,7 +3,9 @@
 #include "app/menulogic.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QThread>
 #include <algorithm>
 #include <cmath>
 
@@ -56,6 +58,10 @@ rtl::TDateTime DayOf(rtl::TDateTime moment) { return std::trunc(moment); }
 
 // The quantity a user may register at once.
 constexpr double kMaxQuantity = 1000;
+
+// The pause between two tries of the tables while another program holds
+// the file.
+constexpr int kBusyRetryMs = 50;
 
 }  // namespace
 
@@ -274,12 +280,19 @@ void TMenuLogic::OpenArchives() {
       qCInfo(lcLifecycle, "start-up: the database in use is %s", qPrintable(Database->Database()));
       if (ShowNotice) ShowNotice(ElsewhereArchiveText(file, Database->Database(), backup));
     }
-    for (auto *t : {riviste, Giacenze, Periodo, giornale, Allegati}) t->Open();
+    // As long as the engine's readers wait (the judgement's).
+    OpenTables(jet::CurrentLockPatience().reader_ms);
   } catch (...) {
     QString text;
     try {
       throw;
     } catch (const Refused &) {
+      if (start_verdict_.Busy()) {
+        // Held by another program longer than a reader waits: not refused;
+        // the tables open once it is free.
+        SetArchiveBusy();
+        throw EArchiveBusy(BusyArchiveText(file));
+      }
       text = RefusedArchiveText(start_verdict_, backup);
     } catch (const jet::ETakeoverError &e) {
       // An archive of the old program that could not be converted: the
@@ -290,7 +303,15 @@ void TMenuLogic::OpenArchives() {
       text = e.Message();
     } catch (const rtl::Exception &e) {
       const QString opened = Database->Database().isEmpty() ? file : Database->Database();
+      if (IsBusyFailure(e)) {
+        SetArchiveBusy();
+        throw EArchiveBusy(BusyArchiveText(opened));
+      }
       start_verdict_ = JudgeArchive(opened);
+      if (start_verdict_.Busy()) {
+        SetArchiveBusy();
+        throw EArchiveBusy(BusyArchiveText(opened));
+      }
       text = start_verdict_.Sound() ? UnopenedArchiveText(opened, e.Message())
                                     : RefusedArchiveText(start_verdict_, backup);
     }
@@ -298,7 +319,87 @@ void TMenuLogic::OpenArchives() {
     throw rtl::Exception(text);
   }
   archive_state_ = TArchiveState::Open;
+  opened_identity_ = FileIdentity(DatabaseFile());
   selez_data = rtl::Date();
+}
+
+bool TMenuLogic::DatabaseReplaced() const {
+  if (opened_identity_.isEmpty()) return false;
+  const QByteArray now = FileIdentity(DatabaseFile());
+  // A file gone is the judgement's "missing".
+  return !now.isEmpty() && now != opened_identity_;
+}
+
+void TMenuLogic::OpenTables(int patience_ms) {
+  QElapsedTimer waited;
+  waited.start();
+  for (;;) {
+    try {
+      if (!Database->Connected()) Database->Open();
+      for (auto *t : {riviste, Giacenze, Periodo, giornale, Allegati}) t->Open();
+      return;
+    } catch (const rtl::Exception &e) {
+      // Another program that writes without pause may keep the file from
+      // every single read for longer than a statement waits: the tables
+      // are tried again for as long as other readers wait.
+      for (auto *t : {riviste, Giacenze, Periodo, giornale, Allegati})
+        rtl::IgnoreFailure("a table that failed to open has nothing to close", [t] { t->Close(); });
+      if (!IsBusyFailure(e) || waited.elapsed() >= patience_ms) throw;
+    }
+    QThread::msleep(kBusyRetryMs);
+  }
+}
+
+void TMenuLogic::SetArchiveBusy() {
+  qCInfo(lcLifecycle, "work: archive busy, tables closed until it is free");
+  archive_state_ = TArchiveState::Busy;
+  for (auto *t : {riviste, Giacenze, Periodo, giornale, Allegati})
+    rtl::IgnoreFailure("a table that failed to open has nothing to close", [t] { t->Close(); });
+  rtl::IgnoreFailure("a connection that failed to open has nothing to close", [this] { Database->Close(); });
+  if (selez_data == 0) selez_data = rtl::Date();
+}
+
+bool TMenuLogic::OpenWhenFree() {
+  if (archive_state_ != TArchiveState::Busy) return archive_state_ == TArchiveState::Open;
+  const QString file = DatabaseFile();
+  try {
+    Database->Close();
+    Database->SetDatabase(file);
+    OpenTables(0);
+  } catch (const rtl::Exception &e) {
+    if (IsBusyFailure(e)) {
+      SetArchiveBusy();
+      return false;
+    }
+    // Not held any more, and still not open: the file is judged as the
+    // start would judge it.
+    const TArchiveVerdict verdict = JudgeArchive(file);
+    if (verdict.Busy() || verdict.Sound()) {
+      SetArchiveBusy();
+      return false;
+    }
+    qCInfo(lcLifecycle, "work: archive refused (%s): %s", verdict.KindName(), qPrintable(verdict.detail));
+    RefuseArchive(verdict);
+    return false;
+  }
+  archive_state_ = TArchiveState::Open;
+  opened_identity_ = FileIdentity(file);
+  qCInfo(lcLifecycle, "work: archive free again, tables open");
+  return true;
+}
+
+QString BusyArchiveText(const QString &file) {
+  return QStringLiteral(
+             "L'archivio dei dati «%1» è occupato da un altro programma, che non l'ha lasciato libero in tempo: "
+             "le tabelle non sono aperte.\n"
+             "Il programma le riapre da sé appena il file è libero (alla prossima lettura di un codice o "
+             "registrazione); nulla è stato modificato.")
+      .arg(QDir::toNativeSeparators(file));
+}
+
+bool IsBusyFailure(const std::exception &failure) {
+  const auto *jet_error = dynamic_cast<const jet::EJetError *>(&failure);
+  return jet_error != nullptr && jet_error->Number() == jet::kErrLocked;
 }
 
 void TMenuLogic::RefuseArchive(const TArchiveVerdict &verdict) {
@@ -347,6 +448,7 @@ QString TMenuLogic::UnusableArchiveText() const {
     case TArchiveState::Missing:
       return MissingArchiveText(DatabaseFile(), backup);
     default:
+      if (archive_state_ == TArchiveState::Busy) return BusyArchiveText(DatabaseFile());
       if (archive_state_ == TArchiveState::Unopened && !start_verdict_.Sound() && !start_verdict_.file.isEmpty())
         return start_verdict_.Why() + QLatin1Char('.');
       return QStringLiteral("L'archivio dei dati «%1» non è aperto.").arg(QDir::toNativeSeparators(DatabaseFile()));
@@ -358,6 +460,7 @@ QString TMenuLogic::RefusedRegistrationText() const {
 }
 
 bool TMenuLogic::RefuseRegistration(TFocus quantity_control) {
+  OpenWhenFree();
   if (ArchiveUsable()) return false;
   focus = quantity_control;
   const QString text = RefusedRegistrationText();
@@ -398,6 +501,13 @@ QString RefusedArchiveText(const TArchiveVerdict &verdict, const QString &backup
       return MissingArchiveText(verdict.file, backup);
     case TArchiveVerdict::TKind::Damaged:
       return DamagedArchiveText(verdict.file, backup);
+    case TArchiveVerdict::TKind::Replaced:
+      return verdict.Why() +
+             QStringLiteral(
+                 ": quello che il programma scrive non arriverebbe più in nessun file, e nulla viene registrato.\n"
+                 "Chiudere il programma e riavviarlo: userà il file che ora porta quel nome, se è un archivio del "
+                 "negozio. La copia di sicurezza «%1» non viene sostituita.")
+                 .arg(QDir::toNativeSeparators(backup));
     default:
       break;
   }
@@ -458,6 +568,7 @@ void TMenuLogic::ingresso_barcodeExit() {
     return;
   }
   if (!AcceptedLength(code) && !(active_page == TPage::Carico && IsPeriodical(code))) return;
+  OpenWhenFree();
   if (archive_state_ != TArchiveState::Open) {
     // The tables did not open at start: there is nothing to look up in.
     ingresso_barcode.clear();
@@ -661,10 +772,20 @@ QString TMenuLogic::FailureReason(const rtl::Exception &failure) {
   const QString backup = percorso + kBackupFileName;
   if (ArchiveState() == TArchiveState::Damaged) return DamagedArchiveText(DatabaseFile(), backup);
   if (archive_state_ != TArchiveState::Open) return failure.Message();
+  if (DatabaseReplaced()) {
+    // What the program writes goes to a file no name leads to: refused
+    // from now on, and never archived over the last good copy.
+    TArchiveVerdict replaced;
+    replaced.kind = TArchiveVerdict::TKind::Replaced;
+    replaced.file = DatabaseFile();
+    qCInfo(lcLifecycle, "work: archive refused (replaced)");
+    RefuseArchive(replaced);
+    return RefusedArchiveText(replaced, backup);
+  }
   const TArchiveVerdict verdict = JudgeArchive(DatabaseFile());
-  // A file the system does not let be read now (locked by another program,
-  // say) may be readable again: only what the file holds refuses it.
-  if (verdict.Sound() || verdict.kind == TArchiveVerdict::TKind::Unreadable) return failure.Message();
+  // A file the system does not let be read now, or another program holds,
+  // may be readable again: only what the file holds refuses it.
+  if (verdict.Sound() || verdict.Busy() || verdict.kind == TArchiveVerdict::TKind::Unreadable) return failure.Message();
   qCInfo(lcLifecycle, "work: archive refused (%s): %s", verdict.KindName(), qPrintable(verdict.detail));
   RefuseArchive(verdict);
   return RefusedArchiveText(verdict, backup);
@@ -904,6 +1025,12 @@ void TMenuLogic::clear_query() {
 void TMenuLogic::pageRecalc() {
   if (first_paint) return;
   pn_totali_visible = active_page == TPage::Scarico;
+  if (archive_state_ == TArchiveState::Busy && !OpenWhenFree()) {
+    // Nothing to show until the other program lets the file go.
+    ingresso_barcode.clear();
+    focus = TFocus::ingresso_barcode;
+    return;
+  }
   if (active_page == TPage::Query) {
     pn_bottom_visible = false;
     mostra = ds_storico;

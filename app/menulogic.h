@@ -249,8 +249,11 @@ class TMenuLogic : public vcl::TComponent {
   // What the program knows of its database. `Damaged` covers a file the
   // engine could not read as a database at start and any damage the engine
   // met since, in whatever statement; `Unopened` a file that did not open
-  // for another reason (locked, unreadable).
-  enum class TArchiveState { Closed, Open, Missing, Damaged, Unopened };
+  // for another reason (unreadable); `Busy` a sound file that another
+  // program held when the tables were to open (the start, the end of
+  // "Backup"): nothing is refused, the tables open again once it is free
+  // (OpenWhenFree).
+  enum class TArchiveState { Closed, Open, Missing, Damaged, Unopened, Busy };
   TArchiveState ArchiveState() const;
   // Registrations are refused unless the archives are open and sound.
   bool ArchiveUsable() const { return ArchiveState() == TArchiveState::Open; }
@@ -274,6 +277,17 @@ class TMenuLogic : public vcl::TComponent {
   // longer the shop's archive is refused from now on (RefuseArchive) with
   // what it lacks and what to do. Otherwise the failure's own text.
   QString FailureReason(const rtl::Exception &failure);
+  // Whether another file took the database's name since the tables opened
+  // (the program's connection still writes the file it opened, which no
+  // name leads to any more).
+  bool DatabaseReplaced() const;
+  // The tables are closed because another program held the file (`Busy`):
+  // the work goes on with the file as it is, and the next scan,
+  // registration, page or window that needs them opens them again.
+  void SetArchiveBusy();
+  // Opens the tables again when they were closed because the file was busy
+  // and it is free now; true when they are open.
+  bool OpenWhenFree();
 
   // --- barcode entry and lookup ------------------------------------------------------------
   void ingresso_barcodeExit();
@@ -351,8 +365,12 @@ class TMenuLogic : public vcl::TComponent {
   TArchiveState archive_state_ = TArchiveState::Closed;
   vcl::TComponent *holder_;
   TArchiveVerdict start_verdict_;
-  QString elsewhere_;  // the database in use when it is not the data folder's
+  QString elsewhere_;           // the database in use when it is not the data folder's
+  QByteArray opened_identity_;  // the file the tables opened (FileIdentity)
   void RecoverAfterFailure();
+  // Connects and opens the five tables; while another program holds the
+  // file they are tried again until `patience_ms` is over (0: once).
+  void OpenTables(int patience_ms);
   void RefreshStorico(const QString &code);
 };
 
@@ -369,6 +387,17 @@ QString ElsewhereArchiveText(const QString &expected, const QString &used, const
 QString RefusedArchiveText(const TArchiveVerdict &verdict, const QString &backup);
 // "Codice a barre non valido" and why, for a code that is not all digits.
 QString InvalidCodeText(const QString &code);
+
+// The start found the database held by another program, longer than a
+// reader waits: nothing is wrong with it, the tables open once it is free.
+class EArchiveBusy : public rtl::Exception {
+ public:
+  using Exception::Exception;
+  const char *ClassName() const override { return "EArchiveBusy"; }
+};
+QString BusyArchiveText(const QString &file);
+// Whether a failure is another program holding the file (SQLite's lock).
+bool IsBusyFailure(const std::exception &failure);
 
 // The "#.##" change text of the till ("€ " and the amount).
 QString RestoText(double amount);

@@ -93,23 +93,38 @@ TPlacementLink::~TPlacementLink() {
 
 // --- TFormPlacement ------------------------------------------------------------------------
 
-// Keeps the file of one save or restore open for its duration.
+// Keeps the file of one save or restore open for its duration. An ini file
+// opened for writing keeps its changes and writes them in one write of the
+// file (Flush): one write, not one for each key.
 class TFormPlacement::OpenScope {
  public:
   OpenScope(TFormPlacement *placement, bool for_reading) : placement_(placement) {
     if (placement_->file_ == nullptr) {
       placement_->file_ = placement_->OpenStorage(for_reading);
       owns_ = true;
+      if (!for_reading) {
+        ini_ = dynamic_cast<rtl::TIniFile *>(placement_->file_.get());
+        if (ini_ != nullptr) ini_->BeginUpdate();
+      }
     }
   }
   ~OpenScope() {
+    // A save that failed part way still writes what it got so far.
+    rtl::IgnoreFailure("the failure that ended the save is the one the caller sees", [this] { Flush(); });
     if (owns_) placement_->file_.reset();
   }
   OpenScope(const OpenScope &) = delete;
   OpenScope &operator=(const OpenScope &) = delete;
 
+  void Flush() {
+    rtl::TIniFile *ini = ini_;
+    ini_ = nullptr;
+    if (ini != nullptr) ini->EndUpdate();
+  }
+
  private:
   TFormPlacement *placement_;
+  rtl::TIniFile *ini_ = nullptr;
   bool owns_ = false;
 };
 
@@ -173,7 +188,17 @@ QString TFormPlacement::ReadStorageString(const QString &section, const QString 
 }
 
 void TFormPlacement::WriteStorageString(const QString &section, const QString &key, const QString &value) {
-  StorageWriteString(file_.get(), section, key, value);
+  if (unsaved_ == nullptr) {
+    StorageWriteString(file_.get(), section, key, value);
+    return;
+  }
+  // Within a save, a value the file cannot hold (a line break in it) is
+  // left out and named afterwards: the other values are saved all the same.
+  try {
+    StorageWriteString(file_.get(), section, key, value);
+  } catch (const rtl::EIniFileException &) {
+    unsaved_->append(key);
+  }
 }
 
 void TFormPlacement::EraseStorageSection(const QString &section) { StorageEraseSection(file_.get(), section); }
@@ -186,6 +211,7 @@ QString TFormPlacement::ReadSectionString(const QString &key, const QString &def
 void TFormPlacement::WriteSectionString(const QString &key, const QString &value) {
   OpenScope scope(this, false);
   WriteStorageString(IniSection(), key, value);
+  scope.Flush();
 }
 
 int TFormPlacement::ReadSectionInteger(const QString &key, int def) {
@@ -196,6 +222,7 @@ int TFormPlacement::ReadSectionInteger(const QString &key, int def) {
 void TFormPlacement::WriteSectionInteger(const QString &key, int value) {
   OpenScope scope(this, false);
   StorageWriteInteger(file_.get(), IniSection(), key, value);
+  scope.Flush();
 }
 
 void TFormPlacement::AddLink(TPlacementLink *link) {
@@ -233,10 +260,26 @@ void TFormPlacement::SavePlacementToStorage() {
   // never got as far as its restore keeps the file as it was.
   if (active_ && !restored_) return;
   OpenScope scope(this, false);
+  QStringList unsaved;
+  unsaved_ = &unsaved;
+  struct Collected {
+    QStringList *&list;
+    ~Collected() { list = nullptr; }
+  } collected{unsaved_};
   WriteSectionInteger(QStringLiteral("FormVersion"), version_);
   WritePlacementSection();
   if (OnSavePlacement) OnSavePlacement(this);
+  unsaved_ = nullptr;
+  scope.Flush();
   saved_ = true;
+  if (!unsaved.isEmpty()) {
+    QStringList quoted;
+    for (const QString &key : unsaved) quoted << QStringLiteral("«%1»").arg(key);
+    throw rtl::EIniFileException(
+        QStringLiteral("Impostazioni non salvate: %1 (un valore che va a capo non sta in una riga del file «%2»). "
+                       "Le altre impostazioni sono state salvate.")
+            .arg(quoted.join(QStringLiteral(", ")), IniFileName()));
+  }
 }
 
 void TFormPlacement::RestorePlacementFromStorage() {

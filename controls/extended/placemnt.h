@@ -20,6 +20,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <memory>
 #include <vector>
@@ -210,6 +211,7 @@ class TFormPlacement : public vcl::TComponent {
   bool events_chained_ = false;
   bool limits_applied_ = false;
   std::unique_ptr<rtl::TObject> file_;
+  QStringList *unsaved_ = nullptr;  // during a save: the keys left out
   TMwWindowHook *hook_ = nullptr;
   vcl::TNotifyEvent saved_on_show_;
   vcl::TCloseQueryEvent saved_on_close_query_;

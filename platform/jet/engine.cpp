@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 
 #include "platform/jet/store.h"
 #include "platform/rtl/workfiles.h"
@@ -175,9 +176,9 @@ void WriteCompactedCopy(sqlite3 *db, const QString &source, const QString &targe
   Raise(damaged ? kErrDamaged : kErrEngine, CompactionFailureText(source, target, kind));
 }
 
-// How long the compaction waits for the file's lock: another program's
-// transaction, or its reading, ends first.
-constexpr int kCompactionPatienceMs = 10000;
+// How long the compaction waits for the file's lock (another program's
+// transaction, or its reading, ends first): CurrentLockPatience().
+int CompactionPatienceMs() { return CurrentLockPatience().compaction_ms; }
 // How often a compaction that another program's commit overtook is tried.
 constexpr int kCompactionAttempts = 3;
 
@@ -193,6 +194,11 @@ bool IsBusy(int rc) { return (rc & kPrimaryCodeBits) == SQLITE_BUSY || (rc & kPr
         CompactionFailureText(path, {}, detail::SqliteFailureKind(db, rc)));
 }
 
+std::function<void(const QString &)> &CompactionGap() {
+  static std::function<void(const QString &)> gap;
+  return gap;
+}
+
 // One try of CompactInPlace: false when another program committed between
 // the copy and its writing back (the file is then as it was).
 bool CompactInPlaceOnce(const QString &path, const QString &work, const std::function<void(const QString &)> &check) {
@@ -204,7 +210,7 @@ bool CompactInPlaceOnce(const QString &path, const QString &work, const std::fun
     }
   } close_live{live};
   sqlite3 *db = live->Db();
-  sqlite3_busy_timeout(db, kCompactionPatienceMs);
+  sqlite3_busy_timeout(db, CompactionPatienceMs());
   // No other connection commits from here until the copy is checked.
   int rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) RaiseCompactionFailure(db, rc, path);
@@ -224,7 +230,7 @@ bool CompactInPlaceOnce(const QString &path, const QString &work, const std::fun
     rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &reader, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
                          nullptr);
     if (rc != SQLITE_OK) RaiseCompactionFailure(reader, rc, path);
-    sqlite3_busy_timeout(reader, kCompactionPatienceMs);
+    sqlite3_busy_timeout(reader, CompactionPatienceMs());
     InstallSqliteExtensions(reader);  // the collation of the text columns' indexes
     WriteCompactedCopy(reader, path, work);
   }
@@ -237,6 +243,7 @@ bool CompactInPlaceOnce(const QString &path, const QString &work, const std::fun
   // The backup takes the file as its transaction begins: the moment others
   // may commit in is kept as short as can be.
   sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);  // nothing was written
+  if (CompactionGap()) CompactionGap()(path);
   sqlite3_backup *backup = sqlite3_backup_init(db, "main", copy->Db(), "main");
   if (backup == nullptr) RaiseCompactionFailure(db, sqlite3_extended_errcode(db), path);
   // The first step only takes the file, for writing, from every other
@@ -291,6 +298,11 @@ void DBEngine::CompactInPlace(const QString &path, const QString &work,
   }
 }
 
+std::function<void(const QString &)> DBEngine::SetCompactionGap(std::function<void(const QString &)> gap) {
+  std::swap(CompactionGap(), gap);
+  return gap;
+}
+
 void DBEngine::WhileNoneCommits(const QString &path, const std::function<void()> &read) {
   sqlite3 *db = nullptr;
   struct CloseAtEnd {
@@ -300,7 +312,7 @@ void DBEngine::WhileNoneCommits(const QString &path, const std::function<void()>
   int rc =
       sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc == SQLITE_OK) {
-    sqlite3_busy_timeout(db, kCompactionPatienceMs);
+    sqlite3_busy_timeout(db, CompactionPatienceMs());
     // A statement inside the transaction takes the shared lock and keeps it.
     rc = sqlite3_exec(db, "BEGIN; SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
   }
@@ -311,13 +323,19 @@ void DBEngine::WhileNoneCommits(const QString &path, const std::function<void()>
   read();
 }
 
-void DBEngine::RepairDatabase(const QString &path) { CheckDatabase(path, false); }
+namespace {
 
-bool DBEngine::DamageNoted(const QString &path) { return detail::DamageNoted(path); }
+// What the full check says of an index that disagrees with its table
+// (a row it lacks, a count that differs, a key it holds twice); the rows
+// themselves are whole, and rebuilding the index from them mends it.
+bool IndexDisagreement(const QString &line) {
+  return (line.startsWith(QLatin1String("row ")) && line.contains(QLatin1String(" missing from index "))) ||
+         line.startsWith(QLatin1String("wrong # of entries in index ")) ||
+         line.startsWith(QLatin1String("non-unique entry in index "));
+}
 
-void DBEngine::ForgetDamage(const QString &path) { detail::ForgetDamage(path); }
-
-void DBEngine::CheckDatabase(const QString &path, bool quick) {
+// The problems of the integrity check of the file at `path`.
+QStringList IntegrityProblems(const QString &path, bool quick) {
   auto store = detail::Store::Open(path, true, false);
   QStringList problems;
   try {
@@ -338,10 +356,56 @@ void DBEngine::CheckDatabase(const QString &path, bool quick) {
     problems << e.Description();
   }
   store->Close();
-  if (!problems.isEmpty()) detail::NoteDamage(path);
-  if (!problems.isEmpty())
-    Raise(kErrDamaged, QStringLiteral("Il database «%1» è danneggiato e non si può riparare: %2")
+  return problems;
+}
+
+}  // namespace
+
+namespace {
+LockPatience &Patience() {
+  static LockPatience patience;
+  return patience;
+}
+}  // namespace
+
+const LockPatience &CurrentLockPatience() { return Patience(); }
+void SetLockPatience(const LockPatience &patience) { Patience() = patience; }
+
+void DBEngine::RepairDatabase(const QString &path) {
+  const QStringList problems = IntegrityProblems(path, false);
+  if (problems.isEmpty()) return;
+  if (std::all_of(problems.begin(), problems.end(), IndexDisagreement)) {
+    // Every index rebuilt from its table under the engine's own text order.
+    auto store = detail::Store::Open(path, false, false);
+    try {
+      store->Exec(QStringLiteral("REINDEX"));
+    } catch (const EJetError &) {
+      // A key the rows hold twice under the engine's order: no rebuild
+      // mends that, and the check below says so.
+      store->Close();
+      CheckDatabase(path, false);
+      return;
+    }
+    store->Close();
+  }
+  CheckDatabase(path, false);
+}
+
+bool DBEngine::DamageNoted(const QString &path) { return detail::DamageNoted(path); }
+
+void DBEngine::ForgetDamage(const QString &path) { detail::ForgetDamage(path); }
+
+void DBEngine::CheckDatabase(const QString &path, bool quick) {
+  const QStringList problems = IntegrityProblems(path, quick);
+  if (problems.isEmpty()) return;
+  if (std::all_of(problems.begin(), problems.end(), IndexDisagreement))
+    Raise(kErrDamaged, QStringLiteral("Il database «%1» ha indici che non corrispondono alle loro tabelle (un altro "
+                                      "programma vi ha scritto con un altro ordine dei testi): %2. La riparazione "
+                                      "li ricostruisce.")
                            .arg(path, problems.join(QStringLiteral("; "))));
+  detail::NoteDamage(path);
+  Raise(kErrDamaged, QStringLiteral("Il database «%1» è danneggiato e non si può riparare: %2")
+                         .arg(path, problems.join(QStringLiteral("; "))));
 }
 
 void DBEngine::Idle(int action) {

@@ -111,6 +111,10 @@ class DBEngine {
   // program commit in the moment between the two, the file is left as it
   // was and the whole is tried again; in the end it is refused in Italian.
   void CompactInPlace(const QString &path, const QString &work, const std::function<void(const QString &)> &check);
+  // Runs `gap` (for tests) in the moment between the compaction's release
+  // of the file and its writing back, where another program may commit.
+  // Empty: nothing. Returns the one it replaces.
+  static std::function<void(const QString &path)> SetCompactionGap(std::function<void(const QString &path)> gap);
   // Runs `read` while no connection can commit to the database at `path`
   // (SQLite's shared lock, held by a connection of its own), so that a copy
   // of the file taken meanwhile is a whole database even while another
@@ -118,13 +122,19 @@ class DBEngine {
   // the same (the reading says what is wrong with it); a lock not given
   // within 10 s is refused in Italian, before anything is read.
   static void WhileNoneCommits(const QString &path, const std::function<void()> &read);
-  // Checks the file's integrity; a damaged file raises 3049 saying what is wrong.
+  // Checks the file's integrity (the full check) and mends what can be
+  // mended without loss: indexes that disagree with their tables (another
+  // program wrote the file under a text order other than the engine's)
+  // are rebuilt from the rows, and the file is checked again. A damaged
+  // file raises 3049 saying what is wrong.
   void RepairDatabase(const QString &path);
   // Checks the file for damage without changing it: with `quick`, SQLite's
   // quick check (every page read, the structure of every table and index
   // and every record checked, indexes not compared with their rows); else
   // the full integrity check. A damaged file raises 3049 saying what is
-  // wrong; a file that is no database of this program raises 3343.
+  // wrong; a file that is no database of this program raises 3343. Indexes
+  // that only disagree with their rows also raise 3049, but are not noted
+  // as damage (DamageNoted): no row is lost, and the repair mends them.
   void CheckDatabase(const QString &path, bool quick);
   // Whether the engine found the file at `path` damaged in this run, in
   // any statement, at opening, in a check or a compaction: the program

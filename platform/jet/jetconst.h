@@ -101,11 +101,25 @@ enum EngineErrorNumber : int {
   kErrNotUpdatable = 3326,         // recordset not updatable
   kErrPropertyNotFound = 3270,     // Properties("X") absent
   kErrNameExists = 3012,           // object already exists
-  kErrLocked = 3260,               // file locked by another connection
+  kErrLocked = 3260,               // file locked by another connection (busy: try again later)
+  kErrCannotOpen = 3051,           // the system does not let the file be opened or used
   kErrTransaction = 3034,          // commit or rollback without BeginTrans
   kErrEngine = 3000,               // anything else SQLite reports
   kErrKeyNull = 3058,              // Null in a primary key
 };
+
+// How long the engine waits for a file another program holds before it
+// gives up with kErrLocked: a connection that only reads (the archive's
+// judgement, a check, a copy), the program's own connection, and the
+// compaction's lock. Process-wide; tests shorten them.
+struct LockPatience {
+  int reader_ms = 10000;
+  int writer_ms = 2000;
+  int compaction_ms = 10000;
+};
+const LockPatience &CurrentLockPatience();
+// For connections opened from now on.
+void SetLockPatience(const LockPatience &patience);
 
 namespace detail {
 [[noreturn]] void Raise(int number, const QString &text, const QString &source = QStringLiteral("DAO.Database"));

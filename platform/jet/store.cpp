@@ -156,6 +156,15 @@ const char *VfsFor(const QString &path) {
   return registered ? kFdVfsName : nullptr;
 }
 
+// The refusal of a change to a database whose file another program
+// replaced (or moved away) while it was open: SQLite keeps writing nowhere
+// but the file it opened, which no name leads to any more.
+[[noreturn]] void RaiseMoved(const QString &path) {
+  Raise(kErrReadOnly, QStringLiteral("Modifica non scritta: il database «%1» è stato sostituito o spostato da un altro "
+                                     "programma mentre era in uso, e il file aperto non è più quello di quel nome.")
+                          .arg(QDir::toNativeSeparators(path)));
+}
+
 // The refusal of a database whose journal's name something else has
 // taken, at the opening or later; nothing otherwise.
 void RaiseIfJournalTaken(const QString &path, bool opening) {
@@ -163,10 +172,11 @@ void RaiseIfJournalTaken(const QString &path, bool opening) {
   const QString journal = path + QString::fromLatin1(kJournalSuffix);
   const QString kind = rtl::NotRegularFileOrBrokenLink(journal);
   if (kind.isEmpty()) return;
-  Raise(kErrLocked, QStringLiteral("Impossibile %1 il database «%2»: accanto c'è «%3», che è %4 e non il suo giornale. "
-                                   "Toglierlo o rinominarlo e riprovare. Il database non è stato modificato.")
-                        .arg(opening ? QStringLiteral("aprire") : QStringLiteral("usare"),
-                             QDir::toNativeSeparators(path), QDir::toNativeSeparators(journal), kind));
+  Raise(kErrCannotOpen,
+        QStringLiteral("Impossibile %1 il database «%2»: accanto c'è «%3», che è %4 e non il suo giornale. "
+                       "Toglierlo o rinominarlo e riprovare. Il database non è stato modificato.")
+            .arg(opening ? QStringLiteral("aprire") : QStringLiteral("usare"), QDir::toNativeSeparators(path),
+                 QDir::toNativeSeparators(journal), kind));
 }
 
 }  // namespace
@@ -363,6 +373,7 @@ bool Stmt::Step() {
                                          "lo ha lasciato libero in tempo."));
       Raise(kErrLocked, QStringLiteral("Aggiornamento non riuscito: i dati sono bloccati da un'altra sessione."));
     case SQLITE_READONLY:
+      if (code == SQLITE_READONLY_DBMOVED) RaiseMoved(QString::fromUtf8(sqlite3_db_filename(db_, "main")));
       // The file or its folder (a read-only disk, missing rights): with
       // what to do.
       Raise(kErrReadOnly,
@@ -486,8 +497,11 @@ void Store::Fail(int rc, const QString &context) const {
             QStringLiteral("Impossibile aprire il database «%1»: il file è danneggiato (%2).").arg(path_, msg));
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
-      Raise(kErrLocked, QStringLiteral("Impossibile usare il database «%1»: il file è già in uso.").arg(path_));
+      Raise(kErrLocked, QStringLiteral("Impossibile usare il database «%1»: un altro programma lo sta usando e non "
+                                       "lo ha lasciato libero in tempo.")
+                            .arg(path_));
     case SQLITE_READONLY:
+      if (db_ != nullptr && sqlite3_extended_errcode(db_) == SQLITE_READONLY_DBMOVED) RaiseMoved(path_);
       Raise(kErrReadOnly, QString::fromUtf8(kMsgReadOnly));
     case SQLITE_FULL:
     case SQLITE_IOERR:
@@ -530,8 +544,8 @@ void Store::InitConnection() {
   // A connection that only reads (the archive's judgement, its check, a
   // copy) waits for other programs' commits longer: nobody is typing, and
   // giving up would refuse a backup for a file that is sound.
-  constexpr int kReaderPatienceMs = 10000, kWriterPatienceMs = 2000;
-  sqlite3_busy_timeout(db_, read_only_ ? kReaderPatienceMs : kWriterPatienceMs);
+  const LockPatience &patience = CurrentLockPatience();
+  sqlite3_busy_timeout(db_, read_only_ ? patience.reader_ms : patience.writer_ms);
   // Pages stay in memory up to this size (SQLite keeps 2 MiB): the day's
   // list after a sale reads pages of the journal and the stock all over a
   // large file, and reading them again from the system for every sale cost
@@ -554,7 +568,7 @@ std::shared_ptr<Store> Store::Open(const QString &path, bool read_only, bool exc
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
       const int os_error = errno;
-      Raise(kErrLocked,
+      Raise(kErrCannotOpen,
             os_error == EACCES || os_error == EPERM
                 ? QStringLiteral("Impossibile aprire il database «%1»: mancano i permessi per leggerlo.").arg(path)
                 : rtl::OsFailureText(QStringLiteral("Impossibile aprire il database «%1»").arg(path), os_error));

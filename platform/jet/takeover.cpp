@@ -237,7 +237,17 @@ void Conversion::Open() {
   summary.format = kind == JetFileKind::Jet3 ? QStringLiteral("Jet 3") : QStringLiteral("Jet 4");
   summary.jet_bytes = st_.st_size;
   const qint64 page = JetPageSize(kind);
-  if (st_.st_size < 4 * page || st_.st_size % page != 0)
+  // The header, the catalogue's and the first tables' pages: no archive
+  // has fewer.
+  constexpr qint64 kFewestPages = 4;
+  if (st_.st_size < kFewestPages * page)
+    Fail(kErrDamaged, QStringLiteral("il file è troncato: è lungo %1 byte, meno delle %2 pagine di %3 byte (%4 byte) "
+                                     "che ogni archivio Jet ha")
+                          .arg(Count(st_.st_size))
+                          .arg(kFewestPages)
+                          .arg(page)
+                          .arg(Count(kFewestPages * page)));
+  if (st_.st_size % page != 0)
     Fail(kErrDamaged, QStringLiteral("il file è troncato o danneggiato: la sua lunghezza (%1 byte) non è un "
                                      "multiplo delle pagine di %2 byte")
                           .arg(Count(st_.st_size))

@@ -508,7 +508,35 @@ QString TIniFile::ResolvePath(const QString &file_name) {
 
 TIniFile::TIniFile(const QString &file_name) : TCustomIniFile(file_name), path_(ResolvePath(file_name)) {}
 
-IniDocument TIniFile::Load(bool for_writing) const { return IniDocument::LoadFile(path_, for_writing); }
+IniDocument TIniFile::Load(bool for_writing) const {
+  if (!pending_.empty()) return pending_.front();
+  return IniDocument::LoadFile(path_, for_writing);
+}
+
+template <class F>
+void TIniFile::Change(F &&change, bool store_missing) {
+  if (!pending_.empty()) {
+    if (change(pending_.front()) || store_missing) pending_changed_ = true;
+    return;
+  }
+  IniDocument doc = Load(true);
+  if (change(doc) || store_missing) Store(doc);
+}
+
+void TIniFile::BeginUpdate() {
+  if (!pending_.empty()) return;
+  pending_.push_back(IniDocument::LoadFile(path_, true));
+  pending_changed_ = false;
+}
+
+void TIniFile::EndUpdate() {
+  if (pending_.empty()) return;
+  const IniDocument doc = std::move(pending_.front());
+  pending_.clear();
+  const bool changed = pending_changed_;
+  pending_changed_ = false;
+  if (changed) Store(doc);
+}
 
 void TIniFile::Store(const IniDocument &doc) {
   if (path_.isEmpty()) throw EIniFileException(Unable(FileName(), ENOENT));
@@ -529,8 +557,7 @@ void TIniFile::WriteString(const QString &section, const QString &ident, const Q
   IniDocument::CheckSection(section);
   IniDocument::CheckKey(ident);
   IniDocument::CheckValue(value);
-  IniDocument doc = Load(true);
-  if (doc.SetValue(section, ident, value) || !QFileInfo::exists(path_)) Store(doc);
+  Change([&](IniDocument &doc) { return doc.SetValue(section, ident, value); }, !QFileInfo::exists(path_));
 }
 
 void TIniFile::ReadSection(const QString &section, TStrings *strings) const {
@@ -546,13 +573,11 @@ void TIniFile::ReadSectionValues(const QString &section, TStrings *strings) cons
 }
 
 void TIniFile::EraseSection(const QString &section) {
-  IniDocument doc = Load(true);
-  if (doc.EraseSection(section)) Store(doc);
+  Change([&](IniDocument &doc) { return doc.EraseSection(section); });
 }
 
 void TIniFile::DeleteKey(const QString &section, const QString &ident) {
-  IniDocument doc = Load(true);
-  if (doc.DeleteKey(section, ident)) Store(doc);
+  Change([&](IniDocument &doc) { return doc.DeleteKey(section, ident); });
 }
 
 bool TIniFile::SectionExists(const QString &section) const { return Load(false).SectionExists(section); }

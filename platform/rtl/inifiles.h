@@ -159,6 +159,13 @@ class TIniFile : public TCustomIniFile {
   // The file actually used (bare names resolved into the profile folder).
   const QString &Path() const { return path_; }
 
+  // Changes made from BeginUpdate to EndUpdate (writes, erased sections and
+  // keys) are kept in memory and go to the file in one write at
+  // EndUpdate, instead of one write of the whole file each; reads see them.
+  // A change refused meanwhile (a line break in a value) leaves the others.
+  void BeginUpdate();
+  void EndUpdate();
+
   // Where bare file names live; an empty value restores the default.
   static QString ProfileFolder();
   static void SetProfileFolder(const QString &folder);
@@ -168,7 +175,13 @@ class TIniFile : public TCustomIniFile {
  private:
   IniDocument Load(bool for_writing) const;
   void Store(const IniDocument &doc);
+  // Applies `change` to the document: in memory during an update, else to
+  // the file read now and written back when `change` changed it.
+  template <class F>
+  void Change(F &&change, bool store_missing = false);
   QString path_;
+  std::vector<IniDocument> pending_;  // the document of an update under way (one at most)
+  bool pending_changed_ = false;
 };
 
 class TMemIniFile : public TCustomIniFile {

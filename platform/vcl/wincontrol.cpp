@@ -483,6 +483,9 @@ bool TWinControl::DoKeyDown(TMessage &outer) {
   HookedDispatch(cm);
   if (!*alive) return true;
   if (!cm.DefaultDone || cm.CharCode() == 0) return true;
+  // Alt with a character that no caption and no menu took is no typing:
+  // the platform's default handling of WM_SYSCHAR types nothing.
+  if (alt && ch.isPrint()) return true;
   if (alt) return !keydown_passed;
   // A Ctrl+letter whose key-down a handler took (a masked paste) is no
   // shortcut of the widget's any more.

@@ -22,6 +22,7 @@
 #include <QThread>
 #include <cerrno>
 #include <map>
+#include <memory>
 #include <thread>
 
 #include "app/cabwriter.h"
@@ -360,6 +361,234 @@ TEST_F(BackupTest, WaitsForAnotherProgramsTransaction) {
   ExpectTablesOpen();
 }
 
+// A repair and compaction with a step of the test's before and after.
+class TidyFaultLogic : public TMenuLogic {
+ public:
+  std::function<void(const QString &file)> before, after;
+  void TidyDatabase() override {
+    if (before) before(DatabaseFile());
+    TMenuLogic::TidyDatabase();
+    if (after) after(DatabaseFile());
+  }
+};
+
+// Another program wrote journal rows under a text order of its own named as
+// the engine's: the index on the codes holds them out of order, the rows
+// are whole. The start's quick judgement takes the file; the judgement
+// that proves a file sound for the archive compares every index with its
+// table and does not; the exit's repair rebuilds the index, and the
+// archive holds a file whose full check passes.
+TEST_F(BackupTest, AnIndexAnotherProgramWroteOutOfOrderIsFoundAndRebuiltByTheRepair) {
+  using TKind = TArchiveVerdict::TKind;
+  const QString file = Path("orbisca4.mdb");
+  ASSERT_EQ(test_support::WriteUnderAnotherTextOrder(file, test_support::kJournalRowsOutOfOrder), QString());
+  EXPECT_EQ(JudgeArchive(file).kind, TKind::Sound);
+  const TArchiveVerdict full = JudgeArchive(file, TArchiveCheck::Full);
+  EXPECT_EQ(full.kind, TKind::Damaged);
+  EXPECT_TRUE(full.detail.contains(QStringLiteral("indici che non corrispondono"))) << full.detail.toStdString();
+  EXPECT_FALSE(jet::DBEngine::DamageNoted(file));
+  OpenLogic();
+  ExpectTablesOpen();
+  logic_.CloseArchives();
+  MessageCatcher messages;
+  EXPECT_EQ(ExitBackup(logic_), TExitBackup::Written);
+  EXPECT_TRUE(messages.texts.isEmpty()) << messages.texts.join('\n').toStdString();
+  jet::DBEngine engine;
+  EXPECT_NO_THROW(engine.CheckDatabase(file, false));
+  QTemporaryDir elsewhere;
+  const QString copy = elsewhere.filePath(QStringLiteral("archiviato.mdb"));
+  ASSERT_TRUE(test_support::WriteWholeFile(copy, Extract(Path("backup4.cab")).at(QStringLiteral("orbisca4.mdb"))));
+  EXPECT_NO_THROW(engine.CheckDatabase(copy, false));
+
+  // The other program writes again between the repair and the archive:
+  // the check before the archive finds the index and it is rebuilt first,
+  // by the exit and by "Backup" alike.
+  for (const bool by_command : {false, true}) {
+    SCOPED_TRACE(by_command ? "the \"Backup\" command" : "the exit");
+    TidyFaultLogic logic;
+    logic.percorso = folder_;
+    logic.ShowError = [](const QString &) {};
+    logic.OpenArchives();
+    logic.after = [](const QString &tidied) {
+      ASSERT_EQ(test_support::WriteUnderAnotherTextOrder(tidied, test_support::kJournalRowsOutOfOrder), QString());
+    };
+    if (by_command) {
+      TBackup backup(&logic);
+      backup.btn_backupClick();
+    } else {
+      logic.CloseArchives();
+      EXPECT_EQ(ExitBackup(logic), TExitBackup::Written);
+    }
+    EXPECT_TRUE(messages.texts.isEmpty()) << messages.texts.join('\n').toStdString();
+    QFile::remove(copy);
+    ASSERT_TRUE(test_support::WriteWholeFile(copy, Extract(Path("backup4.cab")).at(QStringLiteral("orbisca4.mdb"))));
+    EXPECT_NO_THROW(engine.CheckDatabase(copy, false));
+    EXPECT_NO_THROW(engine.CheckDatabase(file, false));
+    logic.CloseArchives();
+  }
+}
+
+// Another file is put in the database's place while the program runs (a
+// copy renamed over it): the program's connection still has the file it
+// opened, which no name leads to. A sale says that the file was replaced,
+// not that it is read-only, and the exit keeps the last good archive
+// instead of archiving the replacement.
+TEST_F(BackupTest, ADatabaseReplacedWhileTheProgramRunsIsNamedAndNeverArchived) {
+  OpenLogic();
+  logic_.CloseArchives();
+  ASSERT_EQ(ExitBackup(logic_), TExitBackup::Written);
+  const QByteArray good = ReadAll(Path("backup4.cab"));
+  OpenLogic();
+  ASSERT_TRUE(QFile::copy(Path("orbisca4.mdb"), Path("altro.mdb")));
+  ASSERT_EQ(
+      ::rename(QFile::encodeName(Path("altro.mdb")).constData(), QFile::encodeName(Path("orbisca4.mdb")).constData()),
+      0);
+  QStringList told;
+  logic_.ShowError = [&](const QString &text) { told << text; };
+  logic_.active_page = TPage::Scarico;
+  logic_.ingresso_barcode = kStocked;
+  logic_.ingresso_barcodeExit();
+  logic_.btn_scaricoClick();
+  const QString said = told.join(u'\n');
+  EXPECT_TRUE(said.contains(QStringLiteral("L'archivio dei dati «%1» è stato sostituito da un altro file mentre il "
+                                           "programma lo usava")
+                                .arg(Path("orbisca4.mdb"))))
+      << said.toStdString();
+  EXPECT_FALSE(said.contains(QStringLiteral("sola lettura"))) << said.toStdString();
+  EXPECT_FALSE(logic_.ArchiveUsable());
+  logic_.CloseArchives();
+  MessageCatcher messages;
+  EXPECT_EQ(ExitBackup(logic_), TExitBackup::KeptRefused);
+  EXPECT_TRUE(ReadAll(Path("backup4.cab")) == good);
+  ASSERT_EQ(messages.texts.size(), 1);
+  EXPECT_TRUE(messages.texts[0].contains(QStringLiteral("è stato sostituito da un altro file")))
+      << messages.texts[0].toStdString();
+}
+
+// Another program takes the file to itself (an exclusive lock, a row
+// written) for longer than a reader waits. Nothing is wrong with the file:
+// it is busy, not unreadable. What the program cannot do meanwhile is said;
+// once the other program has committed, a sale registers and the exit
+// writes the archive.
+class BusyDatabaseTest : public BackupTest {
+ protected:
+  // The engine's waits shortened (a reader waits 10 s, a writer 2 s),
+  // so that the other program holds the file for longer than any of them.
+  static constexpr jet::LockPatience kShortPatience{1000, 500, 1000};
+  static constexpr int kLongerThanAReaderWaits = 4000;
+
+  void SetUp() override {
+    BackupTest::SetUp();
+    logic_.percorso = folder_;
+    saved_ = jet::CurrentLockPatience();
+    jet::SetLockPatience(kShortPatience);
+  }
+  void TearDown() override {
+    jet::SetLockPatience(saved_);
+    BackupTest::TearDown();
+  }
+  // A sale of one copy of `kStocked`; what the program said.
+  QStringList Sell() {
+    QStringList told;
+    logic_.ShowError = [&](const QString &text) { told << text; };
+    logic_.active_page = TPage::Scarico;
+    logic_.ingresso_barcode = kStocked;
+    logic_.ingresso_barcodeExit();
+    logic_.btn_scaricoClick();
+    logic_.ShowError = [](const QString &) {};
+    return told;
+  }
+  void ExpectWorkGoesOn(test_support::LockHolder &other) {
+    ASSERT_TRUE(other.Finished());
+    const QStringList told = Sell();
+    EXPECT_TRUE(told.isEmpty()) << told.join('\n').toStdString();
+    ExpectTablesOpen();
+    EXPECT_EQ(CountRows(QStringLiteral("Giornale"), QStringLiteral("Tipo = 'S'")), 1);
+    EXPECT_EQ(CountRows(QStringLiteral("Giornale"), QStringLiteral("Barcode18 = '999000000000000000'")), 1);
+    logic_.CloseArchives();
+    EXPECT_EQ(ExitBackup(logic_), TExitBackup::Written);
+    EXPECT_EQ(Listing(Path("backup4.cab")).value(0), QStringLiteral("orbisca4.mdb"));
+  }
+
+ private:
+  jet::LockPatience saved_;
+};
+
+TEST_F(BusyDatabaseTest, BackupWhileAnotherProgramHoldsTheFileSaysSoAndWorkGoesOn) {
+  OpenLogic();
+  test_support::LockHolder other(Path("orbisca4.mdb"), kLongerThanAReaderWaits);
+  ASSERT_TRUE(other.Held());
+  MessageCatcher messages;
+  TBackup backup(&logic_);
+  backup.btn_backupClick();
+  ASSERT_EQ(messages.texts.size(), 1) << messages.texts.join('\n').toStdString();
+  const QString &text = messages.texts[0];
+  EXPECT_TRUE(text.startsWith(QStringLiteral("Backup fallito !\nL'archivio dei dati «%1» è occupato da un altro "
+                                             "programma, che non l'ha lasciato libero in tempo: non è stato copiato.")
+                                  .arg(Path("orbisca4.mdb"))))
+      << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("l'uscita lo riprova"))) << text.toStdString();
+  EXPECT_FALSE(logic_.RefusedAtStart());
+  ExpectWorkGoesOn(other);
+}
+
+// The compaction is the step that meets the other program: "Backup" says
+// that no backup was made, and why.
+TEST_F(BusyDatabaseTest, ACompactionAnotherProgramKeptWaitingSaysTheBackupWasNotMade) {
+  TidyFaultLogic logic;
+  logic.percorso = folder_;
+  logic.ShowError = [](const QString &) {};
+  logic.OpenArchives();
+  std::unique_ptr<test_support::LockHolder> other;
+  logic.before = [&](const QString &file) {
+    other = std::make_unique<test_support::LockHolder>(file, kLongerThanAReaderWaits);
+    ASSERT_TRUE(other->Held());
+  };
+  MessageCatcher messages;
+  TBackup backup(&logic);
+  EXPECT_NO_THROW(backup.btn_backupClick());
+  ASSERT_TRUE(other != nullptr);
+  ASSERT_EQ(messages.texts.size(), 1) << messages.texts.join('\n').toStdString();
+  const QString &text = messages.texts[0];
+  // The repair's check or the compaction, whichever met it first.
+  EXPECT_TRUE(text.startsWith(QStringLiteral("Backup fallito !\nIl backup non è stato fatto.\nImpossibile ")))
+      << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("«%1»: un altro programma ").arg(Path("orbisca4.mdb"))))
+      << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("lo ha lasciato libero in tempo"))) << text.toStdString();
+  EXPECT_TRUE(text.endsWith(QStringLiteral("Non c'è ancora una copia di sicurezza «%1».").arg(Path("backup4.cab"))))
+      << text.toStdString();
+  ASSERT_TRUE(other->Finished());
+  logic.before = nullptr;
+  QStringList told;
+  logic.ShowError = [&](const QString &t) { told << t; };
+  logic.active_page = TPage::Scarico;
+  logic.ingresso_barcode = kStocked;
+  logic.ingresso_barcodeExit();
+  logic.btn_scaricoClick();
+  EXPECT_TRUE(told.isEmpty()) << told.join('\n').toStdString();
+  EXPECT_EQ(CountRows(QStringLiteral("Giornale"), QStringLiteral("Tipo = 'S'")), 1);
+  logic.CloseArchives();
+  EXPECT_EQ(ExitBackup(logic), TExitBackup::Written);
+}
+
+// The start meets the other program: it waits as long as a reader waits,
+// says so, and the next scan opens the tables once the file is free.
+TEST_F(BusyDatabaseTest, StartWhileAnotherProgramHoldsTheFileOpensTheTablesOnceItIsFree) {
+  test_support::LockHolder other(Path("orbisca4.mdb"), kLongerThanAReaderWaits);
+  ASSERT_TRUE(other.Held());
+  try {
+    logic_.OpenArchives();
+    ADD_FAILURE() << "the start did not say that the file is busy";
+  } catch (const EArchiveBusy &e) {
+    EXPECT_EQ(e.Message(), BusyArchiveText(Path("orbisca4.mdb")));
+  }
+  EXPECT_EQ(logic_.ArchiveState(), TMenuLogic::TArchiveState::Busy);
+  EXPECT_FALSE(logic_.RefusedAtStart());
+  logic_.first_paint = false;
+  ExpectWorkGoesOn(other);
+}
+
 // --- the shutdown of the main window -------------------------------------------------
 
 class ShutdownBackupTest : public BackupTest {
@@ -383,6 +612,37 @@ TEST_F(ShutdownBackupTest, FailedArchiveAtExitIsReportedAndTheWindowStillCloses)
   EXPECT_EQ(messages.texts, QStringList{UnreadableFileText(QStringLiteral("Backup automatico non possibile !"),
                                                            Path("rotto.kvf"), false)});
   EXPECT_FALSE(QFile::exists(Path("backup4.cab")));
+}
+
+// The status line of "Backup" lets pending keys and signals through: an
+// exit asked for there (Alt+U as the backup ends) waits for the backup,
+// then closes in order; the backup's end never runs on tables the exit
+// has closed under it.
+TEST_F(ShutdownBackupTest, AnExitAskedWhileTheBackupEndsWaitsForIt) {
+  MessageCatcher messages;
+  QStringList shown;
+  bool asked = false;
+  StartMainWindowAndClose([&](TMenuForm &form) {
+    vcl::Application->ShowExceptionSlot = [&](const QString &, const QString &text) { shown << text; };
+    const auto show = form.Backup->ShowStatus;
+    form.Backup->ShowStatus = [&, show](const QString &text) {
+      show(text);
+      if (text == kIdleStatus && !asked) {
+        asked = true;
+        form.Close();
+      }
+    };
+    form.btn_backupClick(&form);
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(form.Logic->giornale->Active()) << "the exit ran inside the backup";
+    for (int i = 0; i < 100 && form.Logic->Database->Connected(); ++i) QTest::qWait(10);
+    EXPECT_FALSE(form.Logic->Database->Connected()) << "the exit asked for did not come after the backup";
+    EXPECT_FALSE(form.Visible());
+  });
+  vcl::Application->ShowExceptionSlot = nullptr;
+  EXPECT_TRUE(shown.isEmpty()) << shown.join('\n').toStdString();
+  EXPECT_TRUE(messages.texts.isEmpty()) << messages.texts.join('\n').toStdString();
+  EXPECT_EQ(Listing(Path("backup4.cab")).value(0), QStringLiteral("orbisca4.mdb"));
 }
 
 // --- a damaged or missing database -----------------------------------------------------------
@@ -541,15 +801,6 @@ TEST_F(BackupTest, DamageOnlyTheExitsCheckFindsKeepsTheLastGoodArchive) {
 
 // The second judgement, after the repair and the compaction: what they
 // find or leave behind decides, not what the file was before them.
-class TidyFaultLogic : public TMenuLogic {
- public:
-  std::function<void(const QString &file)> before, after;
-  void TidyDatabase() override {
-    if (before) before(DatabaseFile());
-    TMenuLogic::TidyDatabase();
-    if (after) after(DatabaseFile());
-  }
-};
 
 TEST_F(BackupTest, DamageTheRepairFindsOrTheCompactionLeavesKeepsTheLastGoodArchive) {
   const auto spoil = [](const QString &file) { ASSERT_TRUE(test_support::SpoilRootPage(file, "Giornale", true)); };

@@ -188,6 +188,48 @@ TEST_F(Personalizza, ClosingWithoutSavingLeavesTheFileAndTheNextPrint) {
   EXPECT_EQ(places_, before);
 }
 
+// The end of the session (SIGTERM, SIGHUP, the desktop's logout) while the
+// designer holds a change: nobody is there to answer its question, so the
+// change is given up, the designer closes and the program ends with its
+// backup. The template is the one opened.
+TEST_F(Personalizza, TheEndOfTheSessionGivesUpTheDesignersChangesAndEndsWithTheBackup) {
+  stampe_->Stampa(TLista::Giacenze);
+  const QString file = QDir(dir_.path()).filePath(QStringLiteral("Report4_1.kvf"));
+  QFile f(file);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray kept = f.readAll();
+  f.close();
+  bool ended = false, stuck = false;
+  test_support::RetryFromEventLoop([&] {
+    auto *d = dynamic_cast<report::TKVDesignerForm *>(report::KvCurrentDesigner());
+    if (d == nullptr || !d->Visible()) return false;
+    report::TkvDesignerModel &m = d->Model();
+    m.SelectAll();
+    m.MoveSelected(0, 12);
+    d->AfterChange();
+    form_->EndSession();
+    ended = true;
+    // A designer that never closes: the test undoes the change itself, so
+    // that nothing is left to ask about and it ends, and says so.
+    QTimer::singleShot(10000, [&] {
+      auto *still = dynamic_cast<report::TKVDesignerForm *>(report::KvCurrentDesigner());
+      if (still == nullptr) return;
+      stuck = true;
+      while (still->Model().Undo()) {
+      }
+    });
+    return true;
+  });
+  form_->Manutenzione->BitBtn1->Click();
+  ASSERT_TRUE(ended);
+  EXPECT_FALSE(stuck) << "the designer kept asking whether to save";
+  for (int i = 0; i < 500 && form_->Logic->Database->Connected(); ++i) QTest::qWait(10);
+  EXPECT_FALSE(form_->Logic->Database->Connected()) << "the session did not end";
+  EXPECT_TRUE(QFile::exists(QDir(dir_.path()).filePath(QStringLiteral("backup4.cab"))));
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), kept);
+}
+
 TEST_F(Personalizza, TheDesignerOffersTheMainWindowsTablesAndPrintsAWizardListOverTheStock) {
   using report::testing::WhenShown;
   const auto items = [](const vcl::TListBox *list) {

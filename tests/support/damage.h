@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QString>
 #include <QtGlobal>
+#include <algorithm>
 #include <random>
 
 #include "platform/jet/jetsql.h"
@@ -77,6 +78,38 @@ inline QString ExecPastTheEngine(const QString &path, const char *sql) {
   sqlite3_close(db);
   return failure;
 }
+
+// Another program that names its own text order as the engine's (a plain
+// case-insensitive comparison under the name "JETTEXT", which puts digits
+// before punctuation) runs `sql`: the indexes of the text columns it writes
+// then hold its rows out of the engine's order. The rows themselves are
+// whole. SQLite's error text, empty on success.
+inline QString WriteUnderAnotherTextOrder(const QString &path, const char *sql) {
+  sqlite3 *db = nullptr;
+  QString failure;
+  if (sqlite3_open(QFile::encodeName(path).constData(), &db) == SQLITE_OK) {
+    jet::InstallSqliteExtensions(db);  // the functions the tables' checks call
+    const auto nocase = [](void *, int n1, const void *a, int n2, const void *b) {
+      const int common = sqlite3_strnicmp(static_cast<const char *>(a), static_cast<const char *>(b), std::min(n1, n2));
+      return common != 0 ? common : n1 - n2;
+    };
+    sqlite3_create_collation(db, "JETTEXT", SQLITE_UTF8, nullptr, nocase);
+    char *error = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK)
+      failure = QString::fromUtf8(error != nullptr ? error : "failed");
+    sqlite3_free(error);
+  } else {
+    failure = QString::fromUtf8(sqlite3_errmsg(db));
+  }
+  sqlite3_close(db);
+  return failure;
+}
+
+// Journal rows whose codes the two text orders sort differently.
+inline constexpr const char *kJournalRowsOutOfOrder =
+    "INSERT INTO Giornale (Data, Barcode18, Quantita, Prezzo_V, Tipo, Prezzo_A) VALUES "
+    "(46100, ':1', 1, 1, 'C', 1), (46100, '_1', 1, 1, 'C', 1), (46100, '~1', 1, 1, 'C', 1), "
+    "(46100, '1', 1, 1, 'C', 1), (46100, 'A1', 1, 1, 'C', 1), (46100, '[1', 1, 1, 'C', 1)";
 
 // The damages a shop's database met in the field.
 enum class Damage { Emptied, TruncatedToHalf, MiddleOverwritten, TextFile, HeaderDamaged, Removed };

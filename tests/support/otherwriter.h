@@ -159,4 +159,76 @@ class OtherWriter {
   bool exited_well_ = false;
 };
 
+// Another program that takes the database to itself for a while: a child
+// process that takes SQLite's exclusive lock (nobody else reads or writes
+// meanwhile), adds one journal row (the article code above, purchase price
+// 0), holds the lock for `hold_ms` and commits.
+class LockHolder {
+ public:
+  LockHolder(const QString &database, int hold_ms) {
+    int ready[2];
+    if (::pipe2(ready, O_CLOEXEC) != 0) return;
+    const QByteArray path = QFile::encodeName(database);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::close(ready[0]);
+      ::_exit(Hold(path.constData(), ready[1], hold_ms));
+    }
+    ::close(ready[1]);
+    if (pid < 0) {
+      ::close(ready[0]);
+      return;
+    }
+    pid_ = pid;
+    ready_ = ready[0];
+  }
+  LockHolder(const LockHolder &) = delete;
+  LockHolder &operator=(const LockHolder &) = delete;
+  ~LockHolder() {
+    Finished();
+    if (ready_ >= 0) ::close(ready_);
+  }
+
+  // Waits until the child holds the lock; false when it did not take it.
+  bool Held() {
+    if (pid_ <= 0 || ready_ < 0) return false;
+    char byte = 0;
+    return ::read(ready_, &byte, 1) == 1;
+  }
+  // Waits for the child's commit and end; true when it committed.
+  bool Finished() {
+    if (pid_ <= 0) return committed_;
+    int status = 0;
+    committed_ = ::waitpid(pid_, &status, 0) == pid_ && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    pid_ = -1;
+    return committed_;
+  }
+
+ private:
+  static int Hold(const char *path, int ready, int hold_ms) {
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(path, &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) return 1;
+    try {
+      jet::InstallSqliteExtensions(db);
+    } catch (...) {
+      return 1;
+    }
+    constexpr int kPatienceMs = 60000;
+    sqlite3_busy_timeout(db, kPatienceMs);
+    if (sqlite3_exec(db,
+                     "BEGIN EXCLUSIVE; INSERT INTO Giornale (Data, Barcode18, Quantita, Prezzo_V, Tipo, Prezzo_A) "
+                     "VALUES (46100, '999000000000000000', 1, 2.5, 'C', 0)",
+                     nullptr, nullptr, nullptr) != SQLITE_OK)
+      return 1;
+    if (::write(ready, "h", 1) != 1) return 1;
+    ::poll(nullptr, 0, hold_ms);
+    const bool committed = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+    return sqlite3_close(db) == SQLITE_OK && committed ? 0 : 2;
+  }
+
+  pid_t pid_ = -1;
+  int ready_ = -1;
+  bool committed_ = false;
+};
+
 }  // namespace test_support

@@ -243,6 +243,11 @@ void TkvReport::LoadFromFile(const QString &file_name) {
     if (!present()) QDir::setCurrent(saved);
   }
   if (!QFileInfo(name).isFile()) {
+    // Something else under the name (a FIFO, a folder) is said as what it is.
+    if (const QString kind = rtl::NotRegularFile(name); !kind.isEmpty())
+      throw EkvReportError(rtl::Format(
+          QString::fromUtf8("Si è tentato di caricare da disco il report '%s'. \r\nMa '%s' è %s, non un file"),
+          {ReportPath(), name, kind}));
     throw EkvReportError(rtl::Format(
         QString::fromUtf8("Si è tentato di caricare da disco il report '%s'. \r\nMa il file '%s' è inesistente"),
         {ReportPath(), name}));

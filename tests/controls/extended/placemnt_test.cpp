@@ -327,6 +327,47 @@ TEST_F(PlacementFixture, StoredValuesWithEventsAndScrambling) {
   EXPECT_TRUE(storage->StoredValue("Nessuno").IsEmpty());
 }
 
+// One stored value holds a line break, which a line of the settings file
+// cannot: it is left out and named, and every other value is saved, in one
+// write of the file (a save that wrote the whole file for each key stopped
+// at the first refusal, with what came after it lost).
+TEST_F(PlacementFixture, AValueWithALineBreakIsLeftOutAndTheRestIsSavedInOneWrite) {
+  Write("Edit1", "vecchio");
+  Write("Nota", "vecchia");
+  Write("Codice", "111");
+  TFormStorage *storage = NewStorage();
+  for (const char *name : {"Edit1", "Nota", "Codice"}) storage->StoredValues()->Add()->SetName(name);
+  storage->RestorePlacementFromStorage();
+  storage->SetStoredValue("Edit1", rtl::Variant("nuovo"));
+  storage->SetStoredValue("Nota", rtl::Variant("riga1\nriga2"));
+  storage->SetStoredValue("Codice", rtl::Variant("999"));
+  try {
+    storage->SavePlacementToStorage();
+    ADD_FAILURE() << "the value left out was not named";
+  } catch (const rtl::EIniFileException &e) {
+    EXPECT_EQ(e.Message(), QStringLiteral("Impostazioni non salvate: «Nota» (un valore che va a capo non sta in una "
+                                          "riga del file «%1»). Le altre impostazioni sono state salvate.")
+                               .arg(ini));
+  }
+  EXPECT_EQ(Read("Edit1"), "nuovo");
+  EXPECT_EQ(Read("Codice"), "999");
+  EXPECT_EQ(Read("Nota"), "vecchia");
+  EXPECT_EQ(Read("FormVersion"), "0");
+  // Within an update the file is written once, at its end; a value
+  // refused meanwhile leaves the others.
+  rtl::TIniFile counted(ini);
+  counted.BeginUpdate();
+  counted.WriteString("Orbisca", "A", "1");
+  counted.WriteString("Orbisca", "B", "2");
+  EXPECT_EQ(counted.ReadString("Orbisca", "B", ""), "2");
+  EXPECT_EQ(Read("A"), "<none>") << "written before the update ended";
+  EXPECT_THROW(counted.WriteString("Orbisca", "C", "a\nb"), rtl::EIniFileException);
+  counted.EndUpdate();
+  EXPECT_EQ(Read("A"), "1");
+  EXPECT_EQ(Read("B"), "2");
+  EXPECT_EQ(Read("C"), "<none>");
+}
+
 // Text outside the old code page, dates, memo lines and empty values come
 // back from the settings file as they were saved.
 TEST_F(PlacementFixture, SettingsRoundTripTextOutsideTheOldCodePage) {

@@ -268,6 +268,87 @@ TEST_F(Storage, TheCheckFindsDamageOpeningDoesNotSeeAndEveryFindingIsNoted) {
   EXPECT_FALSE(DBEngine::DamageNoted(path_));
 }
 
+// Another program wrote journal rows under a text order of its own named
+// as the engine's: the index on the codes holds them out of order. The
+// quick check does not compare indexes with rows; the full one finds it,
+// notes no damage (no row is lost), and the repair rebuilds the indexes,
+// after which the full check passes and every row is found by its code.
+TEST_F(Storage, TheRepairRebuildsAnIndexAnotherProgramWroteUnderAnotherTextOrder) {
+  for (int i = 0; i < 50; ++i) Journal(rtl::EncodeDate(2026, 12, 9), QString::number(i), 1, QStringLiteral("C"));
+  db_->Close();
+  ASSERT_EQ(test_support::WriteUnderAnotherTextOrder(path_, test_support::kJournalRowsOutOfOrder), QString());
+  EXPECT_EQ(ErrorOf([&] { engine_.CheckDatabase(path_, true); }), 0);
+  EXPECT_EQ(ErrorOf([&] { engine_.CheckDatabase(path_, false); }), kErrDamaged);
+  EXPECT_FALSE(DBEngine::DamageNoted(path_));
+  EXPECT_EQ(ErrorOf([&] { engine_.RepairDatabase(path_); }), 0);
+  EXPECT_EQ(ErrorOf([&] { engine_.CheckDatabase(path_, false); }), 0);
+  EXPECT_FALSE(DBEngine::DamageNoted(path_));
+  auto db = engine_.OpenDatabase(path_);
+  for (const char *code : {":1", "_1", "~1", "1", "A1", "[1"}) {
+    auto rs = db->OpenRecordset(
+        QStringLiteral("SELECT Barcode18 FROM Giornale WHERE Barcode18 = '%1'").arg(QString::fromLatin1(code)),
+        dbOpenSnapshot);
+    EXPECT_FALSE(rs->Eof()) << code;
+  }
+  db->Close();
+}
+
+// Another program commits in the moment between the compaction's copy
+// and its writing back: the copy would lose its row, so nothing is written
+// and the compaction is tried again; one that commits in that moment every
+// time has the compaction refused after three tries, the file as it was.
+// Every committed row is in the file.
+TEST_F(Storage, ACommitBetweenTheCopyAndTheWriteBackIsNeverLost) {
+  for (int i = 0; i < 50; ++i) Journal(rtl::EncodeDate(2026, 12, 9), QString::number(i), 1, QStringLiteral("C"));
+  db_->Close();
+  const QString work = dir_.filePath(QStringLiteral("copia.mdb"));
+  int commits = 0, every_time = 1;
+  const auto previous = DBEngine::SetCompactionGap([&](const QString &path) {
+    if (commits >= every_time) return;
+    ++commits;
+    const QByteArray sql = QStringLiteral(
+                               "INSERT INTO Giornale (Data, Barcode18, Quantita, Prezzo_V, Tipo, Prezzo_A) "
+                               "VALUES (46100, 'altro%1', 1, 1, 'C', 1)")
+                               .arg(commits)
+                               .toUtf8();
+    EXPECT_EQ(test_support::ExecPastTheEngine(path, sql.constData()), QString());
+  });
+  const auto rows_of_the_other = [&] {
+    auto db = engine_.OpenDatabase(path_);
+    auto rs = db->OpenRecordset(QStringLiteral("SELECT Count(*) FROM Giornale WHERE Barcode18 LIKE 'altro*'"),
+                                dbOpenSnapshot);
+    const int n = rs->Fields(0).Value().AsInteger();
+    db->Close();
+    return n;
+  };
+  const auto checked = [](const QString &) {};
+  // Once: the second try writes the file back, with the row.
+  EXPECT_EQ(ErrorOf([&] { engine_.CompactInPlace(path_, work, checked); }), 0);
+  EXPECT_EQ(commits, 1);
+  EXPECT_EQ(rows_of_the_other(), 1);
+  QFile::remove(work);  // the caller's, once written back
+  // Every time: refused after three tries, nothing lost.
+  commits = 0;
+  every_time = 100;
+  QString text;
+  EXPECT_EQ(ErrorOf([&] {
+              try {
+                engine_.CompactInPlace(path_, work, checked);
+              } catch (const EJetError &e) {
+                text = e.Description();
+                throw;
+              }
+            }),
+            kErrLocked);
+  EXPECT_EQ(commits, 3);
+  EXPECT_TRUE(text.contains(QStringLiteral("un altro programma continua a scrivere nel database")))
+      << text.toStdString();
+  EXPECT_EQ(rows_of_the_other(), 4);
+  EXPECT_FALSE(QFileInfo::exists(work));
+  DBEngine::SetCompactionGap(previous);
+  EXPECT_EQ(ErrorOf([&] { engine_.CheckDatabase(path_, false); }), 0);
+}
+
 // The exit repairs the database every time: a sound file passes without a
 // finding and is left byte for byte as it was, its rows readable.
 TEST_F(Storage, RepairAcceptsASoundFile) {

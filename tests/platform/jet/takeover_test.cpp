@@ -439,6 +439,16 @@ TEST_F(TakeoverFailure, TruncatedFilesAreRefused) {
   // Cut at a page boundary the length says nothing: the reader finds the pages missing.
   ExpectRefused(whole.left(733 * 2048), kErrDamaged);
   ExpectRefused(whole.left(8 * 2048), kErrDamaged);
+  // Shorter than the pages every archive has: said so, whether or not the
+  // length is a multiple of a page.
+  for (const int cut : {2048, 4096}) {
+    const QString text = ExpectRefused(whole.left(cut), kErrDamaged);
+    EXPECT_TRUE(text.contains(QStringLiteral("il file è troncato: è lungo %1 byte, meno delle 4 pagine di 2048 byte "
+                                             "(8.192 byte) che ogni archivio Jet ha")
+                                  .arg(cut == 2048 ? QStringLiteral("2.048") : QStringLiteral("4.096"))))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("multiplo"))) << text.toStdString();
+  }
 }
 
 TEST_F(TakeoverFailure, ADamagedPageIsRefused) {

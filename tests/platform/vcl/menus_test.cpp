@@ -178,6 +178,14 @@ TEST(Menus, KeyboardReachesTheMenuBar) {
   EXPECT_TRUE(form.MenuChar(u't'));
   EXPECT_EQ(log, QStringList{"Testate"});
   EXPECT_FALSE(form.MenuChar(u'x'));
+  // A letter with Alt that no menu and no caption takes types nothing;
+  // the same letter alone is typed.
+  QTest::keyClick(edit->Handle(), Qt::Key_X, Qt::AltModifier);
+  EXPECT_EQ(edit->Text(), QString());
+  EXPECT_EQ(log, QStringList{"Testate"});
+  QTest::keyClick(edit->Handle(), Qt::Key_X);
+  EXPECT_EQ(edit->Text(), QStringLiteral("x"));
+  edit->SetText(QString());
   QTest::keyClick(edit->Handle(), Qt::Key_F10);
   EXPECT_TRUE(menu->MenuBar()->hasFocus());
   EXPECT_EQ(menu->MenuBar()->activeAction(), menu->Items()->Items(0)->Action());

@@ -59,6 +59,16 @@ void DrawPage(TCanvas *c) {
   DrawText(c, QStringLiteral("Allineato a destra"), r, DT_RIGHT | DT_SINGLELINE);
   c->Brush()->SetColor(clYellow);
   c->TextRect(Rect(20, 100, 80, 115), 15, 100, QStringLiteral("Testo tagliato dal riquadro"));
+  // Plain text in the same font right after TextRect and DrawText, which
+  // set the painter's font themselves: drawn in the canvas's font.
+  c->Brush()->SetStyle(bsClear);
+  c->TextOut(20, 118, QStringLiteral("Dopo il riquadro"));
+  DrawText(c, QStringLiteral("Poi"), r, DT_LEFT | DT_SINGLELINE);
+  c->TextOut(90, 118, QStringLiteral("e dopo"));
+  // Another drawer set the painter's font itself: the next text is still
+  // in the canvas's.
+  if (QPainter *painter = c->Painter()) painter->setFont(QFont(QStringLiteral("Arial"), 30));
+  c->TextOut(130, 118, QStringLiteral("fine"));
 
   TBitmap bmp(4, 4);
   bmp.Canvas()->Brush()->SetColor(clGreen);

@@ -2,6 +2,7 @@
 // it cannot; the published properties; the designer reached through its
 // slot.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -140,6 +141,17 @@ TEST_F(TemplateFiles, ARelativeNameIsLookedForBesideTheProgramAndTheFolderStays)
   } catch (const EkvReportError &e) {
     EXPECT_EQ(e.Message(), QString::fromUtf8("Si è tentato di caricare da disco il report 'Stampe.Elenco'. \r\nMa il "
                                              "file 'manca.kvf' è inesistente"));
+  }
+  EXPECT_EQ(QDir::currentPath(), here);
+  // Something else under the name is said as what it is, not as missing.
+  const QString fifo = store.filePath("coda.kvf");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  try {
+    report->LoadFromFile(fifo);
+    FAIL() << "a FIFO loaded";
+  } catch (const EkvReportError &e) {
+    EXPECT_EQ(e.Message(), QString::fromUtf8("Si è tentato di caricare da disco il report 'Stampe.Elenco'. \r\nMa '") +
+                               fifo + QString::fromUtf8("' è una FIFO, non un file"));
   }
   EXPECT_EQ(QDir::currentPath(), here);
   // A damaged file found beside the program leaves the folder as well.
