@@ -32,12 +32,15 @@ void PumpMessages() {
 
 void WriteBackupCabinet(TQbCabWriter &writer, const QString &percorso, const QString &database) {
   writer.SetCompressionType(cctMsZip);
+  const QString file = database.isEmpty() ? percorso + QString::fromLatin1(schema::kDatabaseFileName) : database;
+  // The archive holds the shop's data: it is readable by nobody the
+  // database keeps out.
+  writer.SetRightsNoMoreThan(file);
   writer.CreateCabinet(percorso + kBackupFileName);
   try {
     // Read under SQLite's shared lock: another program that keeps the file
     // open and commits meanwhile would leave pages from before and after
     // its commit in the copy, a damaged database.
-    const QString file = database.isEmpty() ? percorso + QString::fromLatin1(schema::kDatabaseFileName) : database;
     jet::DBEngine::WhileNoneCommits(file, [&] { writer.AddFiles(file); });
     writer.AddFiles(percorso + QStringLiteral("*.kvf"));
     writer.AddFiles(percorso + QStringLiteral("*.ini"));
@@ -90,6 +93,12 @@ QString FailedBackupText(const QString &first_line, const QString &percorso, con
                                 : QStringLiteral("Il file «%1»").arg(QDir::toNativeSeparators(cabinet->FileName()));
       why = QStringLiteral("%1 non si è potuto leggere per copiarlo: %2.")
                 .arg(which, rtl::ReadFailureCause(cabinet->SystemError()));
+      if (cabinet->SystemError() == cab::kSourceChanged) {
+        // Stored as it was when the reading began and as it became after,
+        // it would be neither: nothing of it is kept.
+        why = QStringLiteral("%1 è cambiato mentre veniva copiato: un altro programma lo stava scrivendo.").arg(which);
+        advice = QStringLiteral("Attendere che l'altro programma abbia finito e riprovare.");
+      }
       if (denied)
         advice = QStringLiteral("Dare il permesso di leggerlo, o toglierlo dalla cartella dei dati, e riprovare.");
     } else if (!special.isEmpty()) {

@@ -2,11 +2,18 @@
 // cabwriter.h).
 #include "app/cabwriter.h"
 
+#include <dirent.h>
+#include <sys/stat.h>
+
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QStringDecoder>
 #include <cerrno>
 #include <cstring>
 
+#include "platform/rtl/failurekind.h"
 #include "platform/rtl/sysutils.h"
 
 namespace app {
@@ -34,15 +41,48 @@ QString JoinStored(const QString &prefix, const QString &name) {
   return prefix.isEmpty() ? name : prefix + QLatin1Char('\\') + name;
 }
 
+// The names of `folder` matching `mask` (case ignored) that are not valid
+// UTF-8, shown as Latin-1 (what such names mostly are); a folder that cannot
+// be listed raises the system's reason.
+QStringList UnreadableNames(const QString &folder, const QString &mask) {
+  const auto unlisted = [&folder](int error) {
+    return rtl::EOSError(QStringLiteral("La cartella «%1» non si è potuta leggere: %2.")
+                             .arg(QDir::toNativeSeparators(folder),
+                                  rtl::IsPermissionDenied(error) ? QStringLiteral("mancano i permessi per leggerla")
+                                                                 : rtl::FailureCause(rtl::FailureKindOfErrno(error))));
+  };
+  DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+  if (dir == nullptr) throw unlisted(errno);
+  struct Closer {
+    DIR *dir;
+    ~Closer() { ::closedir(dir); }
+  } closer{dir};
+  const QRegularExpression matches(QRegularExpression::wildcardToRegularExpression(mask),
+                                   QRegularExpression::CaseInsensitiveOption);
+  QStringList names;
+  for (;;) {
+    errno = 0;
+    const dirent *entry = ::readdir(dir);
+    if (entry == nullptr) break;
+    const QByteArray name(entry->d_name);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString decoded = utf8(name);
+    if (!utf8.hasError()) continue;
+    if (matches.match(decoded).hasMatch()) names << QString::fromLatin1(name);
+  }
+  if (errno != 0) throw unlisted(errno);
+  names.sort(Qt::CaseInsensitive);
+  return names;
+}
+
 }  // namespace
 
 // --- the exception ---------------------------------------------------------------------------
 
 QString EQbCabinet::ErrorText(int code, bool fdi) {
   if (!fdi) {
-    // The interface's own limit code has its own text; unknown codes do not.
-    const bool known =
-        (code >= cab::FCIERR_NONE && code <= cab::FCIERR_MCI_FAIL) || code == cab::FCIERR_CAB_FORMAT_LIMIT;
+    // The format's limits (code 9) have no text of their own.
+    const bool known = code >= cab::FCIERR_NONE && code <= cab::FCIERR_MCI_FAIL;
     return known ? cab::FciErrorText(code) : QStringLiteral("FCI error");
   }
   static const char *const kFdi[] = {"No error",
@@ -184,8 +224,14 @@ cab::FciCallbacks TQbCabWriter::Callbacks() {
     ccab.szDisk = DiskLabel(ccab.iDisk);
     ccab.szCab = CabinetName(ccab.iCab);
     ccab.szCabPath = CabinetPath(ccab.iDisk);
+    // The cabinet that ends names these in its header: its size with them
+    // (a set's first cabinet has none before it).
+    const auto named_size =
+        previous_size == 0
+            ? 0u
+            : static_cast<std::uint32_t>(previous_size + ccab.szCab.toUtf8().size() + ccab.szDisk.toUtf8().size() + 2);
     bool abort = false;
-    if (OnGetNextCabinet) OnGetNextCabinet(this, ccab, previous_size, abort);
+    if (OnGetNextCabinet) OnGetNextCabinet(this, ccab, named_size, abort);
     if (abort) return false;
     // The cabinet replaces a file of its name only once it is complete.
     QDir().mkpath(ccab.szCabPath);
@@ -213,6 +259,16 @@ cab::FciCallbacks TQbCabWriter::Callbacks() {
       cabinet_files_ = folder_files_ = 0;
     }
     return abort ? -1 : result;
+  };
+  c.CabinetMode = [this](const QString &final_name) {
+    unsigned mode = cab::DefaultCabinetMode(final_name);
+    struct stat st {};
+    if (!rights_of_.isEmpty()) {
+      // A file that cannot be looked at any more leaves the owner alone.
+      constexpr unsigned kOwnerOnly = 0600;
+      mode &= ::stat(QFile::encodeName(rights_of_).constData(), &st) == 0 ? st.st_mode : kOwnerOnly;
+    }
+    return mode;
   };
   return c;
 }
@@ -290,6 +346,13 @@ void TQbCabWriter::AddFolder(const QString &folder, const QString &mask, const Q
   if (visited.contains(canonical)) return;
   visited.append(canonical);
 
+  // Listed by the system first: the toolkit's listing says nothing of a
+  // folder it cannot read, nor of names that are not UTF-8, and leaves them out.
+  for (const QString &name : UnreadableNames(folder, mask))
+    left_out_ << QStringLiteral(
+                     "«%1» ha un nome non scritto in UTF-8: non è stato copiato (rinominarlo per "
+                     "includerlo nel backup).")
+                     .arg(QDir::toNativeSeparators(JoinPath(folder, name)));
   const QFileInfoList files =
       dir.entryInfoList({mask}, QDir::Files | QDir::Hidden | QDir::System, QDir::Name | QDir::IgnoreCase);
   for (const QFileInfo &f : files) {

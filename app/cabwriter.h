@@ -138,6 +138,9 @@ class TQbCabWriter : public vcl::TComponent {
   // device, a folder), which would hold the writer for ever or cannot be
   // read as files.
   const QStringList &LeftOut() const { return left_out_; }
+  // A cabinet gets no more rights than `file` has (the database it holds),
+  // nor more than the archive it replaces; empty: only the latter.
+  void SetRightsNoMoreThan(const QString &file) { rights_of_ = file; }
   // The full name of the first cabinet.
   const QString &CabinetFileName() const { return full_name_; }
   // The current cabinet record.
@@ -171,6 +174,7 @@ class TQbCabWriter : public vcl::TComponent {
   TCCAB ccab_;
   QString full_name_;
   QStringList left_out_;
+  QString rights_of_;
   std::uint32_t cabinet_files_ = 0;
   std::uint32_t folder_files_ = 0;
   int progress_countdown_ = 0;

@@ -124,11 +124,40 @@ QString FciErrorText(int oper) {
       return QStringLiteral("Client requested abort");
     case FCIERR_MCI_FAIL:
       return QStringLiteral("Failure compressing data");
-    case FCIERR_CAB_FORMAT_LIMIT:
-      return QStringLiteral("A name, size or count beyond what a cabinet file can hold");
-    default:
+    default:  // FCIERR_CAB_FORMAT_LIMIT among them: the system's library had no text for it
       return QStringLiteral("FCI error");
   }
+}
+
+namespace {
+
+// The process's umask, read without setting it (which would race with the
+// files other threads create).
+mode_t CurrentUmask() {
+  constexpr char kField[] = "Umask:";
+  constexpr int kOctal = 8;
+  constexpr mode_t kOwnerOnly = 077;
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (status.open(QIODevice::ReadOnly)) {
+    for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine())
+      if (line.startsWith(kField)) {
+        bool ok = false;
+        const unsigned mask = line.mid(sizeof kField - 1).trimmed().toUInt(&ok, kOctal);
+        if (ok) return static_cast<mode_t>(mask);
+      }
+  }
+  // Without it, nobody but the owner.
+  return kOwnerOnly;
+}
+
+}  // namespace
+
+unsigned DefaultCabinetMode(const QString &final_name) {
+  constexpr unsigned kReadWrite = 0666;
+  struct stat st {};
+  if (::stat(QFile::encodeName(final_name).constData(), &st) == 0 && S_ISREG(st.st_mode))
+    return st.st_mode & kReadWrite;
+  return kReadWrite & ~static_cast<unsigned>(CurrentUmask());
 }
 
 // --- the system's calls ------------------------------------------------------------
@@ -249,6 +278,7 @@ class FciContext {
     if (!cb_.FilePlaced) cb_.FilePlaced = d.FilePlaced;
     if (!cb_.Status) cb_.Status = d.Status;
     if (!cb_.GetNextCabinet) cb_.GetNextCabinet = d.GetNextCabinet;
+    if (!cb_.CabinetMode) cb_.CabinetMode = DefaultCabinetMode;
   }
   ~FciContext() {
     if (zlib_ready_) deflateEnd(&zs_);
@@ -345,6 +375,8 @@ class FciContext {
   // Reads `size` bytes of the source (fewer when it ends first) into the
   // open folder.
   bool CopySource(int fd, std::uint64_t size, std::uint64_t &copied);
+  // Whether the source holds more than was read from it.
+  bool SourceGrew(int fd);
   // Compresses the pending bytes into `packed_` (or points at them, stored).
   bool Compress(const char *&data, std::uint32_t &size);
   // Puts the pending bytes into one data block of the open folder. When the
@@ -353,6 +385,10 @@ class FciContext {
   // a block between two cabinets (its first part records no uncompressed
   // size).
   bool WriteBlock();
+  // Writes the compressed `block` (from byte `done` on) holding the folder's
+  // stream from `start` for `raw_size` bytes, cutting it where the cabinet
+  // fills up.
+  bool PlaceBlock(const QByteArray &block, std::uint32_t raw_size, std::uint32_t start, std::uint32_t done);
   // Appends one data record to the data file.
   bool WriteRecord(const char *data, std::uint32_t size, std::uint32_t raw_field);
   // Ends the cabinet within the open folder's block that begins at stream
@@ -370,7 +406,8 @@ class FciContext {
     // A failed write leaves the data file in an unknown state: nothing more
     // is accepted into this cabinet.
     if (!broken_) return false;
-    return Fail(broken_oper_, broken_error_);
+    Fail(broken_oper_, broken_error_);
+    return true;
   }
   bool Break(int oper, int err) {
     broken_ = true;
@@ -473,17 +510,24 @@ bool FciContext::WriteBlock() {
   const char *data = nullptr;
   std::uint32_t data_size = 0;
   if (!Compress(data, data_size)) return false;
-  const std::uint32_t head = kDataRecordSize + ccab_.cbReserveCFData;
-  const QByteArray block(data, data_size);
+  if (!PlaceBlock(QByteArray(data, data_size), raw_size, folder_written_, 0)) return false;
+  folder_written_ += raw_size;
+  previous_.swap(pending_);
+  pending_.clear();
+  if (cb_.Status(statusFile, data_size, raw_size) == -1) return Fail(FCIERR_USER_ABORT, 0);
+  return true;
+}
 
+bool FciContext::PlaceBlock(const QByteArray &block, std::uint32_t raw_size, std::uint32_t start, std::uint32_t done) {
+  const std::uint32_t head = kDataRecordSize + ccab_.cbReserveCFData;
+  const auto size = static_cast<std::uint32_t>(block.size());
   // Room left in this cabinet.
   auto room = [&] {
     return static_cast<std::int64_t>(ccab_.cb) - static_cast<std::int64_t>(EstimatedCabinetSize(false));
   };
-  std::uint32_t done = 0;  // bytes of the block already in earlier cabinets
   for (;;) {
     const std::int64_t left = room();
-    if (left >= static_cast<std::int64_t>(head + data_size - done)) break;
+    if (left >= static_cast<std::int64_t>(head + size - done)) break;
     if (left >= static_cast<std::int64_t>(head) + 1) {
       // The block's first part fills this cabinet; the rest goes on in the
       // next one (and further ones, for a small threshold).
@@ -491,40 +535,39 @@ bool FciContext::WriteBlock() {
       if (!WriteRecord(block.constData() + done, part, 0)) return false;
       done += part;
       ++folder_.blocks;
-      if (!SplitCabinet(folder_written_)) return false;
+      if (!SplitCabinet(start)) return false;
       continue;
     }
     // A threshold too small for any data: exceeded rather than never done.
     if (data_size_ == 0) break;
     if (folder_.blocks == 0) {
       // None of the open folder is here yet: it starts in the next cabinet.
-      if (!SplitCabinet(folder_written_)) return false;
+      if (!SplitCabinet(start)) return false;
       continue;
     }
-    // The file records added since the last block took its room: that block
-    // is cut instead, as much of it as fits staying here.
+    // The file records added since the last block took its room: that
+    // block (or the part of it that opened this cabinet) is cut instead, as
+    // much of it as fits staying here, and the rest is placed again as a
+    // block of its own would be.
     if (last_block_.size() < 2) break;
-    data_size_ = last_block_at_;
-    folder_compressed_ -= last_block_.size() + head;
-    const auto part = static_cast<std::uint32_t>(
-        std::clamp<std::int64_t>(room() - head, 1, static_cast<std::int64_t>(last_block_.size()) - 1));
-    if (!WriteRecord(last_block_.constData(), part, 0)) return false;
-    if (!SplitCabinet(folder_written_ - last_block_raw_)) return false;
-    if (!WriteRecord(last_block_.constData() + part, static_cast<std::uint32_t>(last_block_.size()) - part,
-                     last_block_raw_))
-      return false;
-    ++folder_.blocks;
+    const QByteArray last = last_block_;
+    const std::uint32_t last_raw = last_block_raw_, last_start = start - last_block_raw_;
     last_block_.clear();
+    data_size_ = last_block_at_;
+    folder_compressed_ -= last.size() + head;
+    const auto part = static_cast<std::uint32_t>(
+        std::clamp<std::int64_t>(room() - head, 1, static_cast<std::int64_t>(last.size()) - 1));
+    if (!WriteRecord(last.constData(), part, 0)) return false;
+    if (!SplitCabinet(last_start)) return false;
+    if (!PlaceBlock(last, last_raw, last_start, part)) return false;
   }
   last_block_at_ = data_size_;
-  if (!WriteRecord(block.constData() + done, data_size - done, raw_size)) return false;
+  if (!WriteRecord(block.constData() + done, size - done, raw_size)) return false;
   ++folder_.blocks;
-  last_block_ = done == 0 ? block : QByteArray();
+  // What went into this cabinet can be cut again should the next block find
+  // no room.
+  last_block_ = block.mid(done);
   last_block_raw_ = raw_size;
-  folder_written_ += raw_size;
-  previous_.swap(pending_);
-  pending_.clear();
-  if (cb_.Status(statusFile, data_size, raw_size) == -1) return Fail(FCIERR_USER_ABORT, 0);
   return true;
 }
 
@@ -642,9 +685,15 @@ bool FciContext::CopySource(int fd, std::uint64_t size, std::uint64_t &copied) {
     copied += static_cast<std::uint64_t>(n);
     folder_uncompressed_ += static_cast<std::uint32_t>(n);
     if (pending_.size() == static_cast<qsizetype>(kBlockSize) && !WriteBlock()) return false;
-    if (n == 0) return true;  // the file ended early
+    if (n == 0) return true;  // the file ended early: it shrank while it was read
   }
   return true;
+}
+
+bool FciContext::SourceGrew(int fd) {
+  char extra = 0;
+  int err = 0;
+  return cb_.Read(fd, &extra, 1, err) > 0;
 }
 
 bool FciContext::AddFile(const QString &source, const QString &stored_name, bool execute, std::uint16_t compression) {
@@ -702,17 +751,21 @@ bool FciContext::AddFile(const QString &source, const QString &stored_name, bool
   std::uint64_t copied = 0;
   const bool read = CopySource(fd, static_cast<std::uint64_t>(end), copied);
   FileRecord &placed = open_files_.back();
-  if (!read || copied < static_cast<std::uint64_t>(end)) {
+  // A file that another program shortens or lengthens while it is read
+  // would be stored as neither its old content nor its new one.
+  const bool changed = read && (copied < static_cast<std::uint64_t>(end) || SourceGrew(fd));
+  if (!read || changed) {
+    // The failure keeps its own cause: a full disk while the set is split
+    // is no fault of the file being read.
+    const int oper = read ? FCIERR_READ_SRC : erf_.erfOper;
+    const int error = read ? kSourceChanged : erf_.erfType;
     // Part of it already went into a finished cabinet: the set cannot be
     // made whole any more.
-    if (placed.continued) return Break(FCIERR_READ_SRC, read ? EIO : erf_.erfType);
-    if (!read) {
-      // What was read stays in the folder's stream, unnamed: the blocks
-      // already written hold it.
-      open_files_.pop_back();
-      return false;
-    }
-    placed.size = static_cast<std::uint32_t>(copied);
+    if (placed.continued) return Break(oper, error);
+    // What was read stays in the folder's stream, unnamed: the blocks
+    // already written hold it.
+    open_files_.pop_back();
+    return Fail(oper, error);
   }
   if (!placed.reported && !Placed(placed, false)) return false;
 
@@ -746,33 +799,34 @@ bool FciContext::FlushCabinet(bool get_next) {
 
 bool FciContext::WriteCabinet(bool get_next) {
   const std::uint64_t estimate = EstimatedCabinetSize(true);
-  CCAB next = ccab_;
-  if (get_next) {
-    next.iCab = ccab_.iCab + 1;
-    if (!cb_.GetNextCabinet(next, static_cast<std::uint32_t>(std::min<std::uint64_t>(estimate, 0xFFFFFFFFu))))
-      return Fail(FCIERR_USER_ABORT, 0);
-    if (!CheckRecord(next)) return false;
-  }
-
   bool prev_utf8 = false, next_utf8 = false, ignored = false;
   const QByteArray prev_cab = EncodeName(prev_cab_, prev_utf8);
   const QByteArray prev_disk = EncodeName(prev_disk_, ignored);
-  const QByteArray next_cab = EncodeName(next.szCab, next_utf8);
-  const QByteArray next_disk = EncodeName(next.szDisk, ignored);
-
   std::uint16_t flags = 0;
   const bool reserve = ccab_.cbReserveCFHeader || ccab_.cbReserveCFFolder || ccab_.cbReserveCFData;
   if (!prev_cab.isEmpty()) flags |= kFlagPrevCabinet;
   if (get_next) flags |= kFlagNextCabinet;
   if (reserve) flags |= kFlagReservePresent;
-
   std::uint64_t header_size = kHeaderSize;
   if (reserve) header_size += 4 + ccab_.cbReserveCFHeader;
   if (flags & kFlagPrevCabinet) header_size += prev_cab.size() + 1 + prev_disk.size() + 1;
-  if (flags & kFlagNextCabinet) header_size += next_cab.size() + 1 + next_disk.size() + 1;
   const std::uint64_t folders_size = folders_.size() * (kFolderRecordSize + ccab_.cbReserveCFFolder);
   std::uint64_t files_size = 0;
   for (const FileRecord &f : files_) files_size += kFileRecordSize + f.name.size() + 1;
+
+  // The next cabinet is named with the size of this one, all but the names
+  // it is given.
+  CCAB next = ccab_;
+  if (get_next) {
+    next.iCab = ccab_.iCab + 1;
+    const std::uint64_t size = header_size + folders_size + files_size + data_size_;
+    if (!cb_.GetNextCabinet(next, static_cast<std::uint32_t>(std::min<std::uint64_t>(size, 0xFFFFFFFFu))))
+      return Fail(FCIERR_USER_ABORT, 0);
+    if (!CheckRecord(next)) return false;
+  }
+  const QByteArray next_cab = EncodeName(next.szCab, next_utf8);
+  const QByteArray next_disk = EncodeName(next.szDisk, ignored);
+  if (flags & kFlagNextCabinet) header_size += next_cab.size() + 1 + next_disk.size() + 1;
   const std::uint64_t data_start = header_size + folders_size + files_size;
   std::uint64_t total = data_start + data_size_;
   if (total > 0xFFFFFFFFu) return Fail(FCIERR_CAB_FORMAT_LIMIT, EFBIG);
@@ -840,8 +894,10 @@ bool FciContext::WriteCabinet(bool get_next) {
   const QString final_name = rtl::WriteThroughPath(folder + ccab_.szCab);
   const QString part_name = rtl::CreateWorkFile(QFileInfo(final_name).absolutePath(), QStringLiteral("cab"));
   if (part_name.isEmpty()) return Fail(FCIERR_CAB_FILE, errno);
-  // Readable by others as a cabinet written in place would be.
-  QFile::setPermissions(part_name, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+  // The work file is the owner's alone; it takes the cabinet's rights
+  // before it holds anything.
+  constexpr unsigned kPermissionBits = 0777;
+  ::chmod(QFile::encodeName(part_name).constData(), static_cast<mode_t>(cb_.CabinetMode(final_name) & kPermissionBits));
   int err = 0;
   const int out = cb_.Open(part_name, O_WRONLY | O_CREAT | O_TRUNC, 0644, err);
   if (out < 0) {

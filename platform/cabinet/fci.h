@@ -19,15 +19,17 @@
 // run never leaves a half archive under the final name and never destroys the
 // archive that a previous run wrote there.
 //
-// A cabinet ends before the data block that would carry it past its size
+// A cabinet ends inside the data block that would carry it past its size
 // threshold and the set goes on in the next cabinet: the open folder
 // continues there (a file that crosses the cut is listed in both cabinets as
-// continued), so only a threshold too small for a single block is exceeded.
+// continued), so only a threshold too small for the header, the file
+// records and one byte of data is exceeded.
 // A folder closes at the first file boundary after its threshold.
 #pragma once
 
 #include <QDateTime>
 #include <QString>
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -48,6 +50,10 @@ enum FCIERROR {
   FCIERR_MCI_FAIL = 8,         // compressing data
   FCIERR_CAB_FORMAT_LIMIT = 9  // a count or size beyond what the format holds
 };
+
+// The system error number of a source that changed size while it was read
+// (another program was writing it): "try again".
+constexpr int kSourceChanged = EAGAIN;
 
 // The error record.
 struct ERF {
@@ -121,9 +127,20 @@ struct FciCallbacks {
   // For statusCabinet the result (when > 0) is the size to record in the
   // header, which a caller uses to pad the file; -1 aborts.
   std::function<std::int64_t(int type, std::uint32_t cb1, std::uint32_t cb2)> Status;
-  // Called before a further cabinet starts; false aborts.
+  // Called before a further cabinet starts; false aborts. `previous_size`
+  // is the size of the cabinet that ends, without the next cabinet's name
+  // and disk label in its header (which this call sets) and before any
+  // padding Status asks for; 0 for the first cabinet of a new set.
   std::function<bool(CCAB &ccab, std::uint32_t previous_size)> GetNextCabinet;
+  // The permission bits a finished cabinet gets before it takes its final
+  // name `final_name`; DefaultCabinetMode when empty.
+  std::function<unsigned(const QString &final_name)> CabinetMode;
 };
+
+// A cabinet holds what it was given: it is readable by no more users than
+// the file it replaces, and a new one by no more than the umask lets a new
+// file be.
+unsigned DefaultCabinetMode(const QString &final_name);
 
 // The system's calls (open(2), read(2)...), temporary files in the system's
 // temporary folder, no progress, placements accepted, and the next cabinet
@@ -145,8 +162,10 @@ HFCI FCICreate(ERF &erf, const FciCallbacks &callbacks, const CCAB &ccab);
 // into "\"). `compression` is tcompTYPE_NONE, tcompTYPE_MSZIP or
 // tcompTYPE_LZX with the window bits (15..21) in bits 8-12; the others fail
 // with FCIERR_BAD_COMPR_TYPE. A compression type differing from the current
-// folder's starts a new folder. The file's size is taken when it is opened:
-// bytes it gains while it is read are not stored.
+// folder's starts a new folder. The file's size is taken when it is opened;
+// a file that ends before it or goes on past it was changed while it was
+// read and fails with FCIERR_READ_SRC and kSourceChanged, stored in no
+// cabinet.
 bool FCIAddFile(HFCI context, const QString &source, const QString &stored_name, bool execute,
                 std::uint16_t compression);
 // Closes the current folder: later files start a new one.

@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -242,6 +243,101 @@ TEST_F(BackupTest, UnreadableTemplateFailsTheCommandKeepsTheOldArchiveAndReopens
   EXPECT_FALSE(AutomaticBackup(folder_));
   EXPECT_EQ(messages.texts, QStringList{UnreadableFileText(QStringLiteral("Backup automatico non possibile !"),
                                                            Path("rotto.kvf"), true)});
+}
+
+// A template that another program shortens while it is archived: the
+// archive would hold neither its old content nor its new one, so the backup
+// fails, says which file and why, and the last good archive stays.
+TEST_F(BackupTest, TemplateThatShrinksWhileItIsArchivedFailsAndKeepsTheLastArchive) {
+  MessageCatcher messages;
+  ASSERT_TRUE(AutomaticBackup(folder_));
+  const QByteArray good = ReadAll(Path("backup4.cab"));
+  ASSERT_FALSE(good.isEmpty());
+  for (const bool grows : {false, true}) {
+    SCOPED_TRACE(grows ? "grows" : "shrinks");
+    QByteArray big(400000, Qt::Uninitialized);
+    QRandomGenerator(57).fillRange(reinterpret_cast<quint32 *>(big.data()), big.size() / 4);
+    WriteFile(Path("grande.kvf"), big);
+    TQbCabWriter writer;
+    bool changed = false;
+    // The first block of the template is stored: another program cuts it
+    // short (or adds to it) now.
+    writer.OnFileStatus = [&](rtl::TObject *, std::uint32_t compressed, std::uint32_t, bool &) {
+      // Only the template's noise does not shrink.
+      constexpr std::uint32_t kIncompressible = 30000;
+      if (changed || compressed < kIncompressible) return;
+      QFile f(Path("grande.kvf"));
+      changed = grows ? f.open(QIODevice::Append) && f.write("altro") == 5 : f.resize(1000);
+    };
+    messages.texts.clear();
+    EXPECT_FALSE(AutomaticBackup(folder_, &writer));
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(messages.texts,
+              QStringList{QStringLiteral("Backup automatico non possibile !\nIl file «%1» è cambiato mentre veniva "
+                                         "copiato: un altro programma lo stava scrivendo.\nLa copia di sicurezza «%2» "
+                                         "è stata lasciata com'era e conserva i dati dell'ultimo backup riuscito. "
+                                         "Attendere che l'altro programma abbia finito e riprovare.")
+                              .arg(Path("grande.kvf"), Path("backup4.cab"))});
+    EXPECT_EQ(ReadAll(Path("backup4.cab")), good);
+  }
+}
+
+// The archive holds the whole database: no user reads it whom the database
+// or the archive it replaces kept out, whatever the umask.
+TEST_F(BackupTest, TheArchiveIsReadableByNoMoreUsersThanTheDatabaseOrTheOldArchive) {
+  const struct {
+    mode_t umask, database;
+    int old_archive;  // -1: none
+    mode_t expected;
+  } cases[] = {
+      {077, 0600, 0600, 0600}, {022, 0644, -1, 0644},   {022, 0640, -1, 0640},   {022, 0644, 0600, 0600},
+      {077, 0644, -1, 0600},   {022, 0600, 0644, 0600}, {002, 0664, 0664, 0664}, {022, 0644, 0644, 0644},
+  };
+  const QString database = Path("orbisca4.mdb");
+  const QString archive = Path("backup4.cab");
+  const mode_t umask_before = ::umask(022);
+  for (const auto &c : cases) {
+    SCOPED_TRACE(QStringLiteral("umask %1, database %2, old archive %3")
+                     .arg(c.umask, 3, 8, QLatin1Char('0'))
+                     .arg(c.database, 3, 8, QLatin1Char('0'))
+                     .arg(c.old_archive, 3, 8, QLatin1Char('0'))
+                     .toStdString());
+    QFile::remove(archive);
+    if (c.old_archive >= 0) {
+      WriteFile(archive, "vecchio");
+      ASSERT_EQ(::chmod(QFile::encodeName(archive).constData(), static_cast<mode_t>(c.old_archive)), 0);
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(database).constData(), c.database), 0);
+    ::umask(c.umask);
+    MessageCatcher messages;
+    EXPECT_TRUE(AutomaticBackup(folder_));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(archive).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, c.expected);
+  }
+  ::umask(umask_before);
+  ::chmod(QFile::encodeName(database).constData(), 0644);
+}
+
+// A template named in Latin-1 ("caffè.kvf" as an old system wrote it) cannot
+// be stored under its name: it is named among what was left out, never
+// skipped without a word.
+TEST_F(BackupTest, ATemplateWhoseNameIsNotUtf8IsNamedAmongWhatWasLeftOut) {
+  const QByteArray latin1 = QFile::encodeName(folder_) + "caff\xE8.kvf";
+  const int fd = ::open(latin1.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::write(fd, "modello", 7), 7);
+  ::close(fd);
+  MessageCatcher messages;
+  EXPECT_TRUE(AutomaticBackup(folder_));
+  EXPECT_EQ(messages.texts, QStringList{QStringLiteral("Nella copia di sicurezza «%1» non è stato copiato tutto:\n"
+                                                       "«%2» ha un nome non scritto in UTF-8: non è stato copiato "
+                                                       "(rinominarlo per includerlo nel backup).")
+                                            .arg(Path("backup4.cab"), folder_ + QStringLiteral("caffè.kvf"))})
+      << messages.texts.join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(Listing(Path("backup4.cab")),
+            (QStringList{QStringLiteral("orbisca4.mdb"), QStringLiteral("giacenze.kvf"), QStringLiteral("vendite.kvf"),
+                         QStringLiteral("orbiscacfg.ini")}));
 }
 
 // A link whose file is gone (or that leads to itself) holds nothing to
@@ -893,8 +989,10 @@ TEST_F(CabWriterTest, SplitsCabinetsByFileCountAndNamesThemFromTheFirst) {
   writer.SetCompressionType(cctMsZip);
   writer.SetCabinetFileCountThreshold(2);
   std::vector<QString> next_names;
-  writer.OnGetNextCabinet = [&](rtl::TObject *, TCCAB &ccab, std::uint32_t, bool &) {
+  std::vector<qint64> previous_sizes;
+  writer.OnGetNextCabinet = [&](rtl::TObject *, TCCAB &ccab, std::uint32_t previous_size, bool &) {
     next_names.push_back(ccab.szCab);
+    previous_sizes.push_back(previous_size);
   };
   QStringList placed;
   writer.OnFilePlaced = [&](rtl::TObject *, const TCCAB &ccab, const QString &name, int, bool, bool &) {
@@ -907,6 +1005,9 @@ TEST_F(CabWriterTest, SplitsCabinetsByFileCountAndNamesThemFromTheFirst) {
   EXPECT_FALSE(writer.Active());
 
   EXPECT_EQ(next_names, (std::vector<QString>{QStringLiteral("arch.cab"), QStringLiteral("arch1.cab")}));
+  // Each is told the size of the cabinet before it, as written (none before the first).
+  EXPECT_EQ(previous_sizes,
+            (std::vector<qint64>{0, QFileInfo(dir_.filePath(QStringLiteral("serie/arch.cab"))).size()}));
   EXPECT_EQ(placed,
             (QStringList{QStringLiteral("arch.cab:modelli\\giacenze.kvf"),
                          QStringLiteral("arch.cab:modelli\\vendite.kvf"), QStringLiteral("arch1.cab:orbiscacfg.ini")}));
@@ -998,6 +1099,44 @@ TEST_F(CabWriterTest, DefaultSettingsWriteAnLzxCabinet) {
   EXPECT_EQ(set.size(), 2u);
   for (const char *name : {"rumore.kvf", "giacenze.kvf"})
     EXPECT_EQ(set.count(QLatin1String(name)) ? set.at(QLatin1String(name)) : QByteArray(), ReadAll(Path(name))) << name;
+}
+
+// A folder the system does not let be listed raises its reason; no cabinet
+// is written as though it were empty.
+TEST_F(CabWriterTest, AFolderThatCannotBeListedRaisesAndWritesNoCabinet) {
+  const QString closed = Path("chiusa");
+  ASSERT_TRUE(QDir().mkpath(closed));
+  WriteFile(closed + QStringLiteral("/dentro.kvf"), "modello");
+  // Only the owner may list it; root, whom rights do not stop, lists it as
+  // nobody would.
+  ASSERT_EQ(::chmod(QFile::encodeName(closed).constData(), 0300), 0);
+  ASSERT_EQ(::chmod(QFile::encodeName(dir_.path()).constData(), 0711), 0);
+  ASSERT_EQ(::chmod(QFile::encodeName(folder_).constData(), 0711), 0);
+  struct ListAsNobody {
+    const bool root = ::geteuid() == 0;
+    ListAsNobody() {
+      if (root) ::setfsuid(65534);
+    }
+    ~ListAsNobody() {
+      if (root) ::setfsuid(0);
+    }
+  };
+  TQbCabWriter writer;
+  writer.CreateCabinet(Path("chiusa.cab"));
+  {
+    ListAsNobody nobody;
+    try {
+      writer.AddFiles(closed + QStringLiteral("/*.kvf"));
+      ADD_FAILURE() << "a folder that cannot be listed was taken as empty";
+    } catch (const rtl::EOSError &e) {
+      EXPECT_EQ(
+          e.Message(),
+          QStringLiteral("La cartella «%1» non si è potuta leggere: mancano i permessi per leggerla.").arg(closed));
+    }
+  }
+  writer.CloseCabinet(false);
+  EXPECT_FALSE(QFile::exists(Path("chiusa.cab")));
+  ::chmod(QFile::encodeName(closed).constData(), 0700);
 }
 
 TEST_F(CabWriterTest, AbortsAndRefusalsAreClear) {

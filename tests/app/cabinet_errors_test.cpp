@@ -29,6 +29,13 @@ TEST(CabinetErrorTexts, CodeInHexAndTheSystemsReasonWhenThereIsOne) {
   EXPECT_EQ(EQbCabinet(erf, true).Message(), QStringLiteral("Cabinet file is corrupt [0x0004]"));
   erf.erfOper = 300;
   EXPECT_EQ(EQbCabinet(erf, true).Message(), QStringLiteral("FDI error [0x012C]"));
+  // The compression interface's table ends at 8: the format's limits have
+  // no text of their own.
+  erf.erfOper = cab::FCIERR_CAB_FORMAT_LIMIT;
+  erf.erfType = EFBIG;
+  EXPECT_EQ(EQbCabinet(erf, false).Message(),
+            QStringLiteral("FCI error [0x0009].\r\n") + SystemText(EFBIG) + QStringLiteral(" [0x001B]."));
+  erf.erfType = 0;
   // Without the error flag the record tells nothing.
   erf.fError = false;
   erf.erfType = EIO;

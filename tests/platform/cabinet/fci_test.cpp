@@ -378,6 +378,49 @@ TEST_F(CabinetTest, CabinetsStayWithinTheSizeThreshold) {
   }
 }
 
+TEST_F(CabinetTest, NoThresholdIsExceededWhereTheFileRecordsTakeTheRoom) {
+  // Small files between large ones fill cabinets with file records between
+  // blocks, which leaves a block no room and cuts the one before; empty files, a file of exactly one block and
+  // noise that does not shrink; thresholds from a few records to a few
+  // blocks.
+  Contents all;
+  QByteArray noise(70000, Qt::Uninitialized);
+  QRandomGenerator(61).fillRange(reinterpret_cast<quint32 *>(noise.data()), noise.size() / 4);
+  for (int i = 0; i < 40; ++i) {
+    const QString name = QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0'));
+    all[name] = i % 7 == 3    ? QByteArray()
+                : i % 9 == 4  ? noise.left(20000 + 1000 * i)
+                : i % 13 == 5 ? MixedBytes(32768, 70 + i)
+                              : MixedBytes(50 + 997 * (i % 11) * (i % 5), 70 + i);
+  }
+  for (std::uint16_t compression : {cab::tcompTYPE_MSZIP, kLzx15}) {
+    for (const std::uint32_t threshold : {1000u, 2600u, 9000u}) {
+      SCOPED_TRACE(QStringLiteral("compression %1, threshold %2").arg(compression).arg(threshold).toStdString());
+      const QString dir = Path(QStringLiteral("soglia%1-%2").arg(compression).arg(threshold));
+      QDir().mkpath(dir);
+      cab::CCAB ccab;
+      ccab.szCab = QStringLiteral("s.cab");
+      ccab.szCabPath = dir;
+      ccab.cb = threshold;
+      cab::HFCI h = cab::FCICreate(erf_, {}, ccab);
+      ASSERT_NE(h, nullptr);
+      int n = 0;
+      for (const auto &[name, data] : all) {
+        const QString source = Path(QStringLiteral("src/%1").arg(n++));
+        WriteFile(source, data);
+        ASSERT_TRUE(cab::FCIAddFile(h, source, name, false, compression)) << erf_.erfOper;
+      }
+      ASSERT_TRUE(cab::FCIFlushCabinet(h, false));
+      cab::FCIDestroy(h);
+      const QFileInfoList cabinets = QDir(dir).entryInfoList({QStringLiteral("*.cab")}, QDir::Files);
+      ASSERT_GT(cabinets.size(), 1);
+      for (const QFileInfo &c : cabinets) EXPECT_LE(c.size(), threshold) << c.fileName().toStdString();
+      ExpectExtracts(kCabextract, dir + QStringLiteral("/s.cab"), all);
+      if (HasFatalFailure() || IsSkipped()) return;
+    }
+  }
+}
+
 TEST_F(CabinetTest, ThresholdSmallerThanABlockSpreadsItOverSeveralCabinets) {
   // One block of noise needs a handful of 5000-byte cabinets.
   QByteArray noise(30000, Qt::Uninitialized);
@@ -574,6 +617,93 @@ TEST_F(CabinetTest, FileThatFailsHalfWayLeavesTheOthersIntact) {
   ASSERT_TRUE(cab::FCIFlushCabinet(h, false));
   cab::FCIDestroy(h);
   ExpectBothExtract(Path(QStringLiteral("parziale.cab")), files);
+}
+
+// Another program shortens or lengthens a file while it is read: stored
+// neither as it was nor as it became, it fails and is named nowhere.
+TEST_F(CabinetTest, FileThatChangesSizeWhileItIsReadFails) {
+  const QString changing = Path(QStringLiteral("cambia"));
+  const Contents kept{{QStringLiteral("primo"), MixedBytes(40000, 41)}};
+  for (const bool shrink : {true, false}) {
+    for (const std::uint32_t threshold : {0u, 30000u}) {  // in one cabinet, and crossing into a second one
+      SCOPED_TRACE(std::string(shrink ? "shrinks" : "grows") + (threshold != 0 ? " across a cut" : ""));
+      const QString dir = Path(QStringLiteral("cambia%1%2").arg(int(shrink)).arg(threshold));
+      QDir().mkpath(dir);
+      WriteFile(changing, MixedBytes(200000, 42));
+      cab::FciCallbacks callbacks = cab::DefaultCallbacks();
+      const auto open_info = callbacks.GetOpenInfo;
+      auto changing_fd = std::make_shared<int>(-1);
+      auto reads = std::make_shared<int>(0);
+      callbacks.GetOpenInfo = [=](const QString &path, std::uint16_t &d, std::uint16_t &t, std::uint16_t &a, int &err) {
+        const int fd = open_info(path, d, t, a, err);
+        *changing_fd = path == changing ? fd : -1;
+        return fd;
+      };
+      const auto read = callbacks.Read;
+      callbacks.Read = [=](int fd, void *buffer, std::uint32_t count, int &err) -> std::int64_t {
+        if (fd == *changing_fd && ++*reads == 3) {
+          QFile f(changing);
+          if (shrink) {
+            f.resize(1000);
+          } else if (f.open(QIODevice::Append)) {
+            f.write("nuove righe");
+          }
+        }
+        return read(fd, buffer, count, err);
+      };
+      cab::CCAB ccab;
+      ccab.szCab = QStringLiteral("c.cab");
+      ccab.szCabPath = dir;
+      if (threshold != 0) ccab.cb = threshold;
+      cab::HFCI h = cab::FCICreate(erf_, callbacks, ccab);
+      ASSERT_NE(h, nullptr);
+      WriteFile(Path(QStringLiteral("primo")), kept.at(QStringLiteral("primo")));
+      ASSERT_TRUE(
+          cab::FCIAddFile(h, Path(QStringLiteral("primo")), QStringLiteral("primo"), false, cab::tcompTYPE_MSZIP));
+      EXPECT_FALSE(cab::FCIAddFile(h, changing, QStringLiteral("cambia"), false, cab::tcompTYPE_MSZIP));
+      EXPECT_EQ(erf_.erfOper, cab::FCIERR_READ_SRC);
+      EXPECT_EQ(erf_.erfType, cab::kSourceChanged);
+      if (threshold == 0) {
+        // The file alone is left out; the others are whole.
+        ASSERT_TRUE(cab::FCIFlushCabinet(h, false));
+        ExpectExtracts(kCabextract, dir + QStringLiteral("/c.cab"), kept);
+      } else {
+        // Already partly in a finished cabinet: the set cannot be whole.
+        EXPECT_FALSE(cab::FCIFlushCabinet(h, false));
+      }
+      cab::FCIDestroy(h);
+      if (HasFatalFailure() || IsSkipped()) return;
+    }
+  }
+}
+
+// The disk fills while a block is split between two cabinets: the cabinet
+// is at fault, not the file being read.
+TEST_F(CabinetTest, FullDiskWhileASetIsSplitBlamesTheCabinet) {
+  cab::FciCallbacks callbacks = cab::DefaultCallbacks();
+  const auto open = callbacks.Open;
+  auto cabinets = std::make_shared<int>(0);
+  callbacks.Open = [=](const QString &path, int oflag, int pmode, int &err) {
+    if (QFileInfo(path).fileName().startsWith(QStringLiteral("~orbisca-cab.")) && ++*cabinets == 2) {
+      err = ENOSPC;
+      return -1;
+    }
+    return open(path, oflag, pmode, err);
+  };
+  cab::CCAB ccab;
+  ccab.szCab = QStringLiteral("pieno.cab");
+  ccab.szCabPath = dir_.path();
+  ccab.cb = 20000;
+  cab::HFCI h = cab::FCICreate(erf_, callbacks, ccab);
+  ASSERT_NE(h, nullptr);
+  WriteFile(Path(QStringLiteral("grande")), MixedBytes(300000, 43));
+  EXPECT_FALSE(cab::FCIAddFile(h, Path(QStringLiteral("grande")), QStringLiteral("grande"), false, kLzx21));
+  EXPECT_EQ(erf_.erfOper, cab::FCIERR_CAB_FILE);
+  EXPECT_EQ(erf_.erfType, ENOSPC);
+  // Nothing more is accepted into the broken set, and it says why.
+  EXPECT_FALSE(cab::FCIFlushCabinet(h, false));
+  EXPECT_EQ(erf_.erfOper, cab::FCIERR_CAB_FILE);
+  cab::FCIDestroy(h);
 }
 
 TEST_F(CabinetTest, CallbacksStopTheWriting) {
