@@ -2,8 +2,13 @@
 #include "platform/vcl/stdctrls.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QFontMetrics>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QProxyStyle>
@@ -363,7 +368,7 @@ void TCustomEdit::PasteFromClipboard() {
   if (QLineEdit *e = LineEdit())
     e->paste();
   else if (QPlainTextEdit *t = AsTextEdit(widget_))
-    t->paste();
+    t->paste();  // the memo's box takes only what it can (MemoTextEdit)
 }
 
 void TCustomEdit::Undo() {
@@ -410,8 +415,39 @@ TCustomMemo::TCustomMemo(TComponent *owner) : TCustomEdit(owner), lines_(std::ma
 
 TCustomMemo::~TCustomMemo() = default;
 
+namespace {
+
+// The memo's text box. The toolkit's own paste reads data that is not
+// there when the clipboard holds nothing (it ends the program): a paste
+// takes the clipboard's plain text here, and without text there is
+// nothing to paste.
+class MemoTextEdit : public TControlWidget<QPlainTextEdit> {
+ public:
+  using TControlWidget<QPlainTextEdit>::TControlWidget;
+
+ protected:
+  bool canInsertFromMimeData(const QMimeData *source) const override { return source != nullptr && source->hasText(); }
+  void insertFromMimeData(const QMimeData *source) override {
+    if (isReadOnly() || source == nullptr || !source->hasText()) return;
+    const QString text = source->text();
+    textCursor().insertText(text);
+    ensureCursorVisible();
+  }
+  void keyPressEvent(QKeyEvent *e) override {
+    if (e->matches(QKeySequence::Paste)) {
+      e->accept();
+      const QMimeData *data = QGuiApplication::clipboard()->mimeData();
+      insertFromMimeData(data);
+      return;
+    }
+    TControlWidget<QPlainTextEdit>::keyPressEvent(e);
+  }
+};
+
+}  // namespace
+
 QWidget *TCustomMemo::CreateWidget(QWidget *parent_widget) {
-  auto *t = new TControlWidget<QPlainTextEdit>(this, parent_widget);
+  auto *t = new MemoTextEdit(this, parent_widget);
   t->setTabChangesFocus(false);
   QObject::connect(t, &QPlainTextEdit::textChanged, t, [this] { ReportFailures(this, [this] { Change(); }); });
   return t;

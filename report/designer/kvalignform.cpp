@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <algorithm>
+#include <memory>
 
 #include "platform/vcl/messages.h"
 #include "report/designer/kvdesigner.h"
@@ -165,7 +166,9 @@ void TAlignForm::KeyDown(int &key, vcl::TShiftState shift) {
   vcl::TForm::KeyDown(key, shift);
   if (!OnFunctionKey || key < vcl::VK_F1 || key > vcl::VK_F12) return;
   // Posted, so the designer handles it once this key is over.
-  QTimer::singleShot(0, Handle(), [this, vk = key, shift] {
+  QTimer::singleShot(0, Handle(), [this, vk = key, shift, alive = std::weak_ptr<bool>(AliveToken())] {
+    // The palette goes with the designer; its widget may stay a while.
+    if (const std::shared_ptr<bool> form = alive.lock(); form == nullptr || !*form) return;
     if (OnFunctionKey) OnFunctionKey(vk, shift);
   });
   key = 0;

@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <array>
+#include <memory>
 
 #include "platform/rtl/sysutils.h"
 #include "platform/vcl/dialogs.h"
@@ -291,7 +292,10 @@ void TKVDesignerForm::Deactivate() {
   // cover, they become ordinary windows over the designer again; to one of
   // them (the user at work in the inspector) or to the colour drop-down,
   // which is the designer's own panel, they stay as they are.
-  QTimer::singleShot(0, Handle(), [this] {
+  // The window's widget may outlive the form (freed from inside an event,
+  // it goes later): the form is reached only while it is still there.
+  QTimer::singleShot(0, Handle(), [this, alive = std::weak_ptr<bool>(AliveToken())] {
+    if (const std::shared_ptr<bool> form = alive.lock(); form == nullptr || !*form) return;
     if (drop_down_open_) return;
     const QWidget *active = QApplication::activeWindow();
     for (vcl::TCustomForm *own : std::array<vcl::TCustomForm *, 3>{this, Inspector, AlignPalette})

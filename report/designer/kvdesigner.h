@@ -92,8 +92,9 @@ class TKVDesignerForm : public TkvReportDesigner, public ISurfaceHost {
   // name, as SaveReportAs. False when nothing was written (a failure is
   // shown).
   bool SaveReport();
-  // Saves under a name the user chooses; true only when the template's
-  // ".kvf" file was written.
+  // Saves under a name the user chooses, as the template's ".kvf" file or
+  // as a gallery template; true when it was written. A file of that name
+  // is replaced only when the user says so.
   bool SaveReportAs();
   // Opens a template file; a missing or damaged file is reported and the
   // template and its name stay as they were. True when it was loaded.
@@ -190,6 +191,10 @@ class TKVDesignerForm : public TkvReportDesigner, public ISurfaceHost {
   // Saves under `path`; a failure is shown. The template's name goes to
   // the reopen list and the caption, and the history starts again.
   bool WriteTemplate(const QString &path);
+  // Whether `file_name` in `folder` (current folder when empty) may be
+  // written: no such file, or the user agreed to replace it (then the name
+  // becomes the existing file's, found ignoring letter case).
+  static bool MayReplace(const QString &folder, QString &file_name);
   void TemplateNamed();
   void NewReport();
   void NewFromTemplate();

@@ -121,14 +121,7 @@ bool TKVDesignerForm::SaveReportAs() {
     TSaveForm form(nullptr);
     name = report_->FileName();
     if (!form.Execute(name)) return false;
-    const QString existing = KvFindFileIgnoringCase(QString(), name);
-    if (QFileInfo(existing).isFile()) {
-      if (vcl::MessageDlgCaption(QStringLiteral("Esiste già un report con questo nome.\r\nSi desidera sovrascriverlo?"),
-                                 kAttention, vcl::mtConfirmation, vcl::TMsgDlgButtons{vcl::mbYes, vcl::mbNo},
-                                 vcl::mbNo) != vcl::mrYes)
-        return false;
-      name = existing;
-    }
+    if (!MayReplace(QString(), name)) return false;
     name = QDir(QDir::fromNativeSeparators(report_->ReportDir())).filePath(name);
   } else {
     vcl::TSaveDialog dialog(nullptr);
@@ -143,6 +136,10 @@ bool TKVDesignerForm::SaveReportAs() {
       name = WithExtension(name, kKvt);
       if (!report_->TemplateDir().isEmpty())
         name = QDir(QDir::fromNativeSeparators(report_->TemplateDir())).filePath(QFileInfo(name).fileName());
+      const QFileInfo target(name);
+      QString file = target.fileName();
+      if (!MayReplace(target.path(), file)) return false;
+      name = QDir(target.path()).filePath(file);
       TTemplNewForm form(nullptr);
       if (form.ShowModal() != vcl::mrOk) return false;
       rtl::TStringList description;
@@ -154,12 +151,30 @@ bool TKVDesignerForm::SaveReportAs() {
         report_->SaveTemplate(name, description, picture.Empty() ? nullptr : &picture);
       } catch (const rtl::Exception &e) {
         ShowError(e.Message());
+        return false;
       }
-      return false;
+      AddToReopenList(name);
+      return true;
     }
     name = WithExtension(name, kKvf);
+    const QFileInfo target(name);
+    QString file = target.fileName();
+    if (!MayReplace(target.path(), file)) return false;
+    name = QDir(target.path()).filePath(file);
   }
   return WriteTemplate(name);
+}
+
+bool TKVDesignerForm::MayReplace(const QString &folder, QString &file_name) {
+  // The engine finds a template ignoring letter case: so does the question.
+  const QString existing = KvFindFileIgnoringCase(folder, file_name);
+  if (!QFileInfo(QDir(folder.isEmpty() ? QStringLiteral(".") : folder).filePath(existing)).isFile()) return true;
+  if (vcl::MessageDlgCaption(QStringLiteral("Esiste già un report con questo nome.\r\nSi desidera sovrascriverlo?"),
+                             kAttention, vcl::mtConfirmation, vcl::TMsgDlgButtons{vcl::mbYes, vcl::mbNo},
+                             vcl::mbNo) != vcl::mrYes)
+    return false;
+  file_name = existing;
+  return true;
 }
 
 // ---- new and open ---------------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 #include "platform/rtl/formatsettings.h"
@@ -95,7 +96,7 @@ bool TkvDesignerModel::AddPage() {
 void TkvDesignerModel::RemovePage() {
   ClearSelection();
   if (PageCount() <= 1) {
-    Page()->Views.clear();
+    FreeViews(Page(), [](const TkvView *) { return true; });
     page_index_ = 0;
     return;
   }
@@ -103,13 +104,10 @@ void TkvDesignerModel::RemovePage() {
   // A sub-report that shows the removed page has nothing left to show.
   for (int p = 0; p < PageCount(); ++p) {
     if (p == removed) continue;
-    auto &views = report_->Pages().Page(p)->Views;
-    views.erase(std::remove_if(views.begin(), views.end(),
-                               [removed](const std::unique_ptr<TkvView> &v) {
-                                 const auto *sub = dynamic_cast<const TkvSubReportView *>(v.get());
-                                 return sub != nullptr && sub->PageIndex == removed;
-                               }),
-                views.end());
+    FreeViews(report_->Pages().Page(p), [removed](const TkvView *v) {
+      const auto *sub = dynamic_cast<const TkvSubReportView *>(v);
+      return sub != nullptr && sub->PageIndex == removed;
+    });
   }
   report_->Pages().Delete(removed);
   std::vector<int> new_index;
@@ -335,10 +333,17 @@ void TkvDesignerModel::ResizeGroup(const TkvSelectionBox &old_box, int new_width
   }
 }
 
+void TkvDesignerModel::FreeViews(TkvPage *page, const std::function<bool(const TkvView *)> &gone) {
+  auto &views = page->Views;
+  const auto kept = std::stable_partition(views.begin(), views.end(),
+                                          [&gone](const std::unique_ptr<TkvView> &v) { return !gone(v.get()); });
+  const std::vector<std::unique_ptr<TkvView>> freed(std::make_move_iterator(kept),
+                                                    std::make_move_iterator(views.end()));
+  views.erase(kept, views.end());
+}
+
 void TkvDesignerModel::DeleteSelected() {
-  auto &views = Page()->Views;
-  views.erase(std::remove_if(views.begin(), views.end(), [](const std::unique_ptr<TkvView> &v) { return v->Selected; }),
-              views.end());
+  FreeViews(Page(), [](const TkvView *v) { return v->Selected; });
 }
 
 void TkvDesignerModel::BringToFront() {

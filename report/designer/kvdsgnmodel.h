@@ -263,6 +263,10 @@ class TkvDesignerModel {
   // Brings back the page index and the template of the current snapshot.
   void RestoreUndoSnapshot();
   void Renumber(const std::vector<int> &new_index_of_old);
+  // Frees the views of `page` that `gone` picks, each once it has left the
+  // page's list: a band freed looks through the pages for the bands that
+  // still walk its record source.
+  static void FreeViews(TkvPage *page, const std::function<bool(const TkvView *)> &gone);
   bool SetCoordinate(TkvView *view, int row, const QString &text, QString &shown);
 
   TkvReport *report_;

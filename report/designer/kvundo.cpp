@@ -1,6 +1,8 @@
 // The designer's undo history of template snapshots, its clipboard of
 // object copies and the reopen list (see kvdsgnmodel.h).
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 #include "platform/rtl/streams.h"
 #include "report/designer/kvdsgnmodel.h"
@@ -123,7 +125,22 @@ void TkvDesignerModel::RestoreUndoSnapshot() {
   rtl::TMemoryStream stream;
   stream.SetBytes(snapshots_[size_t(index_)]);
   const int page = stream.ReadInt32();
-  report_->LoadFromStream(stream);
+  // The record sources the report owns are part of the template: those of
+  // the snapshot replace them (a source made or changed since goes). A read
+  // that fails leaves them as they were.
+  std::vector<std::unique_ptr<TkvDataset>> own;
+  for (int i = report_->DatasetCount() - 1; i >= 0; --i) {
+    TkvDataset *source = report_->Dataset(i);
+    if (source == nullptr || source->Owner() != nullptr) continue;
+    report_->ForgetDataset(source);
+    own.emplace_back(source);
+  }
+  try {
+    report_->LoadFromStream(stream);
+  } catch (...) {
+    for (auto it = own.rbegin(); it != own.rend(); ++it) report_->AddDataset(it->release());
+    throw;
+  }
   if (size_t(index_) < files_.size()) report_->TakeFile(files_[size_t(index_)].first, files_[size_t(index_)].second);
   SetPageIndex(page);
   if (OnRestored) OnRestored();
@@ -228,8 +245,10 @@ bool TkvDesignerModel::Paste(int visible_top) {
     view->x = copy->x - min_x;
     view->y = copy->y - min_y + top_shift;
     if (auto *sub = dynamic_cast<TkvSubReportView *>(view.get())) {
-      // The page it shows may be gone with another template.
-      if (sub->PageIndex >= PageCount()) sub->PageIndex = 0;
+      // The page it shows may be gone with another template, or be the
+      // one it is pasted on: it then shows none, and the print says so.
+      if (sub->PageIndex < 0 || sub->PageIndex >= PageCount() || sub->PageIndex == page_index_)
+        sub->PageIndex = kvNoPage;
     }
     if (e.Source != nullptr && view->IsDataBand()) {
       std::unique_ptr<TkvDataset> source = KvCopyDataset(e.Source.get(), nullptr);

@@ -300,6 +300,10 @@ class TkvBandView : public TkvView {
   bool IsVertical() const { return IsVerticalBandType(GetBandType()); }
 };
 
+// The page index of a sub-report that shows no page (one pasted where the
+// page it showed does not exist); preparation refuses it.
+constexpr std::int32_t kvNoPage = -1;
+
 class TkvSubReportView : public TkvView {
   ORBISCA_CLASS(TkvSubReportView, TkvView)
 

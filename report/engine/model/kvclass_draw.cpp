@@ -613,7 +613,9 @@ void TkvSubReportView::Draw(vcl::TCanvas *canvas) {
   canvas->Rectangle(x, y, x + dx + 1, y + dy + 1);
   SetSmallFont(canvas);
   canvas->Brush()->SetStyle(vcl::bsClear);
-  canvas->TextRect(DRect, x + 2, y + 2, QStringLiteral("SottoReport in pagina ") + QString::number(PageIndex + 1));
+  canvas->TextRect(DRect, x + 2, y + 2,
+                   PageIndex < 0 ? QStringLiteral("SottoReport senza pagina")
+                                 : QStringLiteral("SottoReport in pagina ") + QString::number(PageIndex + 1));
   CrossOut();
 }
 

@@ -56,10 +56,35 @@ QString TkvPreparePass::DressError(const QString &message) const {
   return text;
 }
 
+namespace {
+
+// What is wrong with a sub-report of template page `page`, or nothing: it
+// shows another page of the template.
+QString SubReportFault(const TkvSubReportView &sub, int page, int page_count) {
+  if (sub.PageIndex < 0 || sub.PageIndex >= page_count)
+    return QStringLiteral("Il sottoreport %1 non mostra nessuna pagina del report.").arg(sub.Name);
+  if (sub.PageIndex == page) return QStringLiteral("Il sottoreport %1 mostra la pagina in cui si trova.").arg(sub.Name);
+  return {};
+}
+
+}  // namespace
+
 void TkvPreparePass::Run() {
   TkvEngineState &engine = kvEngine();
   TkvPages &pages = report_.Pages();
   TkvEMFPages &finished = report_.EMFPages();
+  // A sub-report that shows no page, or its own, would leave its page or
+  // the whole print empty without a word: the print stops and says why.
+  for (int i = 0; i < pages.Count() && engine.ErrorText.isEmpty(); ++i) {
+    for (const auto &view : pages.Page(i)->Views) {
+      const auto *sub = dynamic_cast<const TkvSubReportView *>(view.get());
+      const QString fault = sub != nullptr ? SubReportFault(*sub, i, pages.Count()) : QString();
+      if (fault.isEmpty()) continue;
+      TemplatePage = i;
+      KvReportError(report_, fault);
+      break;
+    }
+  }
   for (int i = 0; i < pages.Count() && !report_.Terminated() && engine.ErrorText.isEmpty(); ++i) {
     TemplatePage = i;
     TkvPage *page = pages.Page(i);

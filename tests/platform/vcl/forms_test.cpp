@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QDialog>
+#include <QClipboard>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QLibraryInfo>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -120,6 +122,32 @@ TEST(Forms, AMemoTakesEnterAsANewLineUnlessItDoesNotWantReturns) {
   Key(d.form.get(), Qt::Key_Return);
   EXPECT_EQ(d.ok_clicks, 1);
   EXPECT_EQ(d.memo->Lines()->Count(), 2);
+}
+
+// A paste with nothing on the clipboard pastes nothing (the toolkit's own
+// paste ended the program); with text it pastes the text; a read-only
+// memo takes nothing.
+TEST(Forms, AMemoPastesOnlyTextItCanTake) {
+  Dialog d;
+  ASSERT_TRUE(Activate(d.form.get()));
+  d.memo->SetFocus();
+  Type(d.form.get(), "ab");
+  QGuiApplication::clipboard()->clear();
+  (void)QGuiApplication::clipboard()->mimeData();
+  Key(d.form.get(), Qt::Key_V, Qt::ControlModifier);
+  Key(d.form.get(), Qt::Key_Insert, Qt::ShiftModifier);
+  d.memo->PasteFromClipboard();
+  QGuiApplication::clipboard()->setMimeData(new QMimeData);
+  Key(d.form.get(), Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(d.memo->Text(), "ab");
+  QGuiApplication::clipboard()->setText(QStringLiteral("cd\nef"));
+  Key(d.form.get(), Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(d.memo->Text(), "abcd\r\nef");
+  d.memo->SetReadOnly(true);
+  Key(d.form.get(), Qt::Key_V, Qt::ControlModifier);
+  d.memo->PasteFromClipboard();
+  EXPECT_EQ(d.memo->Text(), "abcd\r\nef");
+  QGuiApplication::clipboard()->clear();
 }
 
 TEST(Forms, AModalFormReturnsItsModalResult) {

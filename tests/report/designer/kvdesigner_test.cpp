@@ -32,11 +32,6 @@
 namespace report::testing {
 namespace {
 
-QByteArray Bytes(const QString &path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 // A view registered as an add-in, after the program's own two.
 class TestAddInView : public TkvView {
   ORBISCA_CLASS(TestAddInView, TkvView)
@@ -50,64 +45,6 @@ void RegisterThreeAddIns() {
   RegisterShapeObject();
   RegisterObject<TestAddInView>(nullptr, QStringLiteral("Prova"));
 }
-
-class DesignerWindowTest : public DesignerTest {
- protected:
-  void SetUp() override {
-    DesignerTest::SetUp();
-    ASSERT_TRUE(dir.isValid());
-    saved_folder_ = QDir::currentPath();
-    rtl::TRegistry::SetBaseFolder(dir.filePath(QStringLiteral("registry")));
-    QDir(dir.path()).mkpath(QStringLiteral("dati"));
-    folder = dir.filePath(QStringLiteral("dati"));
-    // A template of two memos and a data band, on disk.
-    Band(btMasterData, 100, 40);
-    Memo(20, 105, 120, 16);
-    Memo(200, 105, 120, 16);
-    file = QDir(folder).filePath(QStringLiteral("Report4_1.kvf"));
-    report->SaveToFile(file);
-  }
-  void TearDown() override {
-    form.reset();
-    KvSetCurrentDesigner(nullptr);
-    QDir::setCurrent(saved_folder_);
-    rtl::TRegistry::SetBaseFolder(QString());
-    DesignerTest::TearDown();
-  }
-  TKVDesignerForm *Open() { return ShowDesigner(form, report); }
-  // Answers the message boxes: `answer` to each.
-  void Answer(vcl::TModalResult answer) {
-    respond = [answer](vcl::TDialogRequest &r) { return r.kind == vcl::TDialogKind::Message ? answer : vcl::mrCancel; };
-  }
-  void MoveFirstMemo(int dx) {
-    TkvView *m = form->Model().Views()[1];
-    form->Model().SelectOnly(m);
-    form->Model().MoveSelected(dx, 0);
-    form->AfterChange();
-  }
-  // A drag on the page with the mouse, in two moves.
-  void Drag(QPoint from, QPoint to, Qt::KeyboardModifiers keys = {}) {
-    QWidget *surface = form->Surface->Handle();
-    QTest::mouseMove(surface, from);
-    QTest::mousePress(surface, Qt::LeftButton, keys, from);
-    QTest::mouseMove(surface, (from + to) / 2);
-    QTest::mouseMove(surface, to);
-    QTest::mouseRelease(surface, Qt::LeftButton, keys, to);
-  }
-  void Click(QPoint at, Qt::KeyboardModifiers keys = {}) {
-    QWidget *surface = form->Surface->Handle();
-    QTest::mouseMove(surface, at);
-    QTest::mouseClick(surface, Qt::LeftButton, keys, at);
-  }
-
-  QTemporaryDir dir;
-  QString folder;
-  QString file;
-  std::unique_ptr<TKVDesignerForm> form;
-
- private:
-  QString saved_folder_;
-};
 
 TEST_F(DesignerWindowTest, OpensWithItsCaptionTabsAndCommands) {
   TKVDesignerForm *d = Open();
@@ -551,7 +488,7 @@ TEST_F(DesignerWindowTest, ANameTypedInTheSaveFormGetsTheExtension) {
   EXPECT_EQ(Bytes(file), before);
 }
 
-TEST_F(DesignerWindowTest, SavingAsAGalleryTemplateIsNotSavingTheTemplate) {
+TEST_F(DesignerWindowTest, SavingAsAGalleryTemplateIsASaveOfItsOwn) {
   TKVDesignerForm *d = Open();
   d->Run(TkvCommand::NewReport);
   ASSERT_EQ(report->FileName(), QString());
@@ -580,8 +517,11 @@ TEST_F(DesignerWindowTest, SavingAsAGalleryTemplateIsNotSavingTheTemplate) {
       templ->Button2->Click();
     }
   });
-  EXPECT_FALSE(d->CloseQuery());  // the window stays: the template itself was not written
+  // The dialog was confirmed and the gallery template written: that is the
+  // save "Sì" asked for, and the window closes.
+  EXPECT_TRUE(d->CloseQuery());
   EXPECT_TRUE(QFile::exists(gallery + QStringLiteral(".kvt")));
+  EXPECT_EQ(KvReopenList().Names().front(), gallery + QStringLiteral(".kvt"));
   // Its header reads back.
   rtl::TStringList description;
   TkvReport reader(nullptr);

@@ -416,6 +416,31 @@ TEST_F(ReportTest, SplitRowHoldingASubReportMakesNoBlankPages) {
     }
     EXPECT_EQ(rules.Broken().join(u'\n').toStdString(), "");
   }
+// A sub-report that shows no page of the template, or the page it stands
+// on, stops the print with a word of why (it printed nothing before).
+TEST_F(ReportTest, SubReportShowingNoPageOrItsOwnStopsThePrintSayingWhy) {
+  Rows(&owner, "Due", 2);
+  page->AddBand(btMasterData, 100, 30)->FormatStr = "Due";
+  AddMemo(page, 40, 100, 100, 20, "Cliente [LINE#]");
+  TkvSubReportView *sub = page->Add<TkvSubReportView>(200, 100, 200, 20);
+  for (const int shown : {kvNoPage, 1, 7}) {
+    sub->PageIndex = shown;
+    EXPECT_FALSE(report->PrepareReport());
+    EXPECT_TRUE(report->ErrorText().contains(
+        QStringLiteral("Il sottoreport %1 non mostra nessuna pagina del report.").arg(sub->Name)))
+        << report->ErrorText().toStdString();
+    EXPECT_TRUE(report->ErrorText().contains(QStringLiteral("Pagina: 1"))) << report->ErrorText().toStdString();
+  }
+  sub->PageIndex = 0;
+  EXPECT_FALSE(report->PrepareReport());
+  EXPECT_TRUE(report->ErrorText().contains(
+      QStringLiteral("Il sottoreport %1 mostra la pagina in cui si trova.").arg(sub->Name)))
+      << report->ErrorText().toStdString();
+  // Shown on a page of its own, it prints.
+  InnerPage("Due");
+  sub->PageIndex = 1;
+  ASSERT_TRUE(report->PrepareReport()) << report->ErrorText().toStdString();
+  EXPECT_EQ(report->EMFPages().Page(0)->Texts().first(), QStringLiteral("Cliente 1"));
 }
 
 }  // namespace
