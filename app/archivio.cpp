@@ -1,8 +1,11 @@
 // The archive browser (see archivio.h).
 #include "app/archivio.h"
 
+#include <malloc.h>
+
 #include "app/schema/schema.h"
 #include "dao/vudaotable.h"
+#include "platform/jet/engine.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/ignorefailure.h"
 
@@ -40,6 +43,10 @@ void TArchivioLogic::Run(TArchivio which, const std::function<void(const TArchiv
     throw;
   }
   restore();
+  // What the window read is freed by now: the database's cache and the
+  // allocator give the room back to the system instead of keeping it.
+  jet::DBEngine::ReleaseMemory();
+  malloc_trim(0);
 }
 
 void TArchivioLogic::SortByColumn(vcl::TDataSource *source, const QString &field_name) {

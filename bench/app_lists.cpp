@@ -12,10 +12,13 @@
 // templates in one run, each one's pages a second, the ratios of the rates
 // and the peak memory beside the bytes of the finished pages.
 //
-// Each of the four lists over the whole of a month's and of a year's
-// database, as "Stampa" prepares it, beside the bare baseline of the same
-// list (bench/bare_list.h): the same rows read with SQLite, the same texts
-// and lines drawn with QPainter into recorded pictures, in the same run.
+// Each of the four lists over the whole of a month's, a year's and five
+// years' database (bench/large_database.h), as "Stampa" prepares it with
+// the report looking at the application's events as in the program, beside
+// the bare baseline of the same list (bench/bare_list.h): the same rows read
+// with SQLite, the same texts and lines drawn with QPainter into recorded
+// pictures, in the same run; and each list's peak resident memory with all
+// its finished pages kept, as its preview holds them.
 // And the year's journal list run as the command runs it, with the resident
 // memory before it and after its preview has closed.
 #include <benchmark/benchmark.h>
@@ -33,6 +36,7 @@
 #include "app/selezioneform.h"
 #include "app/stampe.h"
 #include "bench/bare_list.h"
+#include "bench/large_database.h"
 #include "bench/memory.h"
 #include "bench/qt_main.h"
 #include "platform/jet/jetsql.h"
@@ -323,13 +327,10 @@ const char *BareSql(app::TLista which) {
   return "";
 }
 
-// The database of a size (generated once under the temporary folder) and
-// its copy for the run.
-QString SizedDatabasePath(const tools::LargeDatabaseOptions &size, const QString &name) {
-  const QString source = QDir::temp().filePath(
-      QStringLiteral("orbisca_bench_%1_%2_%3.mdb").arg(name).arg(size.stock_rows).arg(size.journal_rows));
-  if (!QFileInfo::exists(source)) tools::CreateLargeDatabase(source, size);
-  return CopyToFolder(source, QStringLiteral("orbisca_lists_") + name);
+// The database of a shop's size (bench/large_database.h, generated once
+// under the temporary folder) and its copy for the run.
+QString SizedDatabasePath(const bench::ShopSize &size) {
+  return CopyToFolder(bench::ShopDatabasePath(size), QStringLiteral("orbisca_lists_") + QLatin1String(size.name));
 }
 
 // Each of the four lists over the whole of a database of `size`: prepared
@@ -337,15 +338,16 @@ QString SizedDatabasePath(const tools::LargeDatabaseOptions &size, const QString
 // its filter, the kept template prepared), and drawn by the bare baseline
 // (bench/bare_list.h) from the same rows; each one's pages a processor
 // second and the ratio of the baseline's time to the program's.
-void ListsBesideTheBaseline(benchmark::State &state, const tools::LargeDatabaseOptions &size, const QString &name) {
+void ListsBesideTheBaseline(benchmark::State &state, const bench::ShopSize &size) {
   TheLists().reset();  // one selection form at a time: the templates name it
-  const QString path = SizedDatabasePath(size, name);
+  const QString path = SizedDatabasePath(size);
   Lists lists(path);
   app::TStampeLogic &stampe = *lists.form->Logic;
   stampe.selezione = {};
   report::TkvReport report(nullptr);
   report.SetShowProgress(false);
-  report.ProcessMessages = [] {};
+  // No ProcessMessages of its own: the report looks at the application's
+  // events as the program's lists do.
   stampe.SetReport(&report);
   sqlite3 *db = nullptr;
   sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
@@ -371,6 +373,10 @@ void ListsBesideTheBaseline(benchmark::State &state, const tools::LargeDatabaseO
       const std::string l(label);
       state.counters[l + "_pages"] = done.pages;
       state.counters[l + "_pages_per_s"] = done.PagesPerSecond();
+      // The resident memory at its peak while the list was made, its
+      // finished pages all kept (as the preview holds them).
+      state.counters[l + "_peak_MiB"] = done.peak / bench::kMiB;
+      state.counters[l + "_pages_MiB"] = done.page_bytes / bench::kMiB;
       state.counters[l + "_bare_pages"] = bare_pages;
       state.counters[l + "_bare_pages_per_s"] = bare_cpu > 0 ? bare_pages / bare_cpu : 0;
       // How many times the baseline's time per page the list takes.
@@ -383,17 +389,16 @@ void ListsBesideTheBaseline(benchmark::State &state, const tools::LargeDatabaseO
 }
 
 // A month of a shop: 4 000 stock rows, 40 000 journal rows over 30 days.
-const tools::LargeDatabaseOptions kMonth{4000, 40000, 30};
-
-void BM_MonthListsBesideTheBaseline(benchmark::State &state) {
-  ListsBesideTheBaseline(state, kMonth, QStringLiteral("month"));
-}
+void BM_MonthListsBesideTheBaseline(benchmark::State &state) { ListsBesideTheBaseline(state, bench::kMonth); }
 BENCHMARK(BM_MonthListsBesideTheBaseline)->Iterations(1)->Unit(benchmark::kSecond);
 
-void BM_YearListsBesideTheBaseline(benchmark::State &state) {
-  ListsBesideTheBaseline(state, kYear, QStringLiteral("year"));
-}
+void BM_YearListsBesideTheBaseline(benchmark::State &state) { ListsBesideTheBaseline(state, bench::kYear); }
 BENCHMARK(BM_YearListsBesideTheBaseline)->Iterations(1)->Unit(benchmark::kSecond);
+
+// Five years of a busy shop: 150 000 stock rows and 2 000 000 journal
+// rows, the journal list some 50 000 pages.
+void BM_FiveYearListsBesideTheBaseline(benchmark::State &state) { ListsBesideTheBaseline(state, bench::kFiveYears); }
+BENCHMARK(BM_FiveYearListsBesideTheBaseline)->Iterations(1)->Unit(benchmark::kSecond);
 
 // The year's journal list as "Stampa" runs it, the preview closed at once:
 // the resident memory before the command and after it, when the preview

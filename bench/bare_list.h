@@ -19,6 +19,7 @@
 #include <QPainter>
 #include <QPicture>
 #include <QRegularExpression>
+#include <array>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -84,7 +85,8 @@ class BareList {
     for (Band *band : {&header_, &footer_, &data_, &group_header_, &group_footer_, &summary_})
       for (Memo &m : band->memos) m.pieces = Pieces(m.text);
     group_pieces_ = Pieces(group_header_.group);
-    pages_.clear();
+    pages_ = 0;
+    bytes_ = 0;
     sums_.clear();
     QString group;
     bool any = false;
@@ -109,8 +111,10 @@ class BareList {
     }
     sqlite3_finalize(st);
     row_ = nullptr;
-    return int(pages_.size());
+    return pages_;
   }
+  // The recorded bytes of the pages of the last run.
+  double PageBytes() const { return bytes_; }
 
  private:
   // A memo's text in pieces, read once for the statement's columns.
@@ -128,6 +132,13 @@ class BareList {
     QString text;
     std::vector<Piece> pieces;
     std::shared_ptr<QFontMetrics> metrics;
+    // The advances of the first kAdvances characters, -1 until measured.
+    static constexpr int kAdvances = 256;
+    std::shared_ptr<std::array<int, kAdvances>> advances = [] {
+      auto table = std::make_shared<std::array<int, kAdvances>>();
+      table->fill(-1);
+      return table;
+    }();
   };
   struct Band {
     int top = 0, dy = 0;
@@ -230,7 +241,7 @@ class BareList {
           out += Number(sums_[p.column], report::KvDecimalsOf(format));
           break;
         case kPage:
-          out += QString::number(pages_.size());
+          out += QString::number(pages_ + 1);
           break;
         case kTotalPages:
           out += QStringLiteral("9999");
@@ -262,6 +273,20 @@ class BareList {
           if (p.kind == kSum && p.column >= 0) sums_[p.column] += sqlite3_column_double(row_, p.column);
   }
 
+  // A text's width in the memo's font: the sum of its characters'
+  // advances, each measured once (what a list of short Latin texts needs;
+  // anything else is measured whole).
+  static int Width(const Memo &m, const QString &text) {
+    int width = 0;
+    for (const QChar c : text) {
+      if (c.unicode() >= Memo::kAdvances) return m.metrics->horizontalAdvance(text);
+      int &advance = (*m.advances)[c.unicode()];
+      if (advance < 0) advance = m.metrics->horizontalAdvance(c);
+      width += advance;
+    }
+    return width;
+  }
+
   void Draw(const Band &band, int y) {
     QPainter &p = *painter_;
     for (const Memo &m : band.memos) {
@@ -270,12 +295,14 @@ class BareList {
       if (m.frame & report::frBottom) p.drawLine(m.x, top + m.dy, m.x + m.dx, top + m.dy);
       const QString text = Expand(m.pieces, m.format);
       if (text.isEmpty()) continue;
-      p.setFont(m.font);
+      if (font_ != &m.font) {
+        p.setFont(m.font);
+        font_ = &m.font;
+      }
       const QFontMetrics &metrics = *m.metrics;
-      const int width = metrics.horizontalAdvance(text);
       int x = m.x + 2;
-      if (m.align == report::adRight) x = m.x + m.dx - 2 - width;
-      if (m.align == report::adCenter) x = m.x + (m.dx - width) / 2;
+      if (m.align == report::adRight) x = m.x + m.dx - 2 - Width(m, text);
+      if (m.align == report::adCenter) x = m.x + (m.dx - Width(m, text)) / 2;
       p.drawText(QPoint(x, top + (m.dy + metrics.ascent() - metrics.descent()) / 2), text);
     }
   }
@@ -287,18 +314,25 @@ class BareList {
   }
   void NewPage() {
     ClosePage();
-    pages_.push_back(std::make_unique<QPicture>());
-    painter_ = std::make_unique<QPainter>(pages_.back().get());
+    picture_ = std::make_unique<QPicture>();
+    painter_ = std::make_unique<QPainter>(picture_.get());
     painter_->setPen(QPen(Qt::black, 1));
+    font_ = nullptr;
     y_ = top_;
     Draw(header_, y_);
     y_ += header_.dy;
   }
+  // A finished page is counted with its recorded bytes and let go: the
+  // floor is the work of recording, and fifty thousand pictures of a
+  // five-year journal would hold gigabytes.
   void ClosePage() {
     if (!painter_) return;
     Draw(footer_, bottom_ - footer_.dy);
     painter_->end();
     painter_.reset();
+    ++pages_;
+    bytes_ += double(picture_->size());
+    picture_.reset();
   }
 
   Band header_, footer_, data_, group_header_, group_footer_, summary_;
@@ -307,8 +341,11 @@ class BareList {
   std::map<int, double> sums_;
   std::vector<Piece> group_pieces_;
   sqlite3_stmt *row_ = nullptr;
-  std::vector<std::unique_ptr<QPicture>> pages_;
+  int pages_ = 0;
+  double bytes_ = 0;  // the finished pages' recorded bytes
+  std::unique_ptr<QPicture> picture_;
   std::unique_ptr<QPainter> painter_;
+  const QFont *font_ = nullptr;  // the font the painter has, once set on the page
 };
 
 }  // namespace bench

@@ -7,7 +7,8 @@
 // And the stock archive ("Gestione Giacenze") at a month, a year and five
 // years of a shop: the grid with automatic widths bound to the main
 // window's open stock table as the archive window binds it, beside bare
-// SQLite reading every column of every row of the same table.
+// SQLite reading every column of every row of the same table; and the
+// resident memory before the archive opens and after it has closed.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -21,6 +22,7 @@
 #include "app/archivio.h"
 #include "app/menulogic.h"
 #include "bench/large_database.h"
+#include "bench/memory.h"
 #include "bench/qt_main.h"
 #include "dao/vudaodatabase.h"
 #include "dao/vudaogrid.h"
@@ -154,8 +156,46 @@ void BM_StockArchiveAutoSized(benchmark::State &state) {
   logic.CloseArchives();
 }
 
+// The stock archive opened and closed as its command runs it, its window
+// shown and painted, at one of the shop's sizes: the resident memory before
+// and after, as the program leaves it (the goal: within 10 MB).
+void BM_StockArchiveMemoryAfterClose(benchmark::State &state) {
+  const bench::ShopSize &size = *bench::kShopSizes[static_cast<size_t>(state.range(0))];
+  state.SetLabel(size.name);
+  QTemporaryDir folder(QDir::temp().filePath(QStringLiteral("orbisca_grid_bench.XXXXXX")));
+  const QString file = folder.filePath(QStringLiteral("orbisca4.mdb"));
+  QFile::copy(bench::ShopDatabasePath(size), file);
+  app::TMenuLogic logic;
+  logic.percorso = QDir::toNativeSeparators(folder.path()) + QDir::separator();
+  logic.OpenArchives();
+  double before = 0, peak = 0, after = 0;
+  for (auto _ : state) {
+    auto form = std::make_unique<app::TTestateForm>(nullptr);
+    before = bench::SettledMemory();
+    bench::ResetPeakMemory();
+    app::TArchivioLogic(&logic).Run(app::TArchivio::Giacenze, [&form](const app::TArchivioUse &use) {
+      form->Bind(use.source);
+      form->SetCaption(use.caption);
+      form->Show();
+      QApplication::processEvents();
+      form->Hide();
+      form->Bind(nullptr);
+    });
+    form.reset();
+    QApplication::processEvents();
+    peak = bench::PeakMemory();
+    after = bench::StatusBytes("VmRSS");  // as the program left it
+  }
+  state.counters["before_MiB"] = before / bench::kMiB;
+  state.counters["peak_MiB"] = peak / bench::kMiB;
+  state.counters["after_MiB"] = after / bench::kMiB;
+  state.counters["kept_MiB"] = (after - before) / bench::kMiB;
+  logic.CloseArchives();
+}
+
 }  // namespace
 
+BENCHMARK(BM_StockArchiveMemoryAfterClose)->DenseRange(0, 2)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_StockArchiveAutoSized)->DenseRange(0, 2)->UseManualTime()->Iterations(2)->Unit(benchmark::kSecond);
 BENCHMARK(Grid_OpenShowingTheRowsThatFit)->Unit(benchmark::kMillisecond);
 BENCHMARK(Grid_OpenLoadingAllRecords)->Unit(benchmark::kMillisecond);
