@@ -416,6 +416,8 @@ TEST_F(ReportTest, SplitRowHoldingASubReportMakesNoBlankPages) {
     }
     EXPECT_EQ(rules.Broken().join(u'\n').toStdString(), "");
   }
+}
+
 // A sub-report that shows no page of the template, or the page it stands
 // on, stops the print with a word of why (it printed nothing before).
 TEST_F(ReportTest, SubReportShowingNoPageOrItsOwnStopsThePrintSayingWhy) {
