@@ -24,8 +24,8 @@ namespace {
 // limit turns a wild position into an error instead of a huge allocation.
 constexpr qint64 kMaxMemoryStream = 0x7FFFFFFF;
 
-const QString kReadError = QStringLiteral("Stream read error");
-const QString kWriteError = QStringLiteral("Stream write error");
+const QString kReadError = QStringLiteral("Errore di lettura: i dati finiscono prima del previsto");
+const QString kWriteError = QStringLiteral("Errore di scrittura: non è stato possibile scrivere tutti i dati");
 
 template <typename T>
 T LoadLE(const unsigned char *p) {
@@ -353,7 +353,7 @@ qint64 TFileStream::Size() const {
 
 void TFileStream::SetSize(qint64 size) {
   if (size < 0 || ::ftruncate(fd_, static_cast<off_t>(size)) != 0) {
-    throw EStreamError(QStringLiteral("Stream write error"));
+    throw EStreamError(kWriteError);
   }
   if (Position() > size) Seek(size, soBeginning);
 }

@@ -51,8 +51,8 @@ class TStream : public TObject {
   // Bytes from the position to the end (0 when the position is past it).
   qint64 Remaining() const;
 
-  // Exactly `count` bytes or EReadError "Stream read error" /
-  // EWriteError "Stream write error".
+  // Exactly `count` bytes or EReadError ("Errore di lettura: i dati
+  // finiscono prima del previsto") / EWriteError ("Errore di scrittura: ...").
   void ReadBuffer(void *buffer, qint64 count);
   void WriteBuffer(const void *buffer, qint64 count);
   // Copies `count` bytes from `source` at its position; a count of 0

@@ -1,7 +1,6 @@
 // Bitmaps: the TGraphic base, TBitmap on a QImage, and the platform's
 // device-independent bitmap format (BMP files, the clipboard's DIB form and
 // the images inside icon files), read and written here.
-#include <QFile>
 #include <QHash>
 #include <QPainter>
 #include <algorithm>
@@ -554,23 +553,19 @@ void TGraphic::Draw(TCanvas *canvas, const TRect &r) const {
   canvas->DrawImage(r, img, img.rect());
 }
 
+// Through the platform's file stream: only a regular file is read (a
+// device such as /dev/zero would never end), and failures are said in the
+// user's words.
 void TGraphic::LoadFromFile(const QString &file_name) {
-  QFile f(file_name);
-  if (!f.open(QIODevice::ReadOnly)) {
-    throw rtl::EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(file_name, f.errorString()));
-  }
-  LoadFromBytes(f.readAll());
+  rtl::TMemoryStream stream;
+  stream.LoadFromFile(file_name);
+  LoadFromBytes(stream.Bytes());
 }
 
 void TGraphic::SaveToFile(const QString &file_name) const {
   const QByteArray data = SaveToBytes();
-  QFile f(file_name);
-  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-    throw rtl::EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(file_name, f.errorString()));
-  }
-  if (f.write(data) != data.size()) {
-    throw rtl::EWriteError(QStringLiteral("Stream write error"));
-  }
+  rtl::TFileStream f(file_name, rtl::fmCreate);
+  f.WriteBuffer(data.constData(), data.size());
 }
 
 void TGraphic::LoadFromStream(rtl::TStream &stream) {

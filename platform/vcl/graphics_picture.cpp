@@ -1,10 +1,10 @@
 // TPicture, the holder that picks the kind of graphic from a file, and
 // TImageList, the strip of same-size images that buttons and lists draw.
-#include <QFile>
 #include <QFileInfo>
 #include <QPainter>
 #include <map>
 
+#include "platform/rtl/streams.h"
 #include "platform/vcl/graphics.h"
 #include "platform/vcl/metafile.h"
 
@@ -102,11 +102,10 @@ QString TPicture::GraphicFilter() {
 }
 
 void TPicture::LoadFromFile(const QString &file_name) {
-  QFile f(file_name);
-  if (!f.open(QIODevice::ReadOnly)) {
-    throw rtl::EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(file_name, f.errorString()));
-  }
-  const QByteArray data = f.readAll();
+  // Only a regular file is read; failures in the user's words.
+  rtl::TMemoryStream stream;
+  stream.LoadFromFile(file_name);
+  const QByteArray data = stream.Bytes();
   const QString ext = QFileInfo(file_name).suffix().toLower();
   std::unique_ptr<TGraphic> g;
   if (ext == QLatin1String("bmp") || ext == QLatin1String("dib")) {

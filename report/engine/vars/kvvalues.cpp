@@ -53,7 +53,7 @@ void TkvValues::ReadBinaryData(rtl::TStream &stream) {
     // Each binding takes at least 8 bytes: a count beyond what the stream
     // holds is damage, not a reason to loop for ever.
     if (count < 0 || count > (stream.Size() - stream.Position()) / 8)
-      throw rtl::EReadError(QStringLiteral("Stream read error"));
+      throw rtl::EReadError(QStringLiteral("Errore di lettura: i dati finiscono prima del previsto"));
     for (std::int32_t i = 0; i < count; ++i) {
       auto value = std::make_unique<TkvValue>();
       value->Type = stream.ReadUInt8();

@@ -88,7 +88,7 @@ TEST(Streams, DamagedDataRaisesReadErrorWithoutAllocating) {
     s.ReadShortString();
     FAIL() << "no exception";
   } catch (const EReadError &e) {
-    EXPECT_EQ(e.Message(), QStringLiteral("Stream read error"));
+    EXPECT_EQ(e.Message(), QStringLiteral("Errore di lettura: i dati finiscono prima del previsto"));
   }
 
   s.SetBytes(QByteArray("\x01\x02", 2));

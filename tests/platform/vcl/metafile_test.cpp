@@ -371,6 +371,27 @@ TEST(Metafile, ExtremeCoordinatesPlayWithoutOverflow) {
   }
 }
 
+// A picture is read only from a regular file: a device such as /dev/zero
+// (which never ends) or a missing file is refused in the user's words.
+TEST(Metafile, PicturesAreReadOnlyFromRegularFiles) {
+  TPicture picture;
+  try {
+    picture.LoadFromFile(QStringLiteral("/dev/zero"));
+    FAIL() << "read a device";
+  } catch (const rtl::EFOpenError &e) {
+    EXPECT_EQ(e.Message(), QString::fromUtf8("Impossibile aprire il file «/dev/zero»: è un dispositivo, non un file."));
+  }
+  TBitmap bitmap;
+  EXPECT_THROW(bitmap.LoadFromFile(QStringLiteral("/dev/zero")), rtl::EFOpenError);
+  try {
+    bitmap.SaveToFile(QStringLiteral("/nonesiste/immagine.bmp"));
+    FAIL() << "saved into a missing folder";
+  } catch (const rtl::EFCreateError &e) {
+    EXPECT_TRUE(e.Message().startsWith(QString::fromUtf8("Impossibile creare il file «/nonesiste/immagine.bmp»: ")))
+        << e.Message().toStdString();
+  }
+}
+
 TEST(Metafile, CanvasWithoutSizeTakesTheDrawnAreaAndClosesOnce) {
   TMetafile mf;
   TMetafileCanvas c(&mf);
