@@ -670,7 +670,14 @@ void TMenuForm::btn_manutenzioneClick(rtl::TObject *) {
 // The archive browser works on the open tables (Run does nothing before
 // they are open); its status text shows on the label as it changes.
 namespace {
+// A window over the tables while another program still holds the file (the
+// tables closed, OpenWhenFree could not open them) says so instead.
+void RefuseWhileBusy(const TMenuLogic *logic) {
+  if (logic->ArchiveState() == TMenuLogic::TArchiveState::Busy) throw rtl::Exception(logic->UnusableArchiveText());
+}
+
 void OpenArchivio(TMenuForm *form, TArchivio which) {
+  RefuseWhileBusy(form->Logic);
   if (form->TestateForm == nullptr) form->TestateForm = new TTestateForm(form);
   TTestateForm::Esegui(form->Logic, which, form->TestateForm, [form] {
     form->lb_showrivista->SetCaption(form->Logic->lb_showrivista);
@@ -743,7 +750,10 @@ void TMenuForm::btn_stampaClick(rtl::TObject *) {
 }
 
 namespace {
-void Print(TMenuForm *form, TLista which) { form->Selezione()->Logic->Stampa(which); }
+void Print(TMenuForm *form, TLista which) {
+  RefuseWhileBusy(form->Logic);
+  form->Selezione()->Logic->Stampa(which);
+}
 }  // namespace
 
 void TMenuForm::StamparivisteClick(rtl::TObject *) {

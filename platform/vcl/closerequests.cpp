@@ -1,7 +1,8 @@
 // Close requests to blocked windows (see closerequests.h). The request is
 // read from the X events before Qt sees them; the window gets it again
 // through QWindow::close, the path of the request itself, once the modal
-// window that blocked it is gone.
+// window that blocked it is gone. A top-level window another X client
+// destroyed is closed the same way.
 #include "platform/vcl/closerequests.h"
 
 #include <QAbstractNativeEventFilter>
@@ -38,6 +39,10 @@ class CloseKeeper : public QObject, public QAbstractNativeEventFilter {
     if (type != "xcb_generic_event_t" || message == nullptr) return false;
     const auto *event = static_cast<const xcb_generic_event_t *>(message);
     constexpr uint8_t kTypeMask = 0x7f;  // the high bit marks a sent event
+    if ((event->response_type & kTypeMask) == XCB_DESTROY_NOTIFY) {
+      Destroyed(static_cast<const xcb_destroy_notify_event_t *>(message)->window);
+      return false;
+    }
     if ((event->response_type & kTypeMask) != XCB_CLIENT_MESSAGE) return false;
     const auto *client = static_cast<const xcb_client_message_event_t *>(message);
     constexpr uint8_t kFormat32 = 32;
@@ -77,6 +82,26 @@ class CloseKeeper : public QObject, public QAbstractNativeEventFilter {
     protocols_ = atom("WM_PROTOCOLS");
     delete_window_ = atom("WM_DELETE_WINDOW");
     return protocols_ != XCB_ATOM_NONE && delete_window_ != XCB_ATOM_NONE;
+  }
+
+  // A top-level window that another X client destroyed (xdotool's
+  // "windowclose", a desktop tool) while Qt still shows it: nothing of the
+  // program is on the screen any more, and nobody could close it. It is
+  // closed as on a close request, so that its form ends in order. A window
+  // Qt destroyed itself is no longer among those it shows by then.
+  void Destroyed(xcb_window_t id) {
+    for (QWindow *w : QGuiApplication::topLevelWindows()) {
+      if (w->handle() == nullptr || w->winId() != id) continue;
+      QPointer<QWindow> window(w);
+      QTimer::singleShot(0, this, [this, window] {
+        if (window.isNull()) return;
+        if (Blocked(window))
+          Keep(window);
+        else
+          window->close();
+      });
+      return;
+    }
   }
 
   void Keep(QWindow *window) {

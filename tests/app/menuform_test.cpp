@@ -18,6 +18,7 @@
 
 #include "tests/app/app_fixture.h"
 #include "tests/support/damage.h"
+#include "tests/support/otherwriter.h"
 
 namespace app::testing {
 namespace {
@@ -426,6 +427,35 @@ TEST_F(MenuFormTest, AltTOpensTheTitlesArchive) {
   Pump();
   EXPECT_TRUE(opened);
   EXPECT_EQ(form_->lb_showrivista->Caption(), QStringLiteral("..."));
+}
+
+// Another program holds the file: the titles' archive says so instead of
+// opening over closed tables, and opens once the file is free.
+TEST_F(MenuFormTest, TheTitlesArchiveWaitsForAFileAnotherProgramHolds) {
+  ASSERT_TRUE(form_->Started());
+  const jet::LockPatience saved = jet::CurrentLockPatience();
+  jet::SetLockPatience({500, 300, 500});
+  form_->TestateForm = new TTestateForm(form_.get());
+  bool opened = false;
+  form_->TestateForm->OnShow = [&](rtl::TObject *) {
+    opened = true;
+    form_->TestateForm->SetModalResult(vcl::mrCancel);
+  };
+  {
+    test_support::LockHolder other(DatabasePath(), 3000);
+    ASSERT_TRUE(other.Held());
+    form_->Logic->SetArchiveBusy();
+    form_->btn_archivioClick(form_.get());
+    EXPECT_FALSE(opened);
+    ASSERT_EQ(shown_.size(), 1);
+    EXPECT_EQ(shown_[0], BusyArchiveText(DatabasePath()));
+    ASSERT_TRUE(other.Finished());
+  }
+  form_->btn_archivioClick(form_.get());
+  EXPECT_TRUE(opened);
+  EXPECT_EQ(shown_.size(), 1) << shown_.join('\n').toStdString();
+  EXPECT_TRUE(form_->Logic->ArchiveUsable());
+  jet::SetLockPatience(saved);
 }
 
 // A busy day: 55 loads do not fit the day's list; its vertical scroll bar

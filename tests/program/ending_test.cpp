@@ -302,6 +302,22 @@ TEST_F(EndingTest, RowsAnotherProgramCommitsDuringTheBackupAndTheExitAreKept) {
   EXPECT_TRUE(folder.Leftovers().isEmpty()) << folder.Leftovers().join(QLatin1Char(' ')).toStdString();
 }
 
+// Another X client destroys the main window (xdotool's "windowclose")
+// instead of asking it to close: the program ends as on a close request,
+// with its backup and status 0, not running on with no window.
+TEST_F(EndingTest, AMainWindowAnotherClientDestroysEndsTheProgramInOrder) {
+  DataFolder folder;
+  const int rows = CheckDatabase(folder.Database()).journal_rows;
+  ProgramRun run(folder);
+  const unsigned long window = run.MainWindow();
+  ASSERT_NE(window, 0UL) << run.Log().toStdString();
+  ASSERT_TRUE(run.WaitForLog(QStringLiteral("start-up: archives open"), Patience(30000))) << run.Log().toStdString();
+  ASSERT_TRUE(DestroyWindow(window));
+  const int status = run.WaitForExit(Patience(30000));
+  ExpectOrderlyEnd(run, folder, status, rows);
+  EXPECT_TRUE(run.Log().contains(QStringLiteral("exit: archive written"))) << run.Log().toStdString();
+}
+
 // With a FIFO under the settings file's name the start says so in a
 // message, once; a close request that comes while it waits is carried out
 // once it is answered, in order and with status 0.

@@ -43,6 +43,9 @@ QString WhyNotRunnable();
 // Sends the window the window manager's close request (the title bar's
 // close button, Alt+F4); false when it cannot be sent.
 bool SendCloseRequest(unsigned long window);
+// Destroys `window` as another X client may (xdotool's "windowclose"),
+// without asking it to close; false when it cannot.
+bool DestroyWindow(unsigned long window);
 // Takes the X server's keyboard focus from every window; false without X.
 bool DropKeyboardFocus();
 // Whether the keyboard focus is in `window` (or a window inside it).

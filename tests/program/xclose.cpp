@@ -61,6 +61,21 @@ bool SendCloseRequest(unsigned long window) {
 #endif
 }
 
+bool DestroyWindow(unsigned long window) {
+#ifdef ORBISCA_HAVE_X11
+  Display *display = OpenDisplay();
+  if (display == nullptr) return false;
+  XDestroyWindow(display, window);
+  XSync(display, False);
+  const bool destroyed = g_x_error == 0;
+  XCloseDisplay(display);
+  return destroyed;
+#else
+  (void)window;
+  return false;
+#endif
+}
+
 bool InputTakenIn(unsigned long window, int timeout_ms) {
 #ifdef ORBISCA_HAVE_X11
   Display *display = OpenDisplay();
