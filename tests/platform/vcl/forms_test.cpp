@@ -2,8 +2,8 @@
 // application's message hook and its exception handler.
 #include <gtest/gtest.h>
 #include <QApplication>
-#include <QDialog>
 #include <QClipboard>
+#include <QDialog>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QLibraryInfo>
