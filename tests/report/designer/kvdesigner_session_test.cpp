@@ -156,6 +156,15 @@ TEST_F(DesignerWindowTest, ASubReportPastedWhereItsPageIsNotShowsNoneAndThePrint
   ASSERT_NE(pasted, nullptr);
   EXPECT_EQ(pasted->PageIndex, kvNoPage);
   d->Surface->Repaint();  // drawn as showing no page
+  // Saved and read back, it still shows none.
+  const QString saved = QDir(folder).filePath(QStringLiteral("Incollato.kvf"));
+  report->SaveToFile(saved);
+  TkvReport check(nullptr);
+  check.LoadFromFile(saved);
+  int shown = 0;
+  for (const auto &v : check.Pages().Page(0)->Views)
+    if (const auto *s = dynamic_cast<const TkvSubReportView *>(v.get())) shown = s->PageIndex;
+  EXPECT_EQ(shown, kvNoPage);
   EXPECT_FALSE(report->PrepareReport());
   EXPECT_TRUE(report->ErrorText().contains(
       QStringLiteral("Il sottoreport %1 non mostra nessuna pagina del report.").arg(pasted->Name)))
