@@ -1,6 +1,11 @@
 // The colour drop-down (see kvcolorsel.h).
 #include "report/designer/kvcolorsel.h"
 
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+#include <memory>
+
 #include "platform/vcl/dialogs.h"
 #include "platform/vcl/messages.h"
 #include "report/designer/kvdsgneditors.h"
@@ -127,6 +132,26 @@ class TColorDropDown : public vcl::TForm {
     };
   }
   TColorSelector *selector = nullptr;
+
+ protected:
+  // The drop-down takes the keys as it opens (Esc closes it): a window
+  // without a title is not always made active by the window manager, and
+  // the keys would stay with the designer it blocks.
+  void DoShow() override {
+    vcl::TForm::DoShow();
+    TakeKeys();
+    QTimer::singleShot(0, Handle(), [this, alive = std::weak_ptr<bool>(AliveToken())] {
+      if (const std::shared_ptr<bool> form = alive.lock(); form != nullptr && *form && Visible()) TakeKeys();
+    });
+  }
+
+ private:
+  void TakeKeys() {
+    QWidget *window = Handle();
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+    window->setFocus(Qt::PopupFocusReason);
+  }
 };
 
 }  // namespace

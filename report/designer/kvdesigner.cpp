@@ -3,10 +3,13 @@
 #include "report/designer/kvdesigner.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QTimer>
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <memory>
+#include <utility>
 
 #include "platform/rtl/sysutils.h"
 #include "platform/vcl/dialogs.h"
@@ -27,6 +30,22 @@ constexpr int kFirstPaletteTag = -1;
 // NOLINTBEGIN(readability-magic-numbers)
 constexpr int kGridSizes[] = {4, 8, 19};
 // NOLINTEND(readability-magic-numbers)
+
+// Tells the designer when a modal window blocks it and when that ends.
+class ModalWatch : public QObject {
+ public:
+  explicit ModalWatch(std::function<void(bool)> blocked) : blocked_(std::move(blocked)) {}
+
+ protected:
+  bool eventFilter(QObject *watched, QEvent *event) override {
+    if (event->type() == QEvent::WindowBlocked || event->type() == QEvent::WindowUnblocked)
+      blocked_(event->type() == QEvent::WindowBlocked);
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  std::function<void(bool)> blocked_;
+};
 
 bool IsTextControl(const vcl::TWinControl *control) {
   return dynamic_cast<const vcl::TCustomEdit *>(control) != nullptr ||
@@ -210,6 +229,25 @@ TKVDesignerForm::TKVDesignerForm(TkvReport *report)
     can_close = AskToSave();
   };
   OnKeyDown = [this](rtl::TObject *, int &key, vcl::TShiftState shift) { FormKeyDown(key, shift); };
+  // A modal dialog of the designer (a message, the save dialog, an editor)
+  // stands over the tool windows from the moment it shows, whenever the
+  // window system moves the activation to it.
+  // Back from it the keys go where they were: to the page, not to the
+  // tool bar's first box, where the toolkit moves them from the page while
+  // a window of the designer's own (the memo editor) comes and goes.
+  modal_watch_ = std::make_unique<ModalWatch>([this](bool blocked) {
+    if (blocked) {
+      if (!drop_down_open_) KeepToolWindowsAbove(false);
+      keys_back_to_page_ = ActiveControl() == nullptr || ActiveControl() == Surface;
+      return;
+    }
+    if (!std::exchange(keys_back_to_page_, false)) return;
+    KeysToThePage();
+    QTimer::singleShot(0, Handle(), [this, alive = std::weak_ptr<bool>(AliveToken())] {
+      if (const std::shared_ptr<bool> form = alive.lock(); form != nullptr && *form) KeysToThePage();
+    });
+  });
+  Handle()->installEventFilter(modal_watch_.get());
 
   // The engine's pop-up items redraw one object through this slot.
   kvEngine().DesignerRedraw = [this](TkvView *) {
@@ -223,6 +261,7 @@ TKVDesignerForm::TKVDesignerForm(TkvReport *report)
 
 TKVDesignerForm::~TKVDesignerForm() {
   kvEngine().DesignerRedraw = nullptr;
+  modal_watch_.reset();
   // The window's parts go before the model they show.
   DestroyComponents();
 }

@@ -18,6 +18,7 @@
 // (new, open, save, reopen, preview, settings).
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <functional>
 #include <map>
@@ -179,6 +180,8 @@ class TKVDesignerForm : public TkvReportDesigner, public ISurfaceHost {
 
   // kvdesigner_edit.cpp
   void ApplyFormat(TkvCommand command);
+  // The page takes the keys (after a tool bar's control applied a format).
+  void KeysToThePage();
   void FormatFromSelection();
   void FillInspector();
   void InspectorValueChanged(int row, QString &value);
@@ -245,6 +248,10 @@ class TKVDesignerForm : public TkvReportDesigner, public ISurfaceHost {
   std::map<TkvCommand, vcl::TColor> colors_;  // the colour buttons' colours
   QString last_font_name_;
   int last_font_size_ = kvDefaultFontSize;
+  // The page had the keys when a modal dialog blocked the window.
+  bool keys_back_to_page_ = false;
+  // Watches the window for the modal dialogs that block it.
+  std::unique_ptr<QObject> modal_watch_;
 };
 
 // Links the designer into a program (and so fills the engine's designer

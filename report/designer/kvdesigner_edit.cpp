@@ -4,6 +4,8 @@
 #include <QImage>
 #include <QPainter>
 #include <QScopedValueRollback>
+#include <QTimer>
+#include <memory>
 
 #include "report/designer/kvdesigner.h"
 #include "report/designer/kvdsgneditors.h"
@@ -79,9 +81,18 @@ void TKVDesignerForm::ApplyFormat(TkvCommand command) {
   }
   model_->ApplyFormat(tag, value);
   if (command == C::FrameAll || command == C::FrameNone) FormatFromSelection();
-  // The keys go back to the page.
-  if (Surface->CanFocus()) SetActiveControl(Surface);
+  // The keys go back to the page: now, and again once the event that
+  // applied the format is over (the window system may still hand the
+  // focus to a neighbour of the tool bar's box as the key ends).
+  KeysToThePage();
+  QTimer::singleShot(0, Handle(), [this, alive = std::weak_ptr<bool>(AliveToken())] {
+    if (const std::shared_ptr<bool> form = alive.lock(); form != nullptr && *form) KeysToThePage();
+  });
   Commit();
+}
+
+void TKVDesignerForm::KeysToThePage() {
+  if (Surface != nullptr && Surface->CanFocus() && Visible()) Surface->SetFocus();
 }
 
 void TKVDesignerForm::FormatFromSelection() {

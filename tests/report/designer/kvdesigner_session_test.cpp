@@ -5,15 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include "platform/vcl/stdctrls.h"
 #include "report/designer/kvbanded.h"
 #include "report/designer/kvdesigner.h"
+#include "report/designer/kvdsgneditors.h"
 #include "report/designer/kvfileforms.h"
 #include "report/engine/component/kvslots.h"
 #include "report/engine/data/kvdset.h"
@@ -153,6 +156,15 @@ TEST_F(DesignerWindowTest, ASubReportPastedWhereItsPageIsNotShowsNoneAndThePrint
   ASSERT_NE(pasted, nullptr);
   EXPECT_EQ(pasted->PageIndex, kvNoPage);
   d->Surface->Repaint();  // drawn as showing no page
+  // Saved and read back, it still shows none.
+  const QString saved = QDir(folder).filePath(QStringLiteral("Incollato.kvf"));
+  report->SaveToFile(saved);
+  TkvReport check(nullptr);
+  check.LoadFromFile(saved);
+  int shown = 0;
+  for (const auto &v : check.Pages().Page(0)->Views)
+    if (const auto *s = dynamic_cast<const TkvSubReportView *>(v.get())) shown = s->PageIndex;
+  EXPECT_EQ(shown, kvNoPage);
   EXPECT_FALSE(report->PrepareReport());
   EXPECT_TRUE(report->ErrorText().contains(
       QStringLiteral("Il sottoreport %1 non mostra nessuna pagina del report.").arg(pasted->Name)))
@@ -279,6 +291,163 @@ TEST_F(DesignerWindowTest, SavingAsOverAnotherTemplateAsksFirst) {
   EXPECT_FALSE(d->SaveReportAs());
   EXPECT_EQ(Messages(), QStringList{question});
   EXPECT_EQ(Bytes(gallery), gallery_before);
+}
+
+// A size typed into the tool bar's box and Enter: the keys go back to the
+// page, where Shift+Right widens the selected memo (not to the font box,
+// whose arrows would change the font).
+TEST_F(DesignerWindowTest, AfterEnterInTheSizeBoxTheKeysGoBackToThePage) {
+  TKVDesignerForm *d = Open();
+  QApplication::setActiveWindow(d->Handle());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(d->Handle()));
+  auto *memo = dynamic_cast<TkvMemoView *>(d->Model().Views()[1]);
+  ASSERT_NE(memo, nullptr);
+  const QString font = memo->Font.Name();
+  QWidget *surface = d->Surface->Handle();
+  QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(memo->x + 5, memo->y + 5));
+  ASSERT_EQ(d->Model().SingleSelected(), memo);
+  QWindow *window = d->Handle()->windowHandle();
+  QWidget *size_box = d->FontSize->Handle();
+  QTest::mouseClick(size_box, Qt::LeftButton, {}, QPoint(5, size_box->height() / 2));
+  ASSERT_TRUE(d->FontSize->Focused());
+  QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(window, Qt::Key_1);
+  QTest::keyClick(window, Qt::Key_4);
+  QTest::keyClick(window, Qt::Key_Return);
+  QApplication::processEvents();
+  EXPECT_EQ(memo->Font.Size(), 14);
+  const int width = memo->dx;
+  QTest::keyClick(window, Qt::Key_Right, Qt::ShiftModifier);
+  QTest::keyClick(window, Qt::Key_Right, Qt::ShiftModifier);
+  EXPECT_EQ(memo->dx, width + 2);
+  EXPECT_EQ(memo->Font.Name(), font);
+  EXPECT_FALSE(d->FontSize->Focused());
+  EXPECT_FALSE(d->FontName->Focused());
+
+  // The memo's text editor opened with Enter and closed with Ctrl+Enter:
+  // the keys are the page's again, and Shift+Down makes the memo taller
+  // (in the font box it chose the next font).
+  KvInstallDesignerEditors();
+  if (d->MemoEditor == nullptr) return;
+  bool edited = false;
+  QTimer::singleShot(0, [&edited] {
+    QWidget *editor = QApplication::activeModalWidget();
+    edited = editor != nullptr;
+    if (!edited) return;
+    QApplication::setActiveWindow(editor);
+    QTest::qWaitForWindowActive(editor);
+    QTest::keyClick(editor->windowHandle(), Qt::Key_Return, Qt::ControlModifier);
+  });
+  QTest::keyClick(window, Qt::Key_Return);
+  EXPECT_TRUE(edited);
+  QApplication::setActiveWindow(d->Handle());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(d->Handle()));
+  QTest::qWait(20);
+  const int height = memo->dy;
+  QTest::keyClick(window, Qt::Key_Down, Qt::ShiftModifier);
+  EXPECT_EQ(memo->dy, height + 1);
+  EXPECT_EQ(memo->Font.Name(), font);
+}
+
+// A bold title is drawn bold on the design surface at every size, as the
+// preview and the print show it.
+TEST_F(DesignerWindowTest, ABoldTitleIsDrawnBoldOnThePage) {
+  auto *memo = dynamic_cast<TkvMemoView *>(Page()->Views[1].get());
+  ASSERT_NE(memo, nullptr);
+  SetMemoText(memo, QStringLiteral("Elenco titoli"));
+  memo->dx = 300;
+  memo->dy = 40;
+  TKVDesignerForm *d = Open();
+  auto ink = [&](int size, bool bold) {
+    memo->Font.SetSize(size);
+    memo->Font.SetStyle(bold ? vcl::TFontStyles{vcl::fsBold} : vcl::TFontStyles{});
+    d->Model().ClearSelection();
+    d->Surface->Repaint();
+    const QImage shot =
+        d->Surface->Handle()->grab(QRect(memo->x + 2, memo->y + 2, memo->dx - 4, memo->dy - 4)).toImage();
+    int dark = 0;
+    for (int y = 0; y < shot.height(); ++y)
+      for (int x = 0; x < shot.width(); ++x) dark += qGray(shot.pixel(x, y)) < 128 ? 1 : 0;
+    return dark;
+  };
+  for (const int size : {10, 14, 16, 18, 20, 24}) {
+    const int regular = ink(size, false), bold = ink(size, true);
+    EXPECT_GT(bold, regular + regular / 5) << size << " points: " << regular << " regular, " << bold << " bold";
+  }
+  // Made bold in one face and then given another, as the tool bar does.
+  memo->Font.SetName(QStringLiteral("Liberation Sans"));
+  const int regular = ink(18, false);
+  memo->Font.SetName(QStringLiteral("Liberation Sans Narrow"));
+  ink(18, true);
+  memo->Font.SetName(QStringLiteral("Liberation Sans"));
+  d->Surface->Repaint();
+  const QImage shot = d->Surface->Handle()->grab(QRect(memo->x + 2, memo->y + 2, memo->dx - 4, memo->dy - 4)).toImage();
+  int bold = 0;
+  for (int y = 0; y < shot.height(); ++y)
+    for (int x = 0; x < shot.width(); ++x) bold += qGray(shot.pixel(x, y)) < 128 ? 1 : 0;
+  EXPECT_GT(bold, regular + regular / 5) << regular << " regular, " << bold << " bold";
+}
+
+// The inspector and the alignment palette step back as soon as a modal
+// dialog of the designer shows (the save dialog, a message, an editor),
+// whenever the window system moves the activation to it.
+TEST_F(DesignerWindowTest, TheToolWindowsStepBackForEveryModalDialog) {
+  TKVDesignerForm *d = Open();
+  ASSERT_NE(d->AlignPalette, nullptr);
+  d->AlignPalette->Show();
+  QApplication::setActiveWindow(d->Handle());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(d->Handle()));
+  const auto kept = [d] { return std::pair{d->Inspector->KeptAbove(), d->AlignPalette->KeptAbove()}; };
+  ASSERT_EQ(kept(), std::pair(true, true));
+  // The real save dialog, not an answer in its place.
+  const vcl::TDialogResponder answers = vcl::SetDialogResponder(nullptr);
+  std::pair<bool, bool> while_shown{true, true};
+  bool shown = false;
+  QTimer::singleShot(0, [&] {
+    QWidget *dialog = QApplication::activeModalWidget();
+    shown = dialog != nullptr && dialog != d->Handle();
+    while_shown = kept();
+    if (auto *box = qobject_cast<QDialog *>(dialog)) box->reject();
+  });
+  EXPECT_FALSE(d->SaveReportAs());
+  vcl::SetDialogResponder(answers);
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(while_shown, std::pair(false, false));
+  // Back in the designer they stand above it again.
+  QApplication::setActiveWindow(d->Handle());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(d->Handle()));
+  QTest::qWait(20);
+  EXPECT_EQ(kept(), std::pair(true, true));
+}
+
+// The colour drop-down opened from its button takes the keys: Esc closes
+// it, choosing nothing.
+TEST_F(DesignerWindowTest, EscClosesTheColourDropDown) {
+  TKVDesignerForm *d = Open();
+  QApplication::setActiveWindow(d->Handle());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(d->Handle()));
+  TkvView *memo = d->Model().Views()[1];
+  QTest::mouseClick(d->Surface->Handle(), Qt::LeftButton, {}, QPoint(memo->x + 5, memo->y + 5));
+  ASSERT_EQ(d->Model().SingleSelected(), memo);
+  const vcl::TColor before = static_cast<TkvMemoView *>(memo)->Font.Color();
+  bool dropped = false, closed_by_esc = false;
+  QTimer::singleShot(0, [&] {
+    QWidget *drop_down = QApplication::activeModalWidget();
+    dropped = drop_down != nullptr && drop_down != d->Handle();
+    if (!dropped) return;
+    QTest::qWait(20);
+    // Esc where the window system sends the keys.
+    if (QWindow *focus = QGuiApplication::focusWindow()) QTest::keyClick(focus, Qt::Key_Escape);
+    // Its modal loop ends once this call returns.
+    const auto *form = dynamic_cast<const vcl::TCustomForm *>(vcl::FindControl(drop_down));
+    closed_by_esc = form != nullptr && form->ModalResult() == vcl::mrCancel;
+    if (!closed_by_esc) QTest::keyClick(drop_down, Qt::Key_Escape);
+  });
+  QWidget *button = d->Button(TkvCommand::FontColor)->Handle();
+  QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(5, 5));
+  EXPECT_TRUE(dropped);
+  EXPECT_TRUE(closed_by_esc);
+  EXPECT_EQ(static_cast<TkvMemoView *>(memo)->Font.Color(), before);
 }
 
 }  // namespace

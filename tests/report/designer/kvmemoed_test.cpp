@@ -4,6 +4,8 @@
 // and highlight of memo objects, and the highlight dialog's own rules.
 #include <gtest/gtest.h>
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QTest>
 
 #include "report/designer/kvexpred.h"
@@ -163,6 +165,20 @@ TEST_F(MemoEditorTest, KeysInsertPasteConfirmAndCancel) {
   });
   EXPECT_FALSE(EditMemoText(memo)) << "Esc in the text cancels";
   EXPECT_NE(memo->Memo.Text(), QStringLiteral("perso\r\n"));
+
+  // With nothing on the clipboard Ctrl+V and Shift+Insert paste nothing
+  // (the toolkit's own paste ended the program), and the text stays.
+  WhenShown<TEditorForm>([](TEditorForm *form) {
+    form->M1->SetText(QStringLiteral("Titolo"));
+    QGuiApplication::clipboard()->clear();
+    (void)QGuiApplication::clipboard()->mimeData();
+    QTest::keyClick(form->M1->Handle(), Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(form->M1->Handle(), Qt::Key_Insert, Qt::ShiftModifier);
+    EXPECT_EQ(form->M1->Text(), QStringLiteral("Titolo"));
+    QTest::keyClick(form->M1->Handle(), Qt::Key_Return, Qt::ControlModifier);
+  });
+  ASSERT_TRUE(EditMemoText(memo));
+  EXPECT_EQ(memo->Memo.Text(), QStringLiteral("Titolo\r\n"));
 }
 
 class HighlightTest : public ReportEditorTest {};
