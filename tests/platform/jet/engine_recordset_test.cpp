@@ -302,6 +302,38 @@ TEST_F(Recordsets, SelectionGivenAtOpenHoldsWhatTheRecordsetOpenedFromTheCopyHol
             kErrInvalidOperation);
 }
 
+TEST_F(Recordsets, ACopyTooBigForMemoryHoldsTheSameValuesAsOneKeptThere) {
+  // Every kind of column, a computed one among them, in a sorted query:
+  // none kept in memory, some (the rest taken from where the query had got
+  // to) and all, each value of the same type and text.
+  const rtl::TDateTime day = rtl::EncodeDate(2005, 3, 1);
+  for (int i = 0; i < 7; ++i)
+    Journal(day + i % 3, QStringLiteral("00000000000000000%1").arg(1 + i % 4), 1 + i,
+            QString::fromLatin1(i % 2 ? "S" : "R"), 0.5 * i);
+  const QString sql = QStringLiteral(
+      "SELECT Giornale.*, Giacenza.Testata, Giornale.Quantita * Giornale.Prezzo_V AS Valore FROM Giornale LEFT JOIN "
+      "Giacenza ON Giornale.Barcode18 = Giacenza.Barcode18 ORDER BY Giacenza.Testata, Giornale.Data DESC");
+  auto values = [&](int in_memory) {
+    const int saved = detail::CopyRowsInMemory();
+    detail::SetCopyRowsInMemory(in_memory);
+    auto copy = db_->OpenRecordset(sql, dbOpenSnapshot);
+    detail::SetCopyRowsInMemory(saved);
+    QStringList rows;
+    for (copy->MoveFirst(); !copy->Eof(); copy->MoveNext()) {
+      QStringList row;
+      for (int i = 0; i < copy->FieldCount(); ++i) {
+        const rtl::Variant v = copy->Fields(i).Value();
+        row << QStringLiteral("%1:%2").arg(int(v.Type())).arg(v.AsString());
+      }
+      rows << row.join(QLatin1Char('|'));
+    }
+    return rows;
+  };
+  const QStringList kept = values(detail::CopyRowsInMemory());
+  ASSERT_EQ(kept.size(), 7);
+  for (const int in_memory : {0, 1, 4}) EXPECT_EQ(values(in_memory), kept) << in_memory;
+}
+
 TEST_F(Recordsets, CopyOpenedFromACopyOfADynasetReadsItsOwnFields) {
   auto dyn = db_->OpenRecordset(QStringLiteral("Giacenza"), dbOpenDynaset);
   dyn->SetFilter(QStringLiteral("[Testata] <> \"zeta\""));
