@@ -21,6 +21,7 @@
 #include "app/backup.h"
 #include "app/menulogic.h"
 #include "bench/large_database.h"
+#include "bench/memory.h"
 #include "bench/qt_main.h"
 #include "platform/jet/jetsql.h"
 #include "platform/vcl/dialogs.h"
@@ -102,6 +103,7 @@ void BM_BackupAgainstTheFloor(benchmark::State &state) {
     return vcl::mrOk;
   });
   Seconds floor, backup, exit;
+  double before = 0, after = 0;
   for (auto _ : state) {
     const auto floor_folder = FolderWithCopy(size);
     floor = Timed([&] {
@@ -111,7 +113,9 @@ void BM_BackupAgainstTheFloor(benchmark::State &state) {
     {
       Program program(*backup_folder);
       app::TBackup command(&program.logic);
+      before = bench::SettledMemory();
       backup = Timed([&] { command.btn_backupClick(); });
+      after = bench::StatusBytes("VmRSS");  // as the command left it
     }
     const auto exit_folder = FolderWithCopy(size);
     {
@@ -132,6 +136,7 @@ void BM_BackupAgainstTheFloor(benchmark::State &state) {
   state.counters["backup_cpu_s"] = backup.cpu;
   state.counters["exit_s"] = exit.wall;
   state.counters["exit_cpu_s"] = exit.cpu;
+  state.counters["backup_kept_MiB"] = (after - before) / bench::kMiB;
   state.counters["backup_x_floor"] = floor.cpu > 0 ? backup.cpu / floor.cpu : 0;
   state.counters["exit_x_floor"] = floor.cpu > 0 ? exit.cpu / floor.cpu : 0;
 }
