@@ -381,61 +381,6 @@ const std::vector<rtl::Variant> &Recordset::Impl::CurrentRow() const {
   return cached;
 }
 
-namespace {
-
-// Rows read ahead in one statement.
-constexpr int kBatchRows = 64;
-
-}  // namespace
-
-bool Recordset::Impl::ReadFromBatch(std::int64_t key) const {
-  if (!batch || batch->gen != store->Generation() || batch->epoch != detail::RefreshEpoch()) return false;
-  const auto found = batch->index.constFind(key);
-  if (found == batch->index.cend()) return false;
-  batch->rows.Read(*found, infos.size(), cached);
-  cached_key = key;
-  cached_gen = batch->gen;
-  cached_epoch = batch->epoch;
-  return true;
-}
-
-// Reads the rows of the ids from the cursor on, in the way it moves (back
-// when it went back), as "SELECT rowid, <the row's columns> FROM <table>
-// WHERE rowid IN (...)".
-void Recordset::Impl::ReadBatch() const {
-  static const QString kOne = QStringLiteral(" WHERE rowid = ?1");
-  static const QString kSelect = QStringLiteral("SELECT ");
-  if (!row_sql.startsWith(kSelect) || !row_sql.endsWith(kOne)) return;
-  static const QString kIn = [] {
-    QStringList marks;
-    for (int i = 1; i <= kBatchRows; ++i) marks << QStringLiteral("?%1").arg(i);
-    return QStringLiteral(" WHERE rowid IN (%1)").arg(marks.join(QStringLiteral(", ")));
-  }();
-  const QString sql = QStringLiteral("SELECT rowid, ") +
-                      row_sql.mid(kSelect.size(), row_sql.size() - kSelect.size() - kOne.size()) + kIn;
-  const bool back = last_read_pos >= 0 && pos < last_read_pos;
-  auto fresh = std::make_shared<Batch>();
-  detail::Stmt &st = store->Cached(sql);
-  for (int i = 0; i < kBatchRows; ++i) {
-    const int p = back ? pos - i : pos + i;
-    st.Bind(i + 1,
-            Within(p) ? rtl::Variant(static_cast<long long>(keys[static_cast<size_t>(p)])) : rtl::Variant::Null());
-  }
-  try {
-    while (st.Step()) {
-      fresh->index.insert(st.Int(0), fresh->rows.size());
-      fresh->rows.Add(st, 1, infos);
-    }
-  } catch (...) {
-    st.Reset();
-    throw;
-  }
-  st.Reset();
-  fresh->gen = store->Generation();
-  fresh->epoch = detail::RefreshEpoch();
-  batch = fresh;
-}
-
 // ---- Recordset ---------------------------------------------------------------------
 
 Recordset::Recordset() = default;

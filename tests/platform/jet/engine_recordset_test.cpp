@@ -134,6 +134,19 @@ TEST_F(Recordsets, RowsReadAheadFollowTheCursorAndTheFile) {
   db_->Execute(QStringLiteral("UPDATE Giacenza SET Giacenza = 99 WHERE Barcode18 = '000000000000000014'"));
   rs->MoveNext();
   EXPECT_DOUBLE_EQ(rs->Fields(QStringLiteral("Giacenza")).Value().AsDouble(), 99);
+
+  // Ids one after the other are read as a range, ids with a gap one by
+  // one: forward and back, every row once and in its place.
+  db_->Execute(QStringLiteral("DELETE FROM Giacenza WHERE Barcode18 = '000000000000000100'"));
+  auto gap = db_->OpenRecordset(QStringLiteral("SELECT * FROM Giacenza ORDER BY Barcode18"), dbOpenDynaset);
+  auto gap_code = [&] { return gap->Fields(QStringLiteral("Barcode18")).Value().AsString().toInt(); };
+  QList<int> forward, backward;
+  for (gap->MoveFirst(); !gap->Eof(); gap->MoveNext()) forward << gap_code();
+  for (gap->MoveLast(); !gap->Bof(); gap->MovePrevious()) backward.prepend(gap_code());
+  ASSERT_EQ(forward.size(), kRows - 2);  // 12 and 100 gone
+  EXPECT_EQ(backward, forward);
+  EXPECT_TRUE(std::is_sorted(forward.begin(), forward.end()));
+  EXPECT_FALSE(forward.contains(12) || forward.contains(100));
 }
 
 TEST_F(Recordsets, CursorPositionsAndBoundaries) {
