@@ -1,6 +1,8 @@
 // The data folder's backup (see backup.h).
 #include "app/backup.h"
 
+#include <malloc.h>
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -335,6 +337,10 @@ void TBackup::btn_backupClick() {
     vcl::ShowMessage(FailedBackupText(kBackupFailed, logic_->percorso, e));
   }
   ReopenWhenFree();
+  // The check's and the compaction's caches are freed by now: the database's
+  // cache and the allocator give the room back to the system.
+  jet::DBEngine::ReleaseMemory();
+  malloc_trim(0);
   SetCursor(vcl::crDefault);
   Status(kIdleStatus);
   logic_->active_page = TPage::Carico;

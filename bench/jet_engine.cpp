@@ -251,6 +251,18 @@ void Engine_CopyWholeJournal(benchmark::State &state) {
     benchmark::DoNotOptimize(rs->RecordCount());
   }
 }
+// A dynaset over the journal walked from its first row, each row's code
+// read: the rows are read ahead of the cursor several at a time.
+void Engine_WalkJournalDynaset(benchmark::State &state) {
+  constexpr int kRows = 200000;
+  for (auto _ : state) {
+    auto rs = F().db->OpenRecordset(QStringLiteral("Giornale"), jet::dbOpenDynaset);
+    int n = 0;
+    for (rs->MoveFirst(); !rs->Eof() && n < kRows; rs->MoveNext(), ++n)
+      benchmark::DoNotOptimize(rs->Fields(QStringLiteral("Barcode18")).Value());
+  }
+}
+
 void Bare_CopyWholeJournal(benchmark::State &state) {
   for (auto _ : state) {
     sqlite3_stmt *st = F().Prepare(
@@ -269,6 +281,7 @@ void Bare_CopyWholeJournal(benchmark::State &state) {
 
 BENCHMARK(Bare_CopyWholeJournal)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(Engine_CopyWholeJournal)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(Engine_WalkJournalDynaset)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(Bare_OpenDynasetGiacenza)->Unit(benchmark::kMillisecond);
 BENCHMARK(Engine_OpenDynasetGiacenza)->Unit(benchmark::kMillisecond);
 BENCHMARK(Bare_OpenSortedJournal)->Unit(benchmark::kMillisecond);

@@ -181,6 +181,8 @@ void WriteCompactedCopy(sqlite3 *db, const QString &source, const QString &targe
 int CompactionPatienceMs() { return CurrentLockPatience().compaction_ms; }
 // How often a compaction that another program's commit overtook is tried.
 constexpr int kCompactionAttempts = 3;
+// The page cache of the compaction's copy (64 MB, given back when it ends).
+constexpr const char *kCompactionCacheSize = "PRAGMA cache_size = -65536";
 
 bool IsBusy(int rc) { return (rc & kPrimaryCodeBits) == SQLITE_BUSY || (rc & kPrimaryCodeBits) == SQLITE_LOCKED; }
 
@@ -232,6 +234,9 @@ bool CompactInPlaceOnce(const QString &path, const QString &work, const std::fun
     if (rc != SQLITE_OK) RaiseCompactionFailure(reader, rc, path);
     sqlite3_busy_timeout(reader, CompactionPatienceMs());
     InstallSqliteExtensions(reader);  // the collation of the text columns' indexes
+    // The copy is written through a cache of the reader's size: a small one
+    // writes each of its pages out and reads it back several times over.
+    sqlite3_exec(reader, kCompactionCacheSize, nullptr, nullptr, nullptr);
     WriteCompactedCopy(reader, path, work);
   }
   check(work);
@@ -339,8 +344,10 @@ QStringList IntegrityProblems(const QString &path, bool quick) {
   auto store = detail::Store::Open(path, true, false);
   QStringList problems;
   try {
-    // The check reads every page once: keeping them would only cost.
-    store->Exec(QStringLiteral("PRAGMA cache_size = -2000"));
+    // The quick check reads every page once: keeping them would only cost.
+    // The whole check looks each row up in every index of its table, and
+    // reads the same index pages again and again through a small cache.
+    store->Exec(quick ? QStringLiteral("PRAGMA cache_size = -2000") : QString::fromLatin1(kCompactionCacheSize));
     detail::Stmt st =
         store->Prepare(quick ? QStringLiteral("PRAGMA quick_check(20)") : QStringLiteral("PRAGMA integrity_check(20)"));
     while (st.Step()) {

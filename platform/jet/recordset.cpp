@@ -19,6 +19,7 @@
 #include <limits>
 
 #include "platform/jet/recordset_impl.h"
+#include "platform/rtl/ignorefailure.h"
 
 namespace jet {
 
@@ -98,7 +99,7 @@ Recordset::Impl::TempTable::~TempTable() {
   }
 }
 
-void Recordset::Impl::Spill() {
+void Recordset::Impl::Spill(PackedRows &read, detail::Stmt &running) {
   const QString name = QStringLiteral("jet_copy_%1").arg(++detail::temp_counter);
   QStringList decls, cols;
   for (int i = 0; i < data_offset; ++i) decls << QStringLiteral("\"__skip%1\"").arg(i);
@@ -120,10 +121,40 @@ void Recordset::Impl::Spill() {
   holder->store = store;
   holder->name = name;
   spill = holder;
-  // Inserted in the query's order, so the row ids keep it.
-  detail::Stmt st = store->Prepare(QStringLiteral("INSERT INTO temp.%1 %2").arg(detail::Store::Quote(name), data_sql));
-  st.BindAll(copy_params);
-  st.Step();
+  // Inserted in the query's order, so the row ids keep it: the rows read so
+  // far, then the one the statement stands on and the rest of its rows, so
+  // that the query (and its sort) does not run a second time. One
+  // transaction of the temporary file's own for all of them.
+  const int columns = data_offset + static_cast<int>(infos.size());
+  QStringList marks;
+  for (int i = 0; i < columns; ++i) marks << QStringLiteral("?");
+  store->Exec(QStringLiteral("SAVEPOINT jet_spill"));
+  try {
+    detail::Stmt insert = store->Prepare(
+        QStringLiteral("INSERT INTO temp.%1 VALUES (%2)").arg(detail::Store::Quote(name), marks.join(u',')));
+    std::vector<rtl::Variant> values;
+    for (size_t r = 0; r < read.size(); ++r) {
+      read.Read(r, infos.size(), values);
+      for (int i = 0; i < data_offset; ++i) insert.Bind(i + 1, rtl::Variant());
+      for (size_t i = 0; i < infos.size(); ++i) insert.Bind(data_offset + static_cast<int>(i) + 1, values[i]);
+      insert.Step();
+      insert.Reset();
+    }
+    read = PackedRows();  // the room they took goes before the rest comes in
+    do {
+      for (int i = 0; i < columns; ++i) sqlite3_bind_value(insert.get(), i + 1, sqlite3_column_value(running.get(), i));
+      insert.Step();
+      insert.Reset();
+    } while (running.Step());
+    running.Reset();
+    store->Exec(QStringLiteral("RELEASE jet_spill"));
+  } catch (...) {
+    rtl::IgnoreFailure("the copy's failure is the one the caller needs to see", [this] {
+      store->Exec(QStringLiteral("ROLLBACK TO jet_spill"));
+      store->Exec(QStringLiteral("RELEASE jet_spill"));
+    });
+    throw;
+  }
   if (max_records > 0)
     store->Exec(
         QStringLiteral("DELETE FROM temp.%1 WHERE rowid > %2").arg(detail::Store::Quote(name)).arg(max_records));
@@ -210,31 +241,33 @@ void Recordset::Impl::Fill() {
         data->Add(*st, data_offset, infos);
         if (max_records > 0 && static_cast<int>(data->size()) >= max_records) break;
       }
-    }
-    // Computed columns the translator could not type take the type of
-    // their first value.
-    for (size_t i = 0; i < n; ++i) {
-      FieldInfo &f = infos[i];
-      if (f.type != kUnknownType) continue;
-      switch (data->FirstKind(i, n)) {
-        case detail::ColumnParts::kInteger:
-        case detail::ColumnParts::kInt64:
-          f.type = dbLong;
-          break;
-        case detail::ColumnParts::kDouble:
-          f.type = dbDouble;
-          break;
-        case detail::ColumnParts::kBytes:
-          f.type = dbLongBinary;
-          break;
-        default:
-          f.type = dbText;
-          break;
+      // Computed columns the translator could not type take the type of
+      // their first value.
+      for (size_t i = 0; i < n; ++i) {
+        FieldInfo &f = infos[i];
+        if (f.type != kUnknownType) continue;
+        switch (data->FirstKind(i, n)) {
+          case detail::ColumnParts::kInteger:
+          case detail::ColumnParts::kInt64:
+            f.type = dbLong;
+            break;
+          case detail::ColumnParts::kDouble:
+            f.type = dbDouble;
+            break;
+          case detail::ColumnParts::kBytes:
+            f.type = dbLongBinary;
+            break;
+          default:
+            f.type = dbText;
+            break;
+        }
+        f.size = FieldInfo::DefaultSize(f.type);
       }
-      f.size = FieldInfo::DefaultSize(f.type);
+      // Too many to keep: into a temporary table, from where the statement
+      // has got to.
+      if (too_big) Spill(*data, *st);
     }
     if (too_big) {
-      Spill();
       LoadKeys();
     } else {
       rows = data;
@@ -346,61 +379,6 @@ const std::vector<rtl::Variant> &Recordset::Impl::CurrentRow() const {
   cached_gen = store->Generation();
   cached_epoch = detail::RefreshEpoch();
   return cached;
-}
-
-namespace {
-
-// Rows read ahead in one statement.
-constexpr int kBatchRows = 64;
-
-}  // namespace
-
-bool Recordset::Impl::ReadFromBatch(std::int64_t key) const {
-  if (!batch || batch->gen != store->Generation() || batch->epoch != detail::RefreshEpoch()) return false;
-  const auto found = batch->index.constFind(key);
-  if (found == batch->index.cend()) return false;
-  batch->rows.Read(*found, infos.size(), cached);
-  cached_key = key;
-  cached_gen = batch->gen;
-  cached_epoch = batch->epoch;
-  return true;
-}
-
-// Reads the rows of the ids from the cursor on, in the way it moves (back
-// when it went back), as "SELECT rowid, <the row's columns> FROM <table>
-// WHERE rowid IN (...)".
-void Recordset::Impl::ReadBatch() const {
-  static const QString kOne = QStringLiteral(" WHERE rowid = ?1");
-  static const QString kSelect = QStringLiteral("SELECT ");
-  if (!row_sql.startsWith(kSelect) || !row_sql.endsWith(kOne)) return;
-  static const QString kIn = [] {
-    QStringList marks;
-    for (int i = 1; i <= kBatchRows; ++i) marks << QStringLiteral("?%1").arg(i);
-    return QStringLiteral(" WHERE rowid IN (%1)").arg(marks.join(QStringLiteral(", ")));
-  }();
-  const QString sql = QStringLiteral("SELECT rowid, ") +
-                      row_sql.mid(kSelect.size(), row_sql.size() - kSelect.size() - kOne.size()) + kIn;
-  const bool back = last_read_pos >= 0 && pos < last_read_pos;
-  auto fresh = std::make_shared<Batch>();
-  detail::Stmt &st = store->Cached(sql);
-  for (int i = 0; i < kBatchRows; ++i) {
-    const int p = back ? pos - i : pos + i;
-    st.Bind(i + 1,
-            Within(p) ? rtl::Variant(static_cast<long long>(keys[static_cast<size_t>(p)])) : rtl::Variant::Null());
-  }
-  try {
-    while (st.Step()) {
-      fresh->index.insert(st.Int(0), fresh->rows.size());
-      fresh->rows.Add(st, 1, infos);
-    }
-  } catch (...) {
-    st.Reset();
-    throw;
-  }
-  st.Reset();
-  fresh->gen = store->Generation();
-  fresh->epoch = detail::RefreshEpoch();
-  batch = fresh;
 }
 
 // ---- Recordset ---------------------------------------------------------------------

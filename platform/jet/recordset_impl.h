@@ -218,7 +218,10 @@ struct Recordset::Impl {
   void Fill();
   void LoadKeys();
   bool InRowIdOrder(const QString &order) const;
-  void Spill();
+  // Moves a copy too big for memory into a temporary table: the rows
+  // `read` so far, then the rest of the `running` statement's from its
+  // current row on.
+  void Spill(PackedRows &read, detail::Stmt &running);
   const std::vector<rtl::Variant> &CurrentRow() const;
   // The current row's values into `out`: a copy's are made there directly.
   void ReadCurrentRow(std::vector<rtl::Variant> &out) const;

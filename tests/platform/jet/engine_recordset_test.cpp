@@ -134,6 +134,19 @@ TEST_F(Recordsets, RowsReadAheadFollowTheCursorAndTheFile) {
   db_->Execute(QStringLiteral("UPDATE Giacenza SET Giacenza = 99 WHERE Barcode18 = '000000000000000014'"));
   rs->MoveNext();
   EXPECT_DOUBLE_EQ(rs->Fields(QStringLiteral("Giacenza")).Value().AsDouble(), 99);
+
+  // Ids one after the other are read as a range, ids with a gap one by
+  // one: forward and back, every row once and in its place.
+  db_->Execute(QStringLiteral("DELETE FROM Giacenza WHERE Barcode18 = '000000000000000100'"));
+  auto gap = db_->OpenRecordset(QStringLiteral("SELECT * FROM Giacenza ORDER BY Barcode18"), dbOpenDynaset);
+  auto gap_code = [&] { return gap->Fields(QStringLiteral("Barcode18")).Value().AsString().toInt(); };
+  QList<int> forward, backward;
+  for (gap->MoveFirst(); !gap->Eof(); gap->MoveNext()) forward << gap_code();
+  for (gap->MoveLast(); !gap->Bof(); gap->MovePrevious()) backward.prepend(gap_code());
+  ASSERT_EQ(forward.size(), kRows - 2);  // 12 and 100 gone
+  EXPECT_EQ(backward, forward);
+  EXPECT_TRUE(std::is_sorted(forward.begin(), forward.end()));
+  EXPECT_FALSE(forward.contains(12) || forward.contains(100));
 }
 
 TEST_F(Recordsets, CursorPositionsAndBoundaries) {
@@ -300,6 +313,38 @@ TEST_F(Recordsets, SelectionGivenAtOpenHoldsWhatTheRecordsetOpenedFromTheCopyHol
   // A table-type recordset keeps its index's order: it takes no selection.
   EXPECT_EQ(ErrorOf([&] { db_->OpenRecordset(QStringLiteral("Giacenza"), dbOpenTable, 0, 0, selection); }),
             kErrInvalidOperation);
+}
+
+TEST_F(Recordsets, ACopyTooBigForMemoryHoldsTheSameValuesAsOneKeptThere) {
+  // Every kind of column, a computed one among them, in a sorted query:
+  // none kept in memory, some (the rest taken from where the query had got
+  // to) and all, each value of the same type and text.
+  const rtl::TDateTime day = rtl::EncodeDate(2005, 3, 1);
+  for (int i = 0; i < 7; ++i)
+    Journal(day + i % 3, QStringLiteral("00000000000000000%1").arg(1 + i % 4), 1 + i,
+            QString::fromLatin1(i % 2 ? "S" : "R"), 0.5 * i);
+  const QString sql = QStringLiteral(
+      "SELECT Giornale.*, Giacenza.Testata, Giornale.Quantita * Giornale.Prezzo_V AS Valore FROM Giornale LEFT JOIN "
+      "Giacenza ON Giornale.Barcode18 = Giacenza.Barcode18 ORDER BY Giacenza.Testata, Giornale.Data DESC");
+  auto values = [&](int in_memory) {
+    const int saved = detail::CopyRowsInMemory();
+    detail::SetCopyRowsInMemory(in_memory);
+    auto copy = db_->OpenRecordset(sql, dbOpenSnapshot);
+    detail::SetCopyRowsInMemory(saved);
+    QStringList rows;
+    for (copy->MoveFirst(); !copy->Eof(); copy->MoveNext()) {
+      QStringList row;
+      for (int i = 0; i < copy->FieldCount(); ++i) {
+        const rtl::Variant v = copy->Fields(i).Value();
+        row << QStringLiteral("%1:%2").arg(int(v.Type())).arg(v.AsString());
+      }
+      rows << row.join(QLatin1Char('|'));
+    }
+    return rows;
+  };
+  const QStringList kept = values(detail::CopyRowsInMemory());
+  ASSERT_EQ(kept.size(), 7);
+  for (const int in_memory : {0, 1, 4}) EXPECT_EQ(values(in_memory), kept) << in_memory;
 }
 
 TEST_F(Recordsets, CopyOpenedFromACopyOfADynasetReadsItsOwnFields) {
