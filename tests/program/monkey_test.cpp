@@ -229,6 +229,7 @@ TEST(Monkey, SeededKeysAndClicks) {
   clock.start();
   int step = 0, starts = 0;
   QMap<QString, int> known;
+  QMap<QString, int> windows;  // steps taken in each window, by its title's first words
   QStringList steps;
   auto report = [&](const QString &what, ProgramRun &run) {
     const QString last = steps.mid(std::max<qsizetype>(0, steps.size() - 25)).join(QLatin1Char('\n'));
@@ -247,15 +248,19 @@ TEST(Monkey, SeededKeysAndClicks) {
     while (step < max_steps && clock.elapsed() < seconds * 1000LL && run->Running()) {
       const Step s = Draw(rng);
       ++step;
-      const QString line = QStringLiteral("step %1 [%2 ms]: %3").arg(step).arg(clock.elapsed()).arg(s.Describe());
+      const unsigned long target = Target(*run);
+      const QString title = target != 0 ? run->Title(target) : QString();
+      ++windows[title.section(QLatin1Char(' '), 0, 1)];
+      const QString line =
+          QStringLiteral("step %1 [%2 ms] in «%3»: %4").arg(step).arg(clock.elapsed()).arg(title, s.Describe());
       steps << line;
       Say(line);
       switch (s.kind) {
         case Step::Key:
-          if (const unsigned long w = Target(*run); w != 0) run->KeyToFocus(s.key);
+          if (target != 0) run->KeyToFocus(s.key);
           break;
         case Step::Click:
-          if (const unsigned long w = Target(*run); w != 0) ClickAt(w, s.fx, s.fy, s.button, s.twice);
+          if (target != 0) ClickAt(target, s.fx, s.fy, s.button, s.twice);
           break;
         case Step::Type:
           run->TypeToFocus(s.text, 2);
@@ -268,7 +273,7 @@ TEST(Monkey, SeededKeysAndClicks) {
         }
         case Step::Designer:
           if (run->Key(QStringLiteral("alt+m"))) {
-            const unsigned long maintenance = run->WindowTitled(QStringLiteral("Manutenzione"), 5000);
+            const unsigned long maintenance = run->WindowTitled(QStringLiteral("Manutenzione"), 750);
             if (maintenance != 0) run->ClickIn(maintenance, kDesignerButtonX, kDesignerButtonY);
           }
           break;
@@ -329,6 +334,10 @@ TEST(Monkey, SeededKeysAndClicks) {
           .arg(clock.elapsed() / 1000)
           .arg(starts)
           .arg(met.isEmpty() ? QStringLiteral("none") : met.join(QStringLiteral(", "))));
+  QStringList where;
+  for (auto it = windows.cbegin(); it != windows.cend(); ++it)
+    where << QStringLiteral("«%1» %2").arg(it.key()).arg(it.value());
+  Say(QStringLiteral("steps by window: %1").arg(where.join(QStringLiteral(", "))));
 }
 
 }  // namespace
