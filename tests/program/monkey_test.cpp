@@ -16,6 +16,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QThread>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -26,20 +27,21 @@ namespace {
 
 // Keys a user may press anywhere. Pastes are left out: a paste into a text
 // editor with nothing on the clipboard ends the program in the toolkit
-// itself, a fault known and mended apart.
+// itself, a fault known and mended apart. So is Alt+U ("Uscita"): the exit's
+// compaction and backup take minutes in the sanitizer build.
 const QStringList kKeys = {
-    QStringLiteral("Tab"),      QStringLiteral("shift+Tab"), QStringLiteral("Return"),    QStringLiteral("Escape"),
-    QStringLiteral("Up"),       QStringLiteral("Down"),      QStringLiteral("Left"),      QStringLiteral("Right"),
-    QStringLiteral("Page_Up"),  QStringLiteral("Page_Down"), QStringLiteral("Home"),      QStringLiteral("End"),
-    QStringLiteral("space"),    QStringLiteral("Delete"),    QStringLiteral("BackSpace"), QStringLiteral("Insert"),
-    QStringLiteral("F2"),       QStringLiteral("F3"),        QStringLiteral("F5"),        QStringLiteral("F9"),
-    QStringLiteral("F10"),      QStringLiteral("ctrl+a"),    QStringLiteral("ctrl+c"),    QStringLiteral("ctrl+x"),
-    QStringLiteral("ctrl+z"),   QStringLiteral("ctrl+y"),    QStringLiteral("ctrl+o"),    QStringLiteral("ctrl+Home"),
-    QStringLiteral("ctrl+End"), QStringLiteral("alt+Down"),  QStringLiteral("alt+s"),     QStringLiteral("alt+c"),
-    QStringLiteral("alt+a"),    QStringLiteral("alt+o"),     QStringLiteral("alt+u"),     QStringLiteral("shift+Down"),
-    QStringLiteral("shift+Up"), QStringLiteral("ctrl+Tab"),  QStringLiteral("Menu"),      QStringLiteral("plus"),
-    QStringLiteral("minus"),    QStringLiteral("1"),         QStringLiteral("5"),         QStringLiteral("a"),
-    QStringLiteral("g"),        QStringLiteral("s"),
+    QStringLiteral("Tab"),      QStringLiteral("shift+Tab"), QStringLiteral("Return"),     QStringLiteral("Escape"),
+    QStringLiteral("Up"),       QStringLiteral("Down"),      QStringLiteral("Left"),       QStringLiteral("Right"),
+    QStringLiteral("Page_Up"),  QStringLiteral("Page_Down"), QStringLiteral("Home"),       QStringLiteral("End"),
+    QStringLiteral("space"),    QStringLiteral("Delete"),    QStringLiteral("BackSpace"),  QStringLiteral("Insert"),
+    QStringLiteral("F2"),       QStringLiteral("F3"),        QStringLiteral("F5"),         QStringLiteral("F9"),
+    QStringLiteral("F10"),      QStringLiteral("ctrl+a"),    QStringLiteral("ctrl+c"),     QStringLiteral("ctrl+x"),
+    QStringLiteral("ctrl+z"),   QStringLiteral("ctrl+y"),    QStringLiteral("ctrl+o"),     QStringLiteral("ctrl+Home"),
+    QStringLiteral("ctrl+End"), QStringLiteral("alt+Down"),  QStringLiteral("alt+s"),      QStringLiteral("alt+c"),
+    QStringLiteral("alt+a"),    QStringLiteral("alt+o"),     QStringLiteral("shift+Down"), QStringLiteral("shift+Up"),
+    QStringLiteral("ctrl+Tab"), QStringLiteral("Menu"),      QStringLiteral("plus"),       QStringLiteral("minus"),
+    QStringLiteral("1"),        QStringLiteral("5"),         QStringLiteral("a"),          QStringLiteral("g"),
+    QStringLiteral("s"),
 };
 
 // Ways into the program's windows, each a key sequence to the main window
@@ -140,13 +142,18 @@ QString Run(const QString &program, const QStringList &args) {
   return QString::fromLocal8Bit(p.readAll()).trimmed();
 }
 
-// The window that has the keyboard, when it is the program's; else the
-// last of its windows that shows.
+// The window in front: the newest of the program's windows but the main
+// one (a dialog, an archive, the designer), else the main window. It is
+// given the keyboard, as a click on its title would, without waiting.
 unsigned long Target(ProgramRun &run) {
-  const QStringList windows = run.Windows();
-  const QString focus = Run(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")});
-  if (windows.contains(focus)) return focus.toULong();
-  return windows.isEmpty() ? 0 : windows.last().toULong();
+  const unsigned long main = run.MainWindow(1);
+  unsigned long front = 0;
+  for (const QString &id : run.Windows())
+    if (id.toULong() != main) front = std::max(front, id.toULong());
+  if (front == 0) front = main;
+  if (front != 0 && Run(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")}).toULong() != front)
+    Run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QString::number(front)});
+  return front;
 }
 
 bool ClickAt(unsigned long window, double fx, double fy, int button, bool twice) {
@@ -183,6 +190,14 @@ const KnownFault kKnownFaults[] = {
     {"grid after a hidden column and an export", "DrawColumnCell"},
     {"paste of nothing into a text editor", "insertFromMimeData"},
 };
+
+// The sanitizer's report in a log: its first line and the frames of the
+// stack that follow it.
+QString ReportHead(const QString &log) {
+  constexpr int kLines = 16;
+  const qsizetype at = log.indexOf(QLatin1String("ERROR: "));
+  return at < 0 ? QString() : log.mid(at).section(QLatin1Char('\n'), 0, kLines - 1);
+}
 
 // The known fault a report names, or nullptr.
 const KnownFault *Known(const QString &log) {
@@ -313,7 +328,9 @@ TEST(Monkey, SeededKeysAndClicks) {
     if (run->Crashed() || SanitizerReport(run->Log())) {
       if (const KnownFault *k = Known(run->Log()); k != nullptr) {
         ++known[QLatin1String(k->name)];
-        Say(QStringLiteral("known fault at step %1: %2: started again").arg(step).arg(QLatin1String(k->name)));
+        Say(QStringLiteral("known fault at step %1: %2: started again\n%3")
+                .arg(step)
+                .arg(QLatin1String(k->name), ReportHead(run->Log())));
         continue;
       }
       report(QStringLiteral("the program ended with status %1%2")
