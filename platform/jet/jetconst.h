@@ -113,9 +113,12 @@ enum EngineErrorNumber : int {
 // judgement, a check, a copy), the program's own connection, and the
 // compaction's lock. Process-wide; tests shorten them.
 struct LockPatience {
-  int reader_ms = 10000;
-  int writer_ms = 2000;
-  int compaction_ms = 10000;
+  static constexpr int kReaderMs = 10000;
+  static constexpr int kWriterMs = 2000;
+  static constexpr int kCompactionMs = 10000;
+  int reader_ms = kReaderMs;
+  int writer_ms = kWriterMs;
+  int compaction_ms = kCompactionMs;
 };
 const LockPatience &CurrentLockPatience();
 // For connections opened from now on.
