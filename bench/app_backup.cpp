@@ -23,24 +23,14 @@
 #include "bench/large_database.h"
 #include "bench/memory.h"
 #include "bench/qt_main.h"
+#include "bench/timed.h"
 #include "platform/jet/jetsql.h"
 #include "platform/vcl/dialogs.h"
 
 namespace {
 
-struct Seconds {
-  double wall = 0;
-  double cpu = 0;
-};
-
-template <class Work>
-Seconds Timed(Work &&work) {
-  const auto begin = std::chrono::steady_clock::now();
-  const std::clock_t cpu_begin = std::clock();
-  work();
-  return {std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count(),
-          double(std::clock() - cpu_begin) / CLOCKS_PER_SEC};
-}
+using bench::Seconds;
+using bench::Timed;
 
 // A data folder holding a copy of the size's database.
 std::unique_ptr<QTemporaryDir> FolderWithCopy(const bench::ShopSize &size) {

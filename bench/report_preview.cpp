@@ -18,6 +18,7 @@
 #include <random>
 
 #include "bench/qt_main.h"
+#include "bench/timed.h"
 #include "platform/vcl/forms.h"
 #include "platform/vcl/metafile.h"
 #include "report/engine/component/kvreport.h"
@@ -70,19 +71,8 @@ struct Preview {
   std::unique_ptr<report::TStandardPreview> window;
 };
 
-struct Seconds {
-  double wall = 0;
-  double cpu = 0;
-};
-
-template <class Work>
-Seconds Timed(Work &&work) {
-  const auto begin = std::chrono::steady_clock::now();
-  const std::clock_t cpu_begin = std::clock();
-  work();
-  return {std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count(),
-          double(std::clock() - cpu_begin) / CLOCKS_PER_SEC};
-}
+using bench::Seconds;
+using bench::Timed;
 
 // "Fine" then "Inizio" (Home) with their paints, and kJumps drags of the
 // scroll bar to random places with theirs: the seconds of one of each.

@@ -124,6 +124,9 @@ class TkvPreparation {
   void DoLoop(int level);
   bool RunDataBand(Loop &loop, TkvBand *band);
   void OpenGroups(Loop &loop);
+  // A group header prints now, or waits in the queue with the master
+  // header until a row of its group prints.
+  void ShowGroupHeader(const Loop &loop, TkvBand *g);
   void ExpandGroupFooters(const std::vector<TkvBand *> &groups);
   std::vector<const QString *> footer_names_;  // ExpandGroupFooters', kept from row to row
   bool PrintRow(Loop &loop, TkvBand *band);

@@ -107,16 +107,20 @@ void TkvPreparation::OpenGroups(Loop &loop) {
   });
   for (TkvBand *g : groups) {
     if (!EvaluateGroup(g, g->GroupValue)) break;
-    if (loop.defer) {
-      queue_.push_back(g);
-      continue;
-    }
-    PrintBand(g);
-    Later([g] {
-      ++g->RowNumber;
-      ++g->RowThrough;
-    });
+    ShowGroupHeader(loop, g);
   }
+}
+
+void TkvPreparation::ShowGroupHeader(const Loop &loop, TkvBand *g) {
+  if (loop.defer) {
+    queue_.push_back(g);
+    return;
+  }
+  PrintBand(g);
+  Later([g] {
+    ++g->RowNumber;
+    ++g->RowThrough;
+  });
 }
 
 // A group break in a loop whose rows may print nothing: the headers still
@@ -242,15 +246,7 @@ bool TkvPreparation::BreakGroups(Loop &loop, TkvBand *band, bool at_end, bool &a
       TkvBand *g = groups[i];
       if (i == first || EvaluateGroup(g, values[i])) g->GroupValue = values[i];
       loop.group_rows[i] = 0;
-      if (loop.defer) {
-        queue_.push_back(g);
-        continue;
-      }
-      PrintBand(g);
-      Later([g] {
-        ++g->RowNumber;
-        ++g->RowThrough;
-      });
+      ShowGroupHeader(loop, g);
     }
     Later([band, level = broken->Level, saved = loop.saved] {
       band->Aggregates.ResetGroups(level);
