@@ -3,7 +3,6 @@
 // block (see vudaogrid.h).
 #include <QDir>
 #include <QRegularExpression>
-#include <QStringDecoder>
 #include <optional>
 
 #include "dao/vudaodatetime.h"
@@ -33,15 +32,10 @@ bool IsTextKind(vcl::TFieldType type) {
 }
 bool IsBlobKind(vcl::TFieldType type) { return type == vcl::ftBlob || type == vcl::ftGraphic; }
 
-// A text the old code page cannot hold goes as UTF-8 behind the UTF-8 byte
-// order mark, which no Windows-1252 text begins with ("ï»¿"), so that it
-// comes back whole instead of with a "?" for each such character.
-const QByteArray kUtf8Mark = QByteArrayLiteral("\xEF\xBB\xBF");
-
-QString HexOf(const QString &text) {
-  const QByteArray bytes = rtl::IsCp1252(text) ? rtl::ToCp1252(text) : kUtf8Mark + text.toUtf8();
-  return QString::fromLatin1(bytes.toHex().toUpper());
-}
+// A text the old code page cannot hold goes as a memo's bytes do: UTF-8
+// behind the byte order mark (rtl::ToMemoBytes), so that it comes back
+// whole instead of with a "?" for each such character.
+QString HexOf(const QString &text) { return QString::fromLatin1(rtl::ToMemoBytes(text).toHex().toUpper()); }
 
 // Pairs of hexadecimal digits back to text; an odd length or a stray
 // character gives an empty value rather than half a text.
@@ -51,13 +45,7 @@ QString TextOfHex(const QString &hex) {
     if (!c.isDigit() && !(c >= QLatin1Char('A') && c <= QLatin1Char('F')) &&
         !(c >= QLatin1Char('a') && c <= QLatin1Char('f')))
       return QString();
-  const QByteArray bytes = QByteArray::fromHex(hex.toLatin1());
-  if (bytes.startsWith(kUtf8Mark)) {
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = utf8.decode(bytes.mid(kUtf8Mark.size()));
-    if (!utf8.hasError()) return text;
-  }
-  return rtl::FromCp1252(bytes);
+  return rtl::FromMemoBytes(QByteArray::fromHex(hex.toLatin1()));
 }
 
 // The fixed forms of the Office-compatible text ("mm/dd/yyyy",

@@ -68,6 +68,18 @@ class MessageCatcher {
   vcl::TDialogResponder previous_;
 };
 
+// A sale of one copy of `kStocked` at the counter; what the program said.
+QStringList SellOne(TMenuLogic &logic) {
+  QStringList told;
+  logic.ShowError = [&](const QString &text) { told << text; };
+  logic.active_page = TPage::Scarico;
+  logic.ingresso_barcode = kStocked;
+  logic.ingresso_barcodeExit();
+  logic.btn_scaricoClick();
+  logic.ShowError = [](const QString &) {};
+  return told;
+}
+
 class BackupTest : public DataFolder {
  protected:
   void SetUp() override {
@@ -539,13 +551,7 @@ TEST_F(BackupTest, ADatabaseReplacedWhileTheProgramRunsIsNamedAndNeverArchived) 
   ASSERT_EQ(
       ::rename(QFile::encodeName(Path("altro.mdb")).constData(), QFile::encodeName(Path("orbisca4.mdb")).constData()),
       0);
-  QStringList told;
-  logic_.ShowError = [&](const QString &text) { told << text; };
-  logic_.active_page = TPage::Scarico;
-  logic_.ingresso_barcode = kStocked;
-  logic_.ingresso_barcodeExit();
-  logic_.btn_scaricoClick();
-  const QString said = told.join(u'\n');
+  const QString said = SellOne(logic_).join(u'\n');
   EXPECT_TRUE(said.contains(QStringLiteral("L'archivio dei dati «%1» è stato sostituito da un altro file mentre il "
                                            "programma lo usava")
                                 .arg(Path("orbisca4.mdb"))))
@@ -583,20 +589,9 @@ class BusyDatabaseTest : public BackupTest {
     jet::SetLockPatience(saved_);
     BackupTest::TearDown();
   }
-  // A sale of one copy of `kStocked`; what the program said.
-  QStringList Sell() {
-    QStringList told;
-    logic_.ShowError = [&](const QString &text) { told << text; };
-    logic_.active_page = TPage::Scarico;
-    logic_.ingresso_barcode = kStocked;
-    logic_.ingresso_barcodeExit();
-    logic_.btn_scaricoClick();
-    logic_.ShowError = [](const QString &) {};
-    return told;
-  }
   void ExpectWorkGoesOn(test_support::LockHolder &other) {
     ASSERT_TRUE(other.Finished());
-    const QStringList told = Sell();
+    const QStringList told = SellOne(logic_);
     EXPECT_TRUE(told.isEmpty()) << told.join('\n').toStdString();
     ExpectTablesOpen();
     EXPECT_EQ(CountRows(QStringLiteral("Giornale"), QStringLiteral("Tipo = 'S'")), 1);
@@ -656,12 +651,7 @@ TEST_F(BusyDatabaseTest, ACompactionAnotherProgramKeptWaitingSaysTheBackupWasNot
       << text.toStdString();
   ASSERT_TRUE(other->Finished());
   logic.before = nullptr;
-  QStringList told;
-  logic.ShowError = [&](const QString &t) { told << t; };
-  logic.active_page = TPage::Scarico;
-  logic.ingresso_barcode = kStocked;
-  logic.ingresso_barcodeExit();
-  logic.btn_scaricoClick();
+  const QStringList told = SellOne(logic);
   EXPECT_TRUE(told.isEmpty()) << told.join('\n').toStdString();
   EXPECT_EQ(CountRows(QStringLiteral("Giornale"), QStringLiteral("Tipo = 'S'")), 1);
   logic.CloseArchives();

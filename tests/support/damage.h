@@ -62,12 +62,15 @@ inline bool SpoilRootPage(const QString &path, const QString &name, bool as_a_wr
 
 // Runs `sql` on the file as another program does, past the engine and its
 // catalogue (a table dropped, a column removed, a stored query rewritten).
-// SQLite's error text, empty on success.
-inline QString ExecPastTheEngine(const QString &path, const char *sql) {
+// Runs `sql` on the file past the engine, with the engine's extensions and
+// then `prepare` on the connection; SQLite's error text, empty on success.
+template <class Prepare>
+QString ExecWith(const QString &path, const char *sql, Prepare &&prepare) {
   sqlite3 *db = nullptr;
   QString failure;
   if (sqlite3_open(QFile::encodeName(path).constData(), &db) == SQLITE_OK) {
-    jet::InstallSqliteExtensions(db);  // the collation the file's text columns name
+    jet::InstallSqliteExtensions(db);  // the collation and the functions the tables name
+    prepare(db);
     char *error = nullptr;
     if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK)
       failure = QString::fromUtf8(error != nullptr ? error : "failed");
@@ -79,30 +82,24 @@ inline QString ExecPastTheEngine(const QString &path, const char *sql) {
   return failure;
 }
 
+// SQLite's error text, empty on success.
+inline QString ExecPastTheEngine(const QString &path, const char *sql) {
+  return ExecWith(path, sql, [](sqlite3 *) {});
+}
+
 // Another program that names its own text order as the engine's (a plain
 // case-insensitive comparison under the name "JETTEXT", which puts digits
 // before punctuation) runs `sql`: the indexes of the text columns it writes
 // then hold its rows out of the engine's order. The rows themselves are
 // whole. SQLite's error text, empty on success.
 inline QString WriteUnderAnotherTextOrder(const QString &path, const char *sql) {
-  sqlite3 *db = nullptr;
-  QString failure;
-  if (sqlite3_open(QFile::encodeName(path).constData(), &db) == SQLITE_OK) {
-    jet::InstallSqliteExtensions(db);  // the functions the tables' checks call
+  return ExecWith(path, sql, [](sqlite3 *db) {
     const auto nocase = [](void *, int n1, const void *a, int n2, const void *b) {
       const int common = sqlite3_strnicmp(static_cast<const char *>(a), static_cast<const char *>(b), std::min(n1, n2));
       return common != 0 ? common : n1 - n2;
     };
     sqlite3_create_collation(db, "JETTEXT", SQLITE_UTF8, nullptr, nocase);
-    char *error = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK)
-      failure = QString::fromUtf8(error != nullptr ? error : "failed");
-    sqlite3_free(error);
-  } else {
-    failure = QString::fromUtf8(sqlite3_errmsg(db));
-  }
-  sqlite3_close(db);
-  return failure;
+  });
 }
 
 // Journal rows whose codes the two text orders sort differently.

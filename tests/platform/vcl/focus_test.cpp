@@ -7,6 +7,7 @@
 #include <QWindow>
 
 #include <memory>
+#include <utility>
 
 #include "platform/vcl/forms.h"
 #include "platform/vcl/stdctrls.h"
@@ -38,6 +39,18 @@ struct ThreeEdits {
       e->OnEnter = [this](rtl::TObject *s) { log << "enter " + static_cast<TComponent *>(s)->Name(); };
       e->OnExit = [this](rtl::TObject *s) { log << "exit " + static_cast<TComponent *>(s)->Name(); };
     }
+  }
+
+  // A panel "P" below the edits holding an edit "I".
+  std::pair<TPanel *, TEdit *> PanelWithEdit() {
+    auto *panel = new TPanel(form.get());
+    panel->SetName("P");
+    panel->SetParent(form.get());
+    panel->SetTop(100);
+    auto *inner = new TEdit(form.get());
+    inner->SetName("I");
+    inner->SetParent(panel);
+    return {panel, inner};
   }
 
   bool ShowAndActivate(TCustomForm *f) {
@@ -126,13 +139,9 @@ TEST(Focus, SwitchingToAnotherWindowRaisesNoExit) {
 
 TEST(Focus, ParentsAreEnteredAndLeftAroundTheirChildren) {
   ThreeEdits t;
-  auto *panel = new TPanel(t.form.get());
-  panel->SetName("P");
-  panel->SetParent(t.form.get());
-  panel->SetTop(100);
-  auto *inner = new TEdit(t.form.get());
-  inner->SetName("I");
-  inner->SetParent(panel);
+  const auto made = t.PanelWithEdit();
+  TPanel *panel = made.first;
+  TEdit *inner = made.second;
   for (TWinControl *w : std::initializer_list<TWinControl *>{panel, inner}) {
     w->OnEnter = [&t](rtl::TObject *s) { t.log << "enter " + static_cast<TComponent *>(s)->Name(); };
     w->OnExit = [&t](rtl::TObject *s) { t.log << "exit " + static_cast<TComponent *>(s)->Name(); };
@@ -227,13 +236,9 @@ TEST(Focus, ChangesNestedInsideExitAndEnterHandlersAreSafe) {
   // The control entered is freed by its parent's OnEnter.
   {
     ThreeEdits t;
-    auto *panel = new TPanel(t.form.get());
-    panel->SetName("P");
-    panel->SetParent(t.form.get());
-    panel->SetTop(100);
-    auto *inner = new TEdit(t.form.get());
-    inner->SetName("I");
-    inner->SetParent(panel);
+    const auto made = t.PanelWithEdit();
+    TPanel *panel = made.first;
+    TEdit *inner = made.second;
     panel->OnEnter = [&t, &inner](rtl::TObject *) {
       t.log << "enter P";
       delete inner;
